@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Checks that every Debian package the build, the program and the tests need is installed; as root it
+# installs what is missing, otherwise it prints the one command to run.
+set -euo pipefail
+
+packages=(
+    cmake g++ make pkg-config
+    qt6-base-dev libgl-dev libjpeg-dev
+    libgtest-dev libbenchmark-dev
+    fonts-liberation2
+    xvfb xdotool x11-utils openbox imagemagick libjpeg-turbo-progs
+)
+
+missing=()
+for package in "${packages[@]}"; do
+    status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
+    [[ "$status" == "install ok installed" ]] || missing+=("$package")
+done
+
+if ((${#missing[@]} == 0)); then
+    exit 0
+fi
+
+if [[ $(id -u) -eq 0 ]]; then
+    echo "Installing: ${missing[*]}"
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -qq
+    apt-get install -y -qq --no-install-recommends "${missing[@]}"
+else
+    echo "Some packages are missing. Run:"
+    echo "  sudo apt-get install -y ${missing[*]}"
+    exit 1
+fi

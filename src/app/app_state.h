@@ -1,0 +1,58 @@
+// AppState: the one program-wide record. Zero and empty at creation, touched only by the main
+// thread; the start-up fills it. Numbered text tables count from 1, as their keys do (lang1..lang11,
+// Bildtext1..Bildtext20).
+#pragma once
+
+#include "platform/instance_lock.h"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace app {
+
+template <int Count>
+class NumberedTexts {
+public:
+    static constexpr int kCount = Count;
+    std::string& operator[](int number) { return entries_.at(static_cast<std::size_t>(number - 1)); }
+    const std::string& operator[](int number) const { return entries_.at(static_cast<std::size_t>(number - 1)); }
+
+private:
+    std::array<std::string, Count> entries_{};
+};
+
+using UiTexts = NumberedTexts<11>;
+using CaptionTexts = NumberedTexts<20>;
+
+struct SkinColours {
+    std::int32_t rot = 0;
+    std::int32_t gruen = 0;
+    std::int32_t blau = 0;
+    std::int32_t schrot = 0;
+    std::int32_t schgruen = 0;
+    std::int32_t schblau = 0;
+};
+
+struct AppState {
+    std::optional<platform::InstanceLock> instanceLock;
+    std::jthread creditsThread;
+    std::string language;
+    SkinColours skin;
+    UiTexts uiTexts;
+    CaptionTexts captionsGerman;
+    CaptionTexts captionsEnglish;
+    int picturesButtonPlain = 0;
+    int folderButtonPlain = 0;
+    int upperOptionSelected = 0;
+    int lowerOptionSelected = 0;
+    int pickMode = 0;
+    std::string pickedFolder;
+    // Absent until a file selection; one entry per listed row (it grows with the selection).
+    std::optional<std::vector<std::string>> PickedFiles;
+};
+
+}  // namespace app

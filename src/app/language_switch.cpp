@@ -1,0 +1,87 @@
+#include "app/language_switch.h"
+
+#include "app/language_texts.h"
+#include "app/numbers.h"
+
+#include <array>
+
+namespace app {
+namespace {
+
+struct Retitle {
+    int target;  // tab or column index
+    int entry;   // entry of the interface texts
+};
+
+constexpr std::array<Retitle, 7> kTabTitles = {{{0, 1}, {1, 2}, {2, 3}, {3, 4}, {4, 5}, {5, 11}, {6, 6}}};
+constexpr std::array<Retitle, 3> kColumnTitles = {{{0, 8}, {2, 9}, {3, 10}}};
+
+struct LabelGadget {
+    GadgetId gadget;
+    int caption;
+};
+
+// Swapped in two groups: the first before the column titles, the second after them.
+constexpr std::array<LabelGadget, 12> kFirstLabels = {{
+    {35, 1}, {36, 2}, {37, 3}, {38, 4}, {39, 5}, {40, 6}, {41, 7}, {42, 8}, {43, 9}, {44, 13}, {45, 14}, {46, 15},
+}};
+constexpr std::array<LabelGadget, 3> kSecondLabels = {{{97, 10}, {98, 11}, {99, 12}}};
+
+struct LanguageFaces {
+    const char* language;
+    const char* fileName;
+    ImageId picturesFace;
+    ImageId folderFace;
+    ImageId (*labelImage)(int caption);
+    const char* top;
+    const char* bottom;
+    const char* editCaption;
+};
+
+constexpr LanguageFaces kGerman = {
+    "german", "deutsch.dat", image::kPicturesGerman, image::kFolderGerman, image::GermanLabel, "Oben", "Unten",
+    "Bearbeiten"};
+constexpr LanguageFaces kEnglish = {
+    "english", "english.dat", image::kPicturesEnglish, image::kFolderEnglish, image::EnglishLabel, "Top", "Bottom",
+    "Edit"};
+
+template <std::size_t Count>
+void ShowLabels(Program& program, const LanguageFaces& faces, const std::array<LabelGadget, Count>& labels)
+{
+    for (const LabelGadget& label : labels)
+        program.gadgets.SetImage(label.gadget, program.images.Handle(faces.labelImage(label.caption)));
+}
+
+void SwitchTo(Program& program, const LanguageFaces& faces)
+{
+    platform::GadgetToolkit& gadgets = program.gadgets;
+    const UiTexts& texts = program.state.uiTexts;
+    program.state.language = faces.language;
+    LoadUiTexts(program, faces.fileName);
+    for (const Retitle& tab : kTabTitles)
+        gadgets.SetTabTitle(gadget::kTabPanel, tab.target, texts[tab.entry]);
+    gadgets.SetImage(gadget::kPicturesButton, program.images.Handle(faces.picturesFace));
+    gadgets.SetImage(gadget::kFolderButton, program.images.Handle(faces.folderFace));
+    ShowLabels(program, faces, kFirstLabels);
+    for (const Retitle& column : kColumnTitles)
+        gadgets.SetColumnTitle(gadget::kPictureList, column.target, texts[column.entry]);
+    ShowLabels(program, faces, kSecondLabels);
+    gadgets.SetItemText(gadget::kPlacementList, 0, faces.top);
+    gadgets.SetItemText(gadget::kPlacementList, 1, faces.bottom);
+    gadgets.SetText(gadget::kEditButton, faces.editCaption);
+    gadgets.SetState(gadget::kPlacementList, 0);
+}
+
+}  // namespace
+
+void SwitchToGerman(Program& program)
+{
+    SwitchTo(program, kGerman);
+}
+
+void SwitchToEnglish(Program& program)
+{
+    SwitchTo(program, kEnglish);
+}
+
+}  // namespace app

@@ -1,0 +1,15 @@
+// The language texts: the caption texts of both languages, read once at start-up, and the interface
+// texts, read from a language file at every language switch.
+#pragma once
+
+#include "app/program.h"
+
+#include <string>
+
+namespace app {
+
+void LoadCaptionTexts(Program& program);
+// Ends the program with the "Fehler" message when the file cannot be opened.
+void LoadUiTexts(Program& program, const std::string& fileName);
+
+}  // namespace app

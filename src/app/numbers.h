@@ -1,0 +1,76 @@
+// The numbers of the window's gadgets, image slots and fonts, named once for the whole program.
+#pragma once
+
+#include "platform/types.h"
+
+namespace app {
+
+using platform::FontId;
+using platform::GadgetId;
+using platform::ImageId;
+
+namespace gadget {
+inline constexpr GadgetId kTabPanel = 0;
+inline constexpr GadgetId kPictureList = 1;
+inline constexpr GadgetId kRightFrame = 2;
+inline constexpr GadgetId kLowerFrame = 3;
+inline constexpr GadgetId kListContainer = 4;
+inline constexpr GadgetId kOptionsContainer = 5;
+inline constexpr GadgetId kPreviewContainer = 6;
+inline constexpr GadgetId kSizesContainer = 7;
+inline constexpr GadgetId kDesignUpperContainer = 8;
+inline constexpr GadgetId kDesignLowerContainer = 9;
+inline constexpr GadgetId kCreditsContainer = 10;
+inline constexpr GadgetId kTargetContainer = 11;
+inline constexpr GadgetId kPicturesButton = 16;
+inline constexpr GadgetId kFolderButton = 17;
+inline constexpr GadgetId kGermanFlag = 19;
+inline constexpr GadgetId kEnglishFlag = 20;
+inline constexpr GadgetId kTitleField = 23;
+inline constexpr GadgetId kDescriptionField = 24;
+inline constexpr GadgetId kTargetFolderField = 25;
+inline constexpr GadgetId kUpperOption = 30;
+inline constexpr GadgetId kLowerOption = 31;
+inline constexpr GadgetId kTargetFolderButton = 85;
+inline constexpr GadgetId kFirstSwatch = 86;
+inline constexpr GadgetId kSecondSwatch = 87;
+inline constexpr GadgetId kPreviewPane = 92;
+inline constexpr GadgetId kEditButton = 93;
+inline constexpr GadgetId kPictureSizeList = 94;
+inline constexpr GadgetId kThumbnailSizeList = 95;
+inline constexpr GadgetId kPlacementList = 96;
+inline constexpr GadgetId kCredits = 100;
+inline constexpr GadgetId kFirstSpin = 102;
+inline constexpr GadgetId kSecondSpin = 103;
+inline constexpr GadgetId kPreviewPicture = 105;
+}  // namespace gadget
+
+namespace image {
+inline constexpr ImageId kPicturesGerman = 12;
+inline constexpr ImageId kFolderGerman = 13;
+inline constexpr ImageId kFolderEnglish = 14;
+inline constexpr ImageId kPicturesEnglish = 15;
+inline constexpr ImageId kGermanFlag = 21;
+inline constexpr ImageId kEnglishFlag = 22;
+inline constexpr ImageId kMarkEmpty = 28;
+inline constexpr ImageId kMarkChosen = 29;
+inline constexpr ImageId kPicturesGermanHover = 88;
+inline constexpr ImageId kFolderGermanHover = 89;
+inline constexpr ImageId kFolderEnglishHover = 90;
+inline constexpr ImageId kPicturesEnglishHover = 91;
+inline constexpr ImageId kCredits = 101;
+inline constexpr ImageId kPreview = 104;
+inline constexpr ImageId kWindowIcon = 120;
+
+// Caption n is drawn in German into image 47 + 2n and in English into 48 + 2n.
+constexpr ImageId GermanLabel(int caption) { return 47 + 2 * caption; }
+constexpr ImageId EnglishLabel(int caption) { return 48 + 2 * caption; }
+}  // namespace image
+
+namespace font {
+inline constexpr FontId kLabels = 82;
+inline constexpr FontId kCredits = 83;
+inline constexpr FontId kContact = 84;
+}  // namespace font
+
+}  // namespace app

@@ -1,0 +1,119 @@
+#include "app/startup.h"
+
+#include "app/language_texts.h"
+#include "app/skin.h"
+#include "interaction/event_loop.h"
+#include "platform/application.h"
+#include "platform/dialogs.h"
+#include "platform/threads.h"
+#include "window/built_in_pictures.h"
+#include "window/credits.h"
+#include "window/label_images.h"
+#include "window/window_builder.h"
+
+#include <array>
+
+namespace app {
+namespace {
+
+void GuardSingleInstance(Program& program)
+{
+    program.state.instanceLock = platform::InstanceLock::Acquire(program.instanceName);
+    if (!program.state.instanceLock)
+        EndProgram(program);
+}
+
+void SetStartLanguage(Program& program)
+{
+    program.state.language = "german";
+}
+
+void ChooseLowerOption(Program& program)
+{
+    program.state.upperOptionSelected = 0;
+    program.state.lowerOptionSelected = 1;
+}
+
+void CreateEmptyUiTexts(Program& program)
+{
+    program.state.uiTexts = UiTexts{};
+}
+
+void StartCredits(Program& program)
+{
+    program.state.creditsThread = window::StartCreditsScroller(program.gadgets, 0);
+}
+
+void SetPlainFaceFlags(Program& program)
+{
+    program.state.picturesButtonPlain = 1;
+    program.state.folderButtonPlain = 1;
+}
+
+void RunLoopAndEnd(Program& program)
+{
+    interaction::RunEventLoop(program);
+    platform::StopThread(program.state.creditsThread);
+    EndProgram(program);
+}
+
+struct StartupStep {
+    std::string_view name;
+    void (*run)(Program&);
+};
+
+// The start-up after the state record and the platform layers exist, in its fixed order: every
+// picture a gadget shows exists before the window is built, everything that colours a gadget runs
+// after it.
+constexpr std::array<StartupStep, 12> kStartupSteps = {{
+    {"GuardSingleInstance", GuardSingleInstance},
+    {"SetStartLanguage", SetStartLanguage},
+    {"LoadSkinColours", LoadSkinColours},
+    {"ChooseLowerOption", ChooseLowerOption},
+    {"CreateEmptyUiTexts", CreateEmptyUiTexts},
+    {"DecodeBuiltInPictures", window::DecodeBuiltInPictures},
+    {"LoadTextsAndPictures", window::LoadTextsAndPictures},
+    {"OpenMainWindow", window::OpenMainWindow},
+    {"StartCredits", StartCredits},
+    {"ApplySkinColours", ApplySkinColours},
+    {"SetPlainFaceFlags", SetPlainFaceFlags},
+    {"RunLoopAndEnd", RunLoopAndEnd},
+}};
+
+}  // namespace
+
+void EndProgram(Program& program)
+{
+    platform::StopThread(program.state.creditsThread);
+    program.preferences.Close();
+    throw ProgramEnded{};
+}
+
+void RunStartup(Program& program, const StartupObserver& beforeEachStep)
+{
+    for (const StartupStep& step : kStartupSteps) {
+        if (beforeEachStep)
+            beforeEachStep(step.name);
+        step.run(program);
+    }
+    EndProgram(program);
+}
+
+int RunProgram(const char* programName)
+{
+    try {
+        AppState state;
+        platform::Application application(programName);
+        const auto dialogs = platform::MakeToolkitDialogs();
+        platform::GadgetToolkit gadgets(*dialogs);
+        platform::ImageToolkit images;
+        platform::ColouringKit colouring(gadgets);
+        Program program(gadgets, images, colouring);
+        program.state = std::move(state);
+        RunStartup(program);
+    } catch (const ProgramEnded&) {
+    }
+    return 0;
+}
+
+}  // namespace app

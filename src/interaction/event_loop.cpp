@@ -1,0 +1,112 @@
+#include "interaction/event_loop.h"
+
+#include "app/language_switch.h"
+#include "app/numbers.h"
+#include "interaction/design_controls.h"
+#include "interaction/picture_list.h"
+#include "interaction/preview.h"
+
+#include <array>
+#include <string_view>
+
+namespace interaction {
+namespace {
+
+namespace gadget = app::gadget;
+namespace image = app::image;
+
+struct HoverFace {
+    std::string_view language;
+    GadgetId gadget;
+    int app::AppState::*plainFlag;
+    ImageId plainFace;
+    ImageId hoverFace;
+    // In English the hover face is set again on every pass while the cursor is over the button.
+    bool setAgainWhileOver;
+};
+
+constexpr std::array<HoverFace, 4> kHoverFaces = {{
+    {"german", gadget::kPicturesButton, &app::AppState::picturesButtonPlain, image::kPicturesGerman,
+     image::kPicturesGermanHover, false},
+    {"german", gadget::kFolderButton, &app::AppState::folderButtonPlain, image::kFolderGerman,
+     image::kFolderGermanHover, false},
+    {"english", gadget::kPicturesButton, &app::AppState::picturesButtonPlain, image::kPicturesEnglish,
+     image::kPicturesEnglishHover, true},
+    {"english", gadget::kFolderButton, &app::AppState::folderButtonPlain, image::kFolderEnglish,
+     image::kFolderEnglishHover, true},
+}};
+
+struct Handler {
+    GadgetId gadget;
+    void (*run)(app::Program&);
+};
+
+// Compared in this order; the first match runs.
+constexpr std::array<Handler, 12> kDispatchTable = {{
+    {gadget::kGermanFlag, app::SwitchToGerman},
+    {gadget::kPicturesButton, PickFiles},
+    {gadget::kEnglishFlag, app::SwitchToEnglish},
+    {gadget::kUpperOption, SelectUpperOption},
+    {gadget::kLowerOption, SelectLowerOption},
+    {gadget::kFolderButton, PickFolder},
+    {gadget::kPictureList, ShowPreview},
+    {gadget::kTargetFolderButton, PickTargetFolder},
+    {gadget::kFirstSpin, [](app::Program& program) { RefreshSpinText(program, gadget::kFirstSpin); }},
+    {gadget::kSecondSpin, [](app::Program& program) { RefreshSpinText(program, gadget::kSecondSpin); }},
+    {gadget::kFirstSwatch, PickFirstColour},
+    {gadget::kSecondSwatch, PickSecondColour},
+}};
+
+}  // namespace
+
+int IsMouseOverGadget(const app::Program& program, GadgetId id)
+{
+    if (!program.gadgets.Exists(id))
+        return 0;
+    return platform::Contains(program.gadgets.ScreenRectOf(id), program.gadgets.CursorPosition()) ? 1 : 0;
+}
+
+void HoverStep(app::Program& program)
+{
+    for (const HoverFace& face : kHoverFaces) {
+        int& plain = program.state.*face.plainFlag;
+        const bool inLanguage = program.state.language == face.language;
+        if (IsMouseOverGadget(program, face.gadget) && inLanguage) {
+            if (plain == 1 || face.setAgainWhileOver) {
+                program.gadgets.SetImage(face.gadget, program.images.Handle(face.hoverFace));
+                plain = 0;
+            }
+        } else if (plain == 0 && inLanguage) {
+            program.gadgets.SetImage(face.gadget, program.images.Handle(face.plainFace));
+            plain = 1;
+        }
+    }
+}
+
+void Dispatch(app::Program& program, GadgetId id)
+{
+    if (id == gadget::kTabPanel)
+        return;
+    for (const Handler& handler : kDispatchTable) {
+        if (handler.gadget == id) {
+            handler.run(program);
+            return;
+        }
+    }
+}
+
+bool HandleEvent(app::Program& program, int code)
+{
+    HoverStep(program);
+    if (code == platform::kGadgetEvent)
+        Dispatch(program, program.gadgets.LastGadget());
+    return code != platform::kCloseRequest;
+}
+
+void RunEventLoop(app::Program& program)
+{
+    while (HandleEvent(program, program.gadgets.WaitForEvent())) {
+    }
+}
+
+}  // namespace interaction

@@ -1,0 +1,96 @@
+#include "interaction/picture_list.h"
+
+#include "app/numbers.h"
+#include "platform/file_system.h"
+
+#include <array>
+#include <charconv>
+
+namespace interaction {
+namespace {
+
+namespace gadget = app::gadget;
+
+constexpr const char* kFileDialogTitle = "Wählen Sie einige Dateien aus";
+constexpr const char* kFileDialogPatterns = "*.jpg;*.bmp;*.png";
+constexpr const char* kFileDialogTypes = "Jpeg,Bitmap und Png";
+constexpr const char* kFolderDialogTitle = "Verzeichnis";
+constexpr const char* kFolderDialogStart = "/";
+constexpr std::size_t kPickedFilesAtStart = 201;
+
+// JPEG entries first, then BMP, then PNG; within a pattern in the system's order.
+constexpr std::array<const char*, 3> kFolderPatterns = {"*.jpg", "*.bmp", "*.png"};
+
+constexpr int kNameColumn = 0;
+constexpr int kSizeColumn = 1;
+
+}  // namespace
+
+std::string SizeKbText(const std::string& path)
+{
+    const float bytes = static_cast<float>(platform::FileSize(path));
+    const float kilobytes = bytes / 1024.0f;
+    std::array<char, 64> text{};
+    const auto written = std::to_chars(text.data(), text.data() + text.size(), kilobytes, std::chars_format::fixed, 2);
+    return std::string(text.data(), written.ptr);
+}
+
+void PickFiles(app::Program& program)
+{
+    app::AppState& state = program.state;
+    platform::GadgetToolkit& gadgets = program.gadgets;
+    state.pickMode = 1;
+    gadgets.ClearRows(gadget::kPictureList);
+    std::string path = gadgets.OpenFileDialog(
+        {kFileDialogTitle, kFileDialogPatterns, kFileDialogTypes, 0, platform::kSeveralFiles});
+    if (path.empty())
+        return;
+    // The table grows with the selection, so every row keeps its own entry.
+    state.PickedFiles = std::vector<std::string>(kPickedFilesAtStart);
+    std::vector<std::string>& picked = *state.PickedFiles;
+    const int base = gadgets.CountRows(gadget::kPictureList);
+    for (std::size_t i = 0; !path.empty(); ++i) {
+        if (i >= picked.size())
+            picked.resize(i + 1);
+        picked[i] = path;
+        path = gadgets.NextChosenFile();
+        const int row = base + static_cast<int>(i);
+        gadgets.AddRow(gadget::kPictureList, row, picked[i]);
+        gadgets.SetCell(gadget::kPictureList, row, kSizeColumn, SizeKbText(picked[i]));
+    }
+}
+
+void PickFolder(app::Program& program)
+{
+    app::AppState& state = program.state;
+    platform::GadgetToolkit& gadgets = program.gadgets;
+    state.pickMode = 0;
+    gadgets.ClearRows(gadget::kPictureList);
+    int row = 0;
+    state.pickedFolder = gadgets.OpenFolderDialog(kFolderDialogTitle, kFolderDialogStart);
+    if (state.pickedFolder.empty())
+        return;
+    platform::DirectorySearch search;
+    for (const char* pattern : kFolderPatterns) {
+        if (!search.Start(state.pickedFolder, pattern))
+            continue;
+        while (search.Next() != platform::EntryKind::None) {
+            gadgets.AddRow(gadget::kPictureList, -1, search.EntryName());
+            const std::string name = gadgets.GetCell(gadget::kPictureList, row, kNameColumn);
+            gadgets.SetCell(gadget::kPictureList, row, kSizeColumn, SizeKbText(state.pickedFolder + name));
+            ++row;
+        }
+    }
+}
+
+std::string PathOfRow(const app::Program& program, int row)
+{
+    const app::AppState& state = program.state;
+    if (state.pickMode == 0)
+        return state.pickedFolder + program.gadgets.GetCell(gadget::kPictureList, row, kNameColumn);
+    if (!state.PickedFiles || row < 0 || static_cast<std::size_t>(row) >= state.PickedFiles->size())
+        return {};
+    return (*state.PickedFiles)[static_cast<std::size_t>(row)];
+}
+
+}  // namespace interaction

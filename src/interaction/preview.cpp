@@ -1,0 +1,38 @@
+#include "interaction/preview.h"
+
+#include "app/numbers.h"
+#include "interaction/picture_list.h"
+
+#include <cmath>
+
+namespace interaction {
+
+namespace gadget = app::gadget;
+
+platform::PictureSize PreviewSize(platform::PictureSize full)
+{
+    if (full.height <= kPreviewHeightThreshold)
+        return full;
+    const float ratio = static_cast<float>(static_cast<double>(full.width) / full.height);
+    const double width = std::nearbyint(static_cast<double>(ratio) * kPreviewScaledHeight);
+    return {static_cast<int>(width), kPreviewScaledHeight};
+}
+
+void ShowPreview(app::Program& program)
+{
+    const int row = program.gadgets.GetState(gadget::kPictureList);
+    if (row == -1)
+        return;
+    const std::string path = PathOfRow(program, row);
+    const platform::ImageHandle picture = program.images.LoadFromFile(app::image::kPreview, path, PreviewSize);
+    // A failed load shows nothing: width and height count as 0.
+    const platform::PictureSize shown =
+        picture ? platform::PictureSize{program.images.Width(), program.images.Height()} : platform::PictureSize{};
+    if (!program.gadgets.OpenContainer(gadget::kPreviewPane))
+        return;
+    const platform::GadgetRect place{kPreviewCentreX - shown.width / 2, kPreviewCentreY - shown.height / 2, 0, 0};
+    program.gadgets.CreateImage(gadget::kPreviewPicture, place, picture);
+    program.gadgets.EndContainer();
+}
+
+}  // namespace interaction

@@ -1,0 +1,22 @@
+// The preview: the picture of the selected row, shown centred in the preview pane (container 92),
+// shrunk to 150 pixels high when it is taller than 250. Every preview reloads the file into image
+// 104 (the old picture is released first) and re-creates gadget 105; a file that cannot be decoded
+// leaves the pane empty. No row selected: nothing changes.
+#pragma once
+
+#include "app/program.h"
+#include "platform/image_toolkit.h"
+
+namespace interaction {
+
+inline constexpr int kPreviewHeightThreshold = 250;
+inline constexpr int kPreviewScaledHeight = 150;
+inline constexpr int kPreviewCentreX = 125;
+inline constexpr int kPreviewCentreY = 100;
+
+// The size a picture of the given full size is shown at.
+platform::PictureSize PreviewSize(platform::PictureSize full);
+
+void ShowPreview(app::Program& program);
+
+}  // namespace interaction

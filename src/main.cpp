@@ -1,0 +1,6 @@
+#include "app/startup.h"
+
+int main(int, char** argv)
+{
+    return app::RunProgram(argv[0]);
+}

@@ -1,0 +1,241 @@
+#include "platform/file_system.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstddef>
+#include <string_view>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+namespace {
+
+// Settings and language files are a few kilobytes; anything past this is not a file the program
+// means to read, and refusing it keeps a stray path from filling the memory.
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int descriptor) : descriptor_(descriptor) {}
+    ~FileDescriptor()
+    {
+        if (descriptor_ >= 0)
+            ::close(descriptor_);
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+
+    int Get() const { return descriptor_; }
+    bool IsOpen() const { return descriptor_ >= 0; }
+
+private:
+    int descriptor_;
+};
+
+struct DirectoryCloser {
+    void operator()(DIR* directory) const { ::closedir(directory); }
+};
+using DirectoryHandle = std::unique_ptr<DIR, DirectoryCloser>;
+
+char AsciiLower(char byte)
+{
+    return byte >= 'A' && byte <= 'Z' ? static_cast<char>(byte - 'A' + 'a') : byte;
+}
+
+// The length of the character that starts at `at`: a whole UTF-8 sequence when one is there, else
+// one byte, so that "?" stands for one letter of a UTF-8 name and still for one byte of any other.
+std::size_t CharacterLength(std::string_view text, std::size_t at)
+{
+    const auto lead = static_cast<unsigned char>(text[at]);
+    std::size_t length = 1;
+    if (lead >= 0xC2 && lead <= 0xDF)
+        length = 2;
+    else if (lead >= 0xE0 && lead <= 0xEF)
+        length = 3;
+    else if (lead >= 0xF0 && lead <= 0xF4)
+        length = 4;
+    if (at + length > text.size())
+        return 1;
+    for (std::size_t i = 1; i < length; ++i) {
+        if ((static_cast<unsigned char>(text[at + i]) & 0xC0) != 0x80)
+            return 1;
+    }
+    return length;
+}
+
+// "*" takes any run (empty included), "?" one character, anything else itself with ASCII letters
+// folded. On a mismatch the last "*" takes one more character and matching resumes after it.
+bool MatchesPattern(std::string_view name, std::string_view pattern)
+{
+    std::size_t n = 0;
+    std::size_t p = 0;
+    std::size_t starAt = std::string_view::npos;
+    std::size_t resumeName = 0;
+    while (n < name.size()) {
+        if (p < pattern.size() && pattern[p] == '*') {
+            starAt = p++;
+            resumeName = n;
+        } else if (p < pattern.size() && pattern[p] == '?') {
+            ++p;
+            n += CharacterLength(name, n);
+        } else if (p < pattern.size() && AsciiLower(pattern[p]) == AsciiLower(name[n])) {
+            ++p;
+            ++n;
+        } else if (starAt != std::string_view::npos) {
+            p = starAt + 1;
+            resumeName += CharacterLength(name, resumeName);
+            n = resumeName;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == '*')
+        ++p;
+    return p == pattern.size();
+}
+
+// A link counts as what it points to; a link that points nowhere, or an entry that vanished before
+// it could be looked at, counts as a file.
+EntryKind KindOf(DIR* directory, const dirent& entry)
+{
+    if (entry.d_type == DT_DIR)
+        return EntryKind::Folder;
+    if (entry.d_type != DT_LNK && entry.d_type != DT_UNKNOWN)
+        return EntryKind::File;
+    struct stat status {};
+    if (::fstatat(::dirfd(directory), entry.d_name, &status, 0) == 0 && S_ISDIR(status.st_mode))
+        return EntryKind::Folder;
+    return EntryKind::File;
+}
+
+}  // namespace
+
+std::optional<std::string> ReadWholeFile(const std::string& path, std::size_t maxBytes)
+{
+    // Non-blocking so that a FIFO or a device named by mistake cannot hang the open; it is refused
+    // right after, and on a regular file the flag changes nothing.
+    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (!file.IsOpen())
+        return std::nullopt;
+    struct stat status {};
+    if (::fstat(file.Get(), &status) != 0 || !S_ISREG(status.st_mode))
+        return std::nullopt;
+    if (status.st_size < 0 || static_cast<std::size_t>(status.st_size) > maxBytes)
+        return std::nullopt;
+
+    // The size is only a first guess: the file may change while it is read, so the loop reads
+    // until the end of the file and grows the buffer as needed. The spare byte lets the end show up
+    // without growing the buffer when the size was right.
+    std::string content(static_cast<std::size_t>(status.st_size) + 1, '\0');
+    std::size_t filled = 0;
+    for (;;) {
+        if (filled == content.size()) {
+            if (filled > maxBytes)
+                return std::nullopt;
+            content.resize(std::min(content.size() * 2, maxBytes + 1));
+        }
+        const ssize_t got = ::read(file.Get(), content.data() + filled, content.size() - filled);
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return std::nullopt;
+        }
+        if (got == 0)
+            break;
+        filled += static_cast<std::size_t>(got);
+    }
+    content.resize(filled);
+    return content;
+}
+
+std::int32_t FileSize(const std::string& path)
+{
+    if (path.empty())
+        return -1;
+    std::string target = path;
+    if (target.size() > 1 && target.back() == '/')
+        target.pop_back();
+    struct stat status {};
+    if (::stat(target.c_str(), &status) != 0)
+        return -1;
+    if (S_ISDIR(status.st_mode))
+        return -2;
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(status.st_size));
+}
+
+struct DirectorySearch::State {
+    DirectoryHandle directory;
+    std::string pattern;
+    bool hasPending = false;
+    std::string pendingName;
+    EntryKind pendingKind = EntryKind::None;
+    std::string entryName;
+
+    // Reads ahead to the next matching entry, so that Start can tell whether there is one.
+    void FindNextMatch()
+    {
+        hasPending = false;
+        if (!directory)
+            return;
+        while (const dirent* entry = ::readdir(directory.get())) {
+            const std::string_view name = entry->d_name;
+            if (name == "." || name == ".." || !MatchesPattern(name, pattern))
+                continue;
+            pendingName.assign(name);
+            pendingKind = KindOf(directory.get(), *entry);
+            hasPending = true;
+            return;
+        }
+        // The end of the listing, or a read error, which ends the search the same way.
+        directory.reset();
+    }
+};
+
+DirectorySearch::DirectorySearch() : state_(std::make_unique<State>()) {}
+
+DirectorySearch::~DirectorySearch() = default;
+
+bool DirectorySearch::Start(const std::string& folder, const std::string& pattern)
+{
+    State& state = *state_;
+    state.directory.reset();
+    state.hasPending = false;
+    state.entryName.clear();
+
+    // The search text is the folder and the pattern joined; its last component is the pattern and
+    // everything before it the folder that is listed.
+    std::string search = folder;
+    if (search.empty() || search.back() != '/')
+        search += '/';
+    search += pattern;
+    const std::size_t lastSeparator = search.rfind('/');
+    const std::string listed = lastSeparator == 0 ? "/" : search.substr(0, lastSeparator);
+    state.pattern = search.substr(lastSeparator + 1);
+
+    state.directory.reset(::opendir(listed.c_str()));
+    state.FindNextMatch();
+    return state.hasPending;
+}
+
+EntryKind DirectorySearch::Next()
+{
+    State& state = *state_;
+    if (!state.hasPending) {
+        state.directory.reset();
+        state.entryName.clear();
+        return EntryKind::None;
+    }
+    state.entryName.swap(state.pendingName);
+    const EntryKind kind = state.pendingKind;
+    state.FindNextMatch();
+    return kind;
+}
+
+const std::string& DirectorySearch::EntryName() const
+{
+    return state_->entryName;
+}
+
+}  // namespace platform

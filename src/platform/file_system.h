@@ -1,0 +1,55 @@
+// Operating-system file services: reading a whole file, the size of a path, and a directory search
+// with a wildcard pattern. Paths are byte strings handed to the system unchanged; on Linux the
+// separator is "/". Everything here may be called from the main thread only.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace platform {
+
+// Settings files are small; a larger file is refused rather than read.
+inline constexpr std::size_t kLargestSettingsFile = std::size_t{64} << 20;
+
+// The whole content of a regular file, or nothing when it cannot be opened or read, is not a
+// regular file, or is larger than maxBytes.
+std::optional<std::string> ReadWholeFile(const std::string& path, std::size_t maxBytes = kLargestSettingsFile);
+
+// The size in bytes as a signed 32-bit number: the low 32 bits of the real size. -1 when the path
+// is empty or names nothing, -2 when it names a folder (the root included). One trailing separator
+// of the path is ignored.
+std::int32_t FileSize(const std::string& path);
+
+enum class EntryKind { None = 0, File = 1, Folder = 2 };
+
+// A search for the entries of one folder whose names match a wildcard pattern ("*.jpg"): "*" any
+// run of characters, "?" one character, letters compared without regard to case. The folder and the
+// pattern are joined with one separator unless the folder already ends with one. Entries come in the
+// order the system lists them; "." and ".." are never listed.
+class DirectorySearch {
+public:
+    DirectorySearch();
+    ~DirectorySearch();
+    DirectorySearch(const DirectorySearch&) = delete;
+    DirectorySearch& operator=(const DirectorySearch&) = delete;
+
+    // Starts a new search (closing any earlier one); true when at least one entry matches, false
+    // also when the folder cannot be read.
+    bool Start(const std::string& folder, const std::string& pattern);
+    // Steps to the next matching entry: File, Folder, or None when there are no more (the search is
+    // then closed). The first call after Start yields the first match. A link counts as what it
+    // points to, a link that points nowhere as a file.
+    EntryKind Next();
+    // The name alone (no folder) of the entry the last Next stepped to; empty before the first
+    // Next and once Next has returned None.
+    const std::string& EntryName() const;
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+}  // namespace platform

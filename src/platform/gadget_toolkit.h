@@ -1,0 +1,159 @@
+// GadgetToolkit: the window, its numbered gadgets, the event wait and the system dialogs.
+//
+// Gadgets are addressed by the numbers the program gives them (GadgetId); the window is number 0 in
+// its own registry. A gadget is created into the current parent: the window, a container, or the
+// newest tab page of a tab panel. EndContainer returns to the enclosing parent, OpenContainer
+// re-enters an existing container. Creating a gadget under a number in use destroys the old one.
+// Geometry is in pixels relative to the parent's client area (inside a container's border; a tab
+// page below the row of tabs); -1 for a move or resize keeps that value.
+//
+// Texts are byte strings: valid UTF-8 is shown as UTF-8, anything else as Windows-1252. A report
+// list cell reads back byte for byte what was set into it.
+//
+// WaitForEvent blocks until the user does something and returns kGadgetEvent (then LastGadget()
+// names the gadget), kCloseRequest (the window stays open) or kOtherEvent. Paint and move events that
+// the program itself causes are not events, so a program at rest blocks in the wait.
+//
+// Every call must come from the GUI thread, except Move and Resize, which may come from any thread:
+// from another thread they are posted to the GUI thread (never blocking) and resolved there by number.
+// The toolkit must outlive every thread that may still call them.
+#pragma once
+
+#include "platform/dialogs.h"
+#include "platform/types.h"
+
+#include <memory>
+#include <string>
+
+namespace platform {
+
+inline constexpr int kGadgetEvent = 13100;
+inline constexpr int kCloseRequest = 16;
+inline constexpr int kOtherEvent = 512;
+inline constexpr int kNoEvent = 0;
+
+enum class GadgetKind {
+    TabPanel,
+    Container,
+    Frame,
+    Image,
+    ImageButton,
+    ReportList,
+    TextField,
+    MultiLineTextField,
+    PushButton,
+    DropDownList,
+    Spin,
+};
+
+struct WindowSpec {
+    int clientWidth = 0;
+    int clientHeight = 0;
+    std::string title;
+    ImageHandle icon = nullptr;
+};
+
+struct GadgetRect {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+class GadgetToolkit {
+public:
+    explicit GadgetToolkit(SystemDialogs& dialogs);
+    ~GadgetToolkit();
+    GadgetToolkit(const GadgetToolkit&) = delete;
+    GadgetToolkit& operator=(const GadgetToolkit&) = delete;
+
+    // The window: fixed client size, a close and a minimise box, centred on the screen, shown at once.
+    bool OpenWindow(const WindowSpec& spec);
+    bool UseWindowAsParent();
+    bool HasWindow() const;
+
+    // Creation into the current parent.
+    void CreateTabPanel(GadgetId id, GadgetRect rect);
+    void AddTab(GadgetId panel, const std::string& title);  // its page becomes the current parent
+    void CreateContainer(GadgetId id, GadgetRect rect);     // becomes the current parent
+    void EndContainer();                                    // after the last page: ends the panel
+    bool OpenContainer(GadgetId id);                        // re-enters an existing container
+    void CreateFrame(GadgetId id, GadgetRect rect, const std::string& caption);
+    void CreateImage(GadgetId id, GadgetRect rect, ImageHandle image);
+    void CreateImageButton(GadgetId id, GadgetRect rect, ImageHandle image);
+    void CreateReportList(GadgetId id, GadgetRect rect, const std::string& firstColumnTitle, int firstColumnWidth);
+    void CreateTextField(GadgetId id, GadgetRect rect, const std::string& text);
+    void CreateMultiLineTextField(GadgetId id, GadgetRect rect, const std::string& text);
+    void CreatePushButton(GadgetId id, GadgetRect rect, const std::string& text);
+    void CreateDropDownList(GadgetId id, GadgetRect rect);
+    void CreateSpin(GadgetId id, GadgetRect rect, int minimum, int maximum);
+
+    bool Exists(GadgetId id) const;
+    GadgetKind KindOf(GadgetId id) const;  // precondition: Exists(id)
+
+    // Text, state, geometry.
+    void SetText(GadgetId id, const std::string& text);  // a spin's text: never an event of its own
+    std::string GetText(GadgetId id) const;
+    // State: an image gadget's or image button's image is set with SetImage; a report list's state is
+    // its first selected row (-1 none); a spin's its value; a drop-down list's its selected entry.
+    void SetState(GadgetId id, int state);
+    int GetState(GadgetId id) const;
+    void SetImage(GadgetId id, ImageHandle image);
+    void Move(GadgetId id, int x, int y, int width = -1, int height = -1);  // any thread
+    void Resize(GadgetId id, int width, int height);                        // any thread
+    GadgetRect Geometry(GadgetId id) const;  // relative to the parent's client area
+    ScreenRect ScreenRectOf(GadgetId id) const;
+    ScreenPoint CursorPosition() const;
+    void SetTooltip(GadgetId id, const std::string& text);
+    void SetFlatLook(GadgetId id);
+
+    // Tab panels.
+    void SetTabTitle(GadgetId panel, int index, const std::string& title);
+    std::string TabTitle(GadgetId panel, int index) const;
+    int CurrentTab(GadgetId panel) const;
+
+    // Report lists.
+    void AddColumn(GadgetId list, int index, const std::string& title, int width);
+    void SetColumnTitle(GadgetId list, int column, const std::string& title);
+    std::string ColumnTitle(GadgetId list, int column) const;
+    int ColumnWidth(GadgetId list, int column) const;
+    int ColumnCount(GadgetId list) const;
+    void AddRow(GadgetId list, int position, const std::string& firstCellText);  // -1 = at the end
+    void SetCell(GadgetId list, int row, int column, const std::string& text);
+    std::string GetCell(GadgetId list, int row, int column) const;  // "" for no such row
+    int CountRows(GadgetId list) const;
+    void ClearRows(GadgetId list);
+
+    // Drop-down lists.
+    void AddItem(GadgetId list, const std::string& text);
+    void SetItemText(GadgetId list, int index, const std::string& text);
+    std::string ItemText(GadgetId list, int index) const;
+    int CountItems(GadgetId list) const;
+
+    // Colouring (see ColouringKit).
+    void PaintBackground(GadgetId id, ColourValue back);
+    void SetButtonFace(GadgetId id, ColourValue front, ColourValue back);
+
+    // Events.
+    int WaitForEvent();
+    // As WaitForEvent, but gives up after the time and then returns kNoEvent.
+    int WaitForEvent(int timeoutMilliseconds);
+    GadgetId LastGadget() const;
+
+    // Dialogs, modal. The file dialog follows the several-files protocol: the first call gives the
+    // first chosen path (or "" on cancel, or for a choice longer than kMaxFileChoiceLength), each
+    // NextChosenFile the next one, then "".
+    std::string OpenFileDialog(const FileDialogRequest& request);
+    std::string NextChosenFile();
+    std::string OpenFolderDialog(const std::string& title, const std::string& initialPath);  // ends in "/"
+    ColourValue OpenColourDialog(ColourValue initial);
+    void ShowMessage(const std::string& title, const std::string& text, int flags);
+
+    // Lets pending paint and posted work run without waiting (used by tests and screenshots).
+    void ProcessPendingWork();
+
+    static constexpr std::size_t kMaxFileChoiceLength = 10000;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace platform

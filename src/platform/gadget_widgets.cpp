@@ -1,0 +1,143 @@
+#include "platform/gadget_widgets.h"
+
+#include <QCloseEvent>
+#include <QLineEdit>
+#include <QPainter>
+#include <QStyleOptionButton>
+#include <QStylePainter>
+#include <QToolButton>
+
+namespace platform {
+
+WindowWidget::WindowWidget(std::function<void()> onCloseRequest)
+    : onCloseRequest_(std::move(onCloseRequest))
+{
+}
+
+void WindowWidget::closeEvent(QCloseEvent* event)
+{
+    event->ignore();
+    onCloseRequest_();
+}
+
+ContainerWidget::ContainerWidget() : client_(new QWidget(this))
+{
+    setFrameStyle(QFrame::Box | QFrame::Plain);
+    setLineWidth(1);
+    QPalette framePalette = palette();
+    framePalette.setColor(QPalette::WindowText, Qt::black);
+    setPalette(framePalette);
+}
+
+void ContainerWidget::SetBackground(const QColor& colour)
+{
+    background_ = colour;
+    update();
+}
+
+void ContainerWidget::paintEvent(QPaintEvent* event)
+{
+    if (background_) {
+        QPainter painter(this);
+        painter.fillRect(rect(), *background_);
+    }
+    QFrame::paintEvent(event);
+}
+
+void ContainerWidget::resizeEvent(QResizeEvent* event)
+{
+    client_->setGeometry(contentsRect());
+    QFrame::resizeEvent(event);
+}
+
+ButtonWidget::ButtonWidget()
+{
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+void ButtonWidget::SetPicture(const QImage& picture)
+{
+    picture_ = picture;
+    update();
+}
+
+void ButtonWidget::SetFace(const QPixmap& face)
+{
+    face_ = face;
+    update();
+}
+
+void ButtonWidget::paintEvent(QPaintEvent*)
+{
+    QStylePainter painter(this);
+    if (face_) {
+        painter.drawPixmap(0, 0, *face_);
+    } else {
+        QStyleOptionButton option;
+        initStyleOption(&option);
+        if (!picture_.isNull())
+            option.text.clear();
+        painter.drawControl(QStyle::CE_PushButton, option);
+    }
+    if (picture_.isNull())
+        return;
+    constexpr int kFrameMargin = 2;
+    const QRect face = rect().adjusted(kFrameMargin, kFrameMargin, -kFrameMargin, -kFrameMargin);
+    const int shift = isDown() ? 1 : 0;
+    const QPoint topLeft((width() - picture_.width()) / 2 + shift, (height() - picture_.height()) / 2 + shift);
+    painter.setClipRect(face);
+    painter.drawImage(topLeft, picture_);
+}
+
+SpinWidget::SpinWidget(int minimum, int maximum, std::function<void()> onUserAction)
+    : minimum_(minimum),
+      maximum_(maximum),
+      value_(minimum),
+      onUserAction_(std::move(onUserAction)),
+      field_(new QLineEdit(this)),
+      up_(new QToolButton(this)),
+      down_(new QToolButton(this))
+{
+    field_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    field_->installEventFilter(this);
+    QObject::connect(field_, &QLineEdit::textEdited, this, [this] { onUserAction_(); });
+    up_->setArrowType(Qt::UpArrow);
+    down_->setArrowType(Qt::DownArrow);
+    for (QToolButton* arrow : {up_, down_}) {
+        arrow->setAutoRepeat(true);
+        arrow->setFocusPolicy(Qt::NoFocus);
+    }
+    QObject::connect(up_, &QToolButton::clicked, this, [this] { Step(+1); });
+    QObject::connect(down_, &QToolButton::clicked, this, [this] { Step(-1); });
+}
+
+void SpinWidget::SetValue(int value)
+{
+    value_ = std::clamp(value, minimum_, maximum_);
+}
+
+void SpinWidget::Step(int delta)
+{
+    SetValue(value_ + delta);
+    onUserAction_();
+}
+
+void SpinWidget::resizeEvent(QResizeEvent* event)
+{
+    // The arrows take the rightmost height / 2 pixels, the field the rest.
+    const int arrowWidth = height() / 2;
+    const int upHeight = height() / 2;
+    field_->setGeometry(0, 0, width() - arrowWidth, height());
+    up_->setGeometry(width() - arrowWidth, 0, arrowWidth, upHeight);
+    down_->setGeometry(width() - arrowWidth, upHeight, arrowWidth, height() - upHeight);
+    QWidget::resizeEvent(event);
+}
+
+bool SpinWidget::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == field_ && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
+        onUserAction_();
+    return QWidget::eventFilter(watched, event);
+}
+
+}  // namespace platform

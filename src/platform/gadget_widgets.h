@@ -1,0 +1,91 @@
+// The Qt widgets behind the gadget kinds that Qt has no exact match for: the top-level window that
+// turns its close box into an event, the bordered container with its client area, the button that
+// shows a picture or a coloured face, and the spin whose text belongs to the program.
+#pragma once
+
+#include <QFrame>
+#include <QImage>
+#include <QPixmap>
+#include <QPushButton>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QLineEdit;
+class QToolButton;
+
+namespace platform {
+
+// The main window. A close request is refused and reported instead.
+class WindowWidget : public QWidget {
+public:
+    explicit WindowWidget(std::function<void()> onCloseRequest);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    std::function<void()> onCloseRequest_;
+};
+
+// A container: a thin single-line border around a client area that holds the children.
+class ContainerWidget : public QFrame {
+public:
+    ContainerWidget();
+    QWidget* Client() const { return client_; }
+    void SetBackground(const QColor& colour);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QWidget* client_;
+    std::optional<QColor> background_;
+};
+
+// A push button or image button. An image is drawn centred and clipped to the face inside a 2-pixel
+// frame margin; a face set by SetFace replaces the system's button look entirely.
+class ButtonWidget : public QPushButton {
+public:
+    ButtonWidget();
+    void SetPicture(const QImage& picture);
+    void SetFace(const QPixmap& face);
+    const QImage& Picture() const { return picture_; }
+    bool HasFace() const { return face_.has_value(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QImage picture_;
+    std::optional<QPixmap> face_;
+};
+
+// A number field with two arrows. The arrows change the value within the range; the text is the
+// program's: it is only ever set by SetText, typing edits it and raises an event.
+class SpinWidget : public QWidget {
+public:
+    SpinWidget(int minimum, int maximum, std::function<void()> onUserAction);
+    void SetValue(int value);
+    int Value() const { return value_; }
+    QLineEdit* Field() const { return field_; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void Step(int delta);
+
+    int minimum_;
+    int maximum_;
+    int value_;
+    std::function<void()> onUserAction_;
+    QLineEdit* field_;
+    QToolButton* up_;
+    QToolButton* down_;
+};
+
+}  // namespace platform

@@ -1,0 +1,328 @@
+#include "platform/image_toolkit.h"
+
+#include "platform/file_system.h"
+#include "platform/jpeg_decoder.h"
+#include "platform/native_image.h"
+#include "platform/text_codec.h"
+
+#include <QBuffer>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QImageReader>
+#include <QPainter>
+#include <QScreen>
+
+#include <cmath>
+#include <optional>
+#include <unordered_map>
+
+namespace platform {
+namespace {
+
+// Picture files larger than this are not read at all.
+constexpr std::size_t kMaxPictureFileBytes = std::size_t{1} << 31;
+
+enum class PictureFormat { Unknown, Bitmap, Icon, Jpeg };
+
+PictureFormat FormatOf(std::span<const std::uint8_t> data)
+{
+    if (data.size() >= 2 && data[0] == 'B' && data[1] == 'M')
+        return PictureFormat::Bitmap;
+    if (data.size() >= 2 && data[0] == 0xFF && data[1] == 0xD8)
+        return PictureFormat::Jpeg;
+    if (data.size() >= 4 && data[0] == 0 && data[1] == 0 && data[2] == 1 && data[3] == 0)
+        return PictureFormat::Icon;
+    return PictureFormat::Unknown;
+}
+
+QColor ToQColor(ColourValue colour)
+{
+    return QColor(RedOf(colour), GreenOf(colour), BlueOf(colour));
+}
+
+// Bitmaps and icons through Qt's own readers, named explicitly so that no other format is ever
+// guessed from the content. The header's size is checked before the pixels are allocated.
+QImage DecodeWithQtReader(std::span<const std::uint8_t> data, const char* format, QSize* fullSize)
+{
+    QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data.data()),
+                                               static_cast<qsizetype>(data.size()));
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, format);
+    reader.setAutoDetectImageFormat(false);
+    reader.setDecideFormatFromContent(false);
+    const QSize size = reader.size();
+    if (size.isValid()) {
+        const std::int64_t pixels = std::int64_t{size.width()} * size.height();
+        if (pixels > kMaxJpegPixels || pixels * 4 > kMaxBitmapBytes)
+            return {};
+    }
+    QImage image = reader.read();
+    if (image.isNull())
+        return {};
+    *fullSize = image.size();
+    return image.convertToFormat(QImage::Format_RGB32);
+}
+
+PictureSize Shrunk(PictureSize full, const SizeRule& rule)
+{
+    return rule ? rule(full) : full;
+}
+
+}  // namespace
+
+struct ImageToolkit::Impl {
+    std::unordered_map<ImageId, NativeImage> pictures;
+    std::unordered_map<FontId, NativeFont> fonts;
+    std::optional<ImageId> current;
+    QPainter painter;
+    QFont drawingFont;
+    QColor frontColour = Qt::black;
+    QColor backColour = Qt::white;
+    bool transparentText = false;
+    QPoint textPosition;
+
+    NativeImage* Current()
+    {
+        if (!current)
+            return nullptr;
+        auto found = pictures.find(*current);
+        return found == pictures.end() ? nullptr : &found->second;
+    }
+    const NativeImage* Current() const { return const_cast<Impl*>(this)->Current(); }
+
+    ImageHandle Store(ImageId slot, QImage image)
+    {
+        current = slot;
+        if (image.isNull()) {
+            pictures.erase(slot);
+            return nullptr;
+        }
+        NativeImage& stored = pictures[slot];
+        stored.image = std::move(image);
+        return &stored;
+    }
+
+    QImage Decode(std::span<const std::uint8_t> data, bool iconsAllowed, const SizeRule& rule, PictureSize* fullSize)
+    {
+        QSize full;
+        QImage image;
+        switch (FormatOf(data)) {
+        case PictureFormat::Jpeg: {
+            MinimumOutputSize minimum;
+            if (rule) {
+                minimum = [&rule](QSize size) {
+                    const PictureSize wanted = rule({size.width(), size.height()});
+                    return QSize(wanted.width * 2, wanted.height * 2);
+                };
+            }
+            JpegDecodeResult result = DecodeJpeg(data, minimum);
+            if (!result.image.isNull()) {
+                full = result.fullSize;
+                image = std::move(result.image);
+            }
+            break;
+        }
+        case PictureFormat::Bitmap:
+            image = DecodeWithQtReader(data, "bmp", &full);
+            break;
+        case PictureFormat::Icon:
+            if (iconsAllowed)
+                image = DecodeWithQtReader(data, "ico", &full);
+            break;
+        case PictureFormat::Unknown:
+            break;
+        }
+        if (fullSize)
+            *fullSize = image.isNull() ? PictureSize{} : PictureSize{full.width(), full.height()};
+        if (image.isNull() || !rule)
+            return image;
+        const PictureSize wanted = Shrunk({full.width(), full.height()}, rule);
+        if (wanted.width <= 0 || wanted.height <= 0)
+            return {};
+        if (image.size() == QSize(wanted.width, wanted.height))
+            return image;
+        return image.scaled(wanted.width, wanted.height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
+
+    QFontMetrics Metrics() const { return QFontMetrics(drawingFont); }
+};
+
+ImageToolkit::ImageToolkit() : impl_(std::make_unique<Impl>()) {}
+
+ImageToolkit::~ImageToolkit()
+{
+    if (impl_->painter.isActive())
+        impl_->painter.end();
+}
+
+ImageHandle ImageToolkit::DecodeFromMemory(ImageId slot, std::span<const std::uint8_t> data)
+{
+    impl_->pictures.erase(slot);
+    return impl_->Store(slot, impl_->Decode(data, false, {}, nullptr));
+}
+
+ImageHandle ImageToolkit::LoadFromFile(ImageId slot, const std::string& path, const SizeRule& sizeRule,
+                                       PictureSize* fullSize)
+{
+    impl_->pictures.erase(slot);
+    if (fullSize)
+        *fullSize = {};
+    const std::optional<std::string> content = ReadWholeFile(path, kMaxPictureFileBytes);
+    if (!content)
+        return impl_->Store(slot, {});
+    const auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(content->data()), content->size());
+    return impl_->Store(slot, impl_->Decode(bytes, true, sizeRule, fullSize));
+}
+
+ImageHandle ImageToolkit::Create(ImageId slot, int width, int height)
+{
+    if (width <= 0 || height <= 0 || std::int64_t{width} * height * 4 > kMaxBitmapBytes)
+        return impl_->Store(slot, {});
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::black);
+    return impl_->Store(slot, std::move(image));
+}
+
+void ImageToolkit::Resize(ImageId slot, int width, int height)
+{
+    auto found = impl_->pictures.find(slot);
+    if (found == impl_->pictures.end())
+        return;
+    impl_->current = slot;
+    QImage& image = found->second.image;
+    if (image.size() == QSize(width, height))
+        return;
+    if (width <= 0 || height <= 0) {
+        impl_->pictures.erase(found);
+        return;
+    }
+    image = image.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+ImageHandle ImageToolkit::Handle(ImageId slot)
+{
+    impl_->current = slot;
+    auto found = impl_->pictures.find(slot);
+    return found == impl_->pictures.end() ? nullptr : &found->second;
+}
+
+void ImageToolkit::Free(ImageId slot)
+{
+    impl_->pictures.erase(slot);
+}
+
+int ImageToolkit::Width() const
+{
+    const NativeImage* image = impl_->Current();
+    return image ? image->image.width() : 0;
+}
+
+int ImageToolkit::Height() const
+{
+    const NativeImage* image = impl_->Current();
+    return image ? image->image.height() : 0;
+}
+
+FontHandle ImageToolkit::LoadFont(FontId id, const std::string& face, int points, int flags)
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const double dotsPerInch = screen ? screen->logicalDotsPerInchY() : 96.0;
+    QFont font(ToDisplayText(face));
+    font.setPixelSize(std::max(1, static_cast<int>(std::lround(points * dotsPerInch / 72.0))));
+    font.setWeight((flags & kBoldFont) ? QFont::Bold : QFont::Normal);
+    NativeFont& stored = impl_->fonts[id];
+    stored.font = font;
+    return &stored;
+}
+
+FontHandle ImageToolkit::Font(FontId id) const
+{
+    auto found = impl_->fonts.find(id);
+    return found == impl_->fonts.end() ? nullptr : &found->second;
+}
+
+bool ImageToolkit::StartDrawing()
+{
+    NativeImage* image = impl_->Current();
+    if (!image || impl_->painter.isActive())
+        return false;
+    if (!impl_->painter.begin(&image->image))
+        return false;
+    impl_->frontColour = Qt::black;
+    impl_->backColour = Qt::white;
+    impl_->transparentText = false;
+    impl_->textPosition = QPoint(0, 0);
+    return true;
+}
+
+void ImageToolkit::DrawingFont(FontHandle font)
+{
+    if (font)
+        impl_->drawingFont = font->font;
+}
+
+void ImageToolkit::FrontColour(ColourValue colour)
+{
+    impl_->frontColour = ToQColor(colour);
+}
+
+void ImageToolkit::BackColour(ColourValue colour)
+{
+    impl_->backColour = ToQColor(colour);
+}
+
+void ImageToolkit::DrawingMode(int mode)
+{
+    impl_->transparentText = (mode & kTransparentText) != 0;
+}
+
+void ImageToolkit::TextPosition(int x, int y)
+{
+    impl_->textPosition = QPoint(x, y);
+}
+
+void ImageToolkit::DrawText(const std::string& text)
+{
+    if (!impl_->painter.isActive())
+        return;
+    const QString shown = ToDisplayText(text);
+    const QFontMetrics metrics = impl_->Metrics();
+    const int width = metrics.horizontalAdvance(shown);
+    const QRect cell(impl_->textPosition, QSize(width, metrics.height()));
+    QPainter& painter = impl_->painter;
+    if (!impl_->transparentText)
+        painter.fillRect(cell, impl_->backColour);
+    painter.setFont(impl_->drawingFont);
+    painter.setPen(impl_->frontColour);
+    painter.drawText(QPoint(cell.x(), cell.y() + metrics.ascent()), shown);
+    impl_->textPosition.rx() += width;
+}
+
+int ImageToolkit::TextWidth(const std::string& text) const
+{
+    return impl_->Metrics().horizontalAdvance(ToDisplayText(text));
+}
+
+void ImageToolkit::Box(int x, int y, int width, int height, ColourValue colour)
+{
+    if (impl_->painter.isActive())
+        impl_->painter.fillRect(QRect(x, y, width, height), ToQColor(colour));
+}
+
+void ImageToolkit::StopDrawing()
+{
+    if (impl_->painter.isActive())
+        impl_->painter.end();
+}
+
+ColourValue ImageToolkit::PixelAt(int x, int y) const
+{
+    const NativeImage* image = impl_->Current();
+    if (!image || !image->image.valid(x, y))
+        return -1;
+    const QRgb pixel = image->image.pixel(x, y);
+    return MakeColour(qRed(pixel), qGreen(pixel), qBlue(pixel));
+}
+
+}  // namespace platform

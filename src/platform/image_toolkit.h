@@ -1,0 +1,78 @@
+// ImageToolkit: numbered image slots, decoding, fonts and drawing on an image.
+//
+// A slot holds a picture (RGB32) or nothing. One slot is current: the last one created, loaded,
+// decoded, resized or whose handle was asked for; Width and Height answer for it (0 when it is
+// empty). Decoding always takes the data's length. The first bytes pick the decoder: "BM" a bitmap
+// file, 00 00 01 00 an icon file, FF D8 JPEG; anything else (PNG among it) fails and leaves the slot
+// empty. Handles stay valid until their slot is replaced or emptied.
+//
+// Drawing works on the current slot between StartDrawing and StopDrawing: text colour black, text
+// background opaque white at the start. Colours are r + 256 g + 65536 b; only the low three bytes
+// count. Main thread only.
+#pragma once
+
+#include "platform/types.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+
+namespace platform {
+
+struct PictureSize {
+    int width = 0;
+    int height = 0;
+};
+
+// Given a picture's full size, the exact size it is to be stored at (the same size keeps it).
+using SizeRule = std::function<PictureSize(PictureSize fullSize)>;
+
+inline constexpr int kBoldFont = 256;
+inline constexpr int kTransparentText = 1;
+
+class ImageToolkit {
+public:
+    ImageToolkit();
+    ~ImageToolkit();
+    ImageToolkit(const ImageToolkit&) = delete;
+    ImageToolkit& operator=(const ImageToolkit&) = delete;
+
+    ImageHandle DecodeFromMemory(ImageId slot, std::span<const std::uint8_t> data);
+    // Empties the slot first. With a size rule, the picture is stored at the size the rule gives
+    // for its full size, shrunk by area-averaging; a JPEG is then decoded at the smallest reduced
+    // scale that keeps at least twice that size. fullSize, when given, receives the picture's own
+    // size (0 x 0 on failure).
+    ImageHandle LoadFromFile(ImageId slot, const std::string& path, const SizeRule& sizeRule = {},
+                             PictureSize* fullSize = nullptr);
+    ImageHandle Create(ImageId slot, int width, int height);
+    void Resize(ImageId slot, int width, int height);
+    ImageHandle Handle(ImageId slot);
+    void Free(ImageId slot);
+    int Width() const;
+    int Height() const;
+
+    FontHandle LoadFont(FontId id, const std::string& face, int points, int flags);
+    FontHandle Font(FontId id) const;
+
+    bool StartDrawing();
+    void DrawingFont(FontHandle font);
+    void FrontColour(ColourValue colour);
+    void BackColour(ColourValue colour);
+    void DrawingMode(int mode);  // kTransparentText: no background behind text; 0: opaque
+    void TextPosition(int x, int y);
+    void DrawText(const std::string& text);  // moves the text position to the text's end
+    int TextWidth(const std::string& text) const;
+    void Box(int x, int y, int width, int height, ColourValue colour);
+    void StopDrawing();
+
+    // The pixel of the current slot at (x, y) as a colour value, -1 outside or when empty.
+    ColourValue PixelAt(int x, int y) const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace platform

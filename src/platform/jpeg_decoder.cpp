@@ -1,0 +1,267 @@
+#include "platform/jpeg_decoder.h"
+
+#include <bit>
+#include <csetjmp>
+#include <cstddef>
+#include <cstdio>  // jpeglib.h uses FILE and size_t without including their headers
+#include <cstring>
+#include <limits>
+
+#include <jpeglib.h>
+#include <jerror.h>
+
+namespace platform {
+namespace {
+
+// Red, green and blue land in the QImage's 32-bit words as they are laid out in memory. The alpha forms
+// ask libjpeg-turbo for a filler byte of 0xff; its "X" forms leave that byte undefined, and RGB32 needs it.
+constexpr J_COLOR_SPACE kRgb32ColourSpace = std::endian::native == std::endian::little ? JCS_EXT_BGRA : JCS_EXT_ARGB;
+
+// libjpeg asks for at most a few rows at a time; reading several per call saves it buffering them.
+constexpr int kRowsPerRead = 8;
+
+enum class CmykStorage { None, Plain, Inverted };
+
+// The one owner of a libjpeg decompressor and of the state its callbacks reach through client_data.
+// libjpeg reports a fatal error through error_exit, which must not return: it jumps back to the setjmp
+// in RunGuarded, and this owner's destructor then releases what libjpeg allocated.
+struct Decompressor {
+    explicit Decompressor(std::span<const std::uint8_t> bytes);
+    ~Decompressor() { jpeg_destroy_decompress(&info); }
+    Decompressor(const Decompressor&) = delete;
+    Decompressor& operator=(const Decompressor&) = delete;
+
+    jpeg_decompress_struct info{};  // zeroed, so destroying it before it was created is harmless
+    jpeg_error_mgr errors{};
+    jpeg_progress_mgr progress{};
+    std::jmp_buf jumpBack;
+
+    std::span<const std::uint8_t> data;
+    CmykStorage cmyk = CmykStorage::None;
+    std::uint8_t* output = nullptr;  // the first row of the QImage that receives the picture
+    std::size_t outputStride = 0;
+    JDIMENSION outputWidth = 0;
+    JDIMENSION outputHeight = 0;
+    int warningCount = 0;
+};
+
+Decompressor& OwnerOf(j_common_ptr info)
+{
+    return *static_cast<Decompressor*>(info->client_data);
+}
+
+[[noreturn]] void JumpBack(Decompressor& decompressor)
+{
+    std::longjmp(decompressor.jumpBack, 1);
+}
+
+[[noreturn]] void ExitWithError(j_common_ptr info)
+{
+    JumpBack(OwnerOf(info));
+}
+
+// The program keeps no log, so libjpeg's messages are counted, not printed. Data that ends early makes
+// libjpeg pad the rest of the picture with grey; such a file counts as undecodable, so decoding stops at
+// once instead of producing the padding.
+void CountWarning(j_common_ptr info, int messageLevel)
+{
+    if (messageLevel >= 0)
+        return;  // trace output
+    Decompressor& decompressor = OwnerOf(info);
+    ++decompressor.warningCount;
+    ++info->err->num_warnings;
+    if (info->err->msg_code == JWRN_JPEG_EOF)
+        JumpBack(decompressor);
+}
+
+void DiscardMessage(j_common_ptr) {}
+
+// A hostile progressive file can repeat scans without end, each one a pass over the whole picture.
+// libjpeg calls this between the steps of its input, and the scan number grows at every scan header.
+void LimitScans(j_common_ptr info)
+{
+    Decompressor& decompressor = OwnerOf(info);
+    if (decompressor.info.input_scan_number > kMaxProgressiveScans)
+        JumpBack(decompressor);
+}
+
+Decompressor::Decompressor(std::span<const std::uint8_t> bytes) : data(bytes)
+{
+    info.err = jpeg_std_error(&errors);
+    errors.error_exit = ExitWithError;
+    errors.emit_message = CountWarning;
+    errors.output_message = DiscardMessage;
+    info.client_data = this;
+    progress.progress_monitor = LimitScans;
+}
+
+using Step = void (*)(Decompressor&);
+
+// The only function that calls setjmp. It creates no object and changes no local after the call, so
+// a jump back finds nothing to destroy and nothing clobbered; each step keeps to trivial locals too.
+bool RunGuarded(Decompressor& decompressor, Step step)
+{
+    if (setjmp(decompressor.jumpBack) != 0)
+        return false;
+    step(decompressor);
+    return true;
+}
+
+void ReadHeader(Decompressor& decompressor)
+{
+    jpeg_decompress_struct& info = decompressor.info;
+    jpeg_create_decompress(&info);  // keeps err and client_data, zeroes the rest
+    info.progress = &decompressor.progress;
+    jpeg_mem_src(&info, decompressor.data.data(), static_cast<unsigned long>(decompressor.data.size()));
+    jpeg_read_header(&info, TRUE);
+}
+
+void CalculateOutputSize(Decompressor& decompressor)
+{
+    jpeg_calc_output_dimensions(&decompressor.info);
+}
+
+std::uint8_t MultiplyScaled(int a, int b)
+{
+    return static_cast<std::uint8_t>((a * b + 127) / 255);
+}
+
+// Rewrites one row of CMYK samples, decoded into the image's own row, as 0xffRRGGBB words. A pixel
+// takes the same four bytes in both forms and is read before it is written, so this works in place.
+void ConvertCmykRow(std::uint8_t* row, JDIMENSION width, CmykStorage storage)
+{
+    for (JDIMENSION x = 0; x < width; ++x) {
+        std::uint8_t* pixel = row + std::size_t{x} * 4;
+        // Inverted storage (Adobe's) holds 255 - ink, which is what the products below need.
+        int cyan = pixel[0], magenta = pixel[1], yellow = pixel[2], black = pixel[3];
+        if (storage == CmykStorage::Plain) {
+            cyan = 255 - cyan;
+            magenta = 255 - magenta;
+            yellow = 255 - yellow;
+            black = 255 - black;
+        }
+        const QRgb colour =
+            qRgb(MultiplyScaled(cyan, black), MultiplyScaled(magenta, black), MultiplyScaled(yellow, black));
+        std::memcpy(pixel, &colour, sizeof colour);
+    }
+}
+
+void Decompress(Decompressor& decompressor)
+{
+    jpeg_decompress_struct& info = decompressor.info;
+    jpeg_start_decompress(&info);
+    if (info.output_width != decompressor.outputWidth || info.output_height != decompressor.outputHeight ||
+        info.output_components != 4)
+        JumpBack(decompressor);
+    while (info.output_scanline < info.output_height) {
+        JSAMPROW rows[kRowsPerRead];
+        const JDIMENSION first = info.output_scanline;
+        JDIMENSION wanted = 0;
+        for (; wanted < kRowsPerRead && first + wanted < info.output_height; ++wanted)
+            rows[wanted] = decompressor.output + std::size_t{first + wanted} * decompressor.outputStride;
+        const JDIMENSION read = jpeg_read_scanlines(&info, rows, wanted);
+        if (read == 0)
+            JumpBack(decompressor);  // only a suspending data source gives none, and memory never suspends
+        if (decompressor.cmyk != CmykStorage::None) {
+            for (JDIMENSION i = 0; i < read; ++i)
+                ConvertCmykRow(rows[i], info.output_width, decompressor.cmyk);
+        }
+    }
+    jpeg_finish_decompress(&info);
+}
+
+bool ChooseOutputColourSpace(Decompressor& decompressor)
+{
+    jpeg_decompress_struct& info = decompressor.info;
+    switch (info.jpeg_color_space) {
+    case JCS_GRAYSCALE:
+    case JCS_RGB:
+    case JCS_YCbCr:
+        info.out_color_space = kRgb32ColourSpace;
+        decompressor.cmyk = CmykStorage::None;
+        return true;
+    case JCS_CMYK:
+    case JCS_YCCK:
+        // libjpeg turns YCCK back into CMYK; the byte order of RGB32 is ours to produce.
+        info.out_color_space = JCS_CMYK;
+        decompressor.cmyk = info.saw_Adobe_marker ? CmykStorage::Inverted : CmykStorage::Plain;
+        return true;
+    default:
+        return false;
+    }
+}
+
+// libjpeg's own rounding for an output scaled by eighths/8.
+std::int64_t ScaledLength(std::int64_t length, int eighths)
+{
+    return (length * eighths + 7) / 8;
+}
+
+int ChooseEighths(QSize fullSize, const MinimumOutputSize& minimumOutput)
+{
+    if (!minimumOutput)
+        return 8;
+    const QSize wanted = minimumOutput(fullSize);
+    for (int eighths = 1; eighths < 8; ++eighths) {
+        if (ScaledLength(fullSize.width(), eighths) >= wanted.width() &&
+            ScaledLength(fullSize.height(), eighths) >= wanted.height())
+            return eighths;
+    }
+    return 8;
+}
+
+QImage Decode(Decompressor& decompressor, const MinimumOutputSize& minimumOutput, QSize& fullSize)
+{
+    jpeg_decompress_struct& info = decompressor.info;
+    if (!RunGuarded(decompressor, ReadHeader))
+        return {};
+    // libjpeg refuses sizes above 65500, so both fit an int.
+    fullSize = QSize(static_cast<int>(info.image_width), static_cast<int>(info.image_height));
+    if (std::int64_t{info.image_width} * info.image_height > kMaxJpegPixels)
+        return {};
+    if (!ChooseOutputColourSpace(decompressor))
+        return {};
+    info.scale_num = static_cast<unsigned int>(ChooseEighths(fullSize, minimumOutput));
+    info.scale_denom = 8;
+    info.dct_method = JDCT_ISLOW;
+    info.do_fancy_upsampling = TRUE;
+    if (!RunGuarded(decompressor, CalculateOutputSize))
+        return {};
+    if (std::int64_t{info.output_width} * info.output_height * 4 > kMaxBitmapBytes)
+        return {};
+
+    QImage image(static_cast<int>(info.output_width), static_cast<int>(info.output_height), QImage::Format_RGB32);
+    if (image.isNull())
+        return {};
+    decompressor.output = image.bits();
+    decompressor.outputStride = static_cast<std::size_t>(image.bytesPerLine());
+    decompressor.outputWidth = info.output_width;
+    decompressor.outputHeight = info.output_height;
+    if (!RunGuarded(decompressor, Decompress))
+        return {};
+    return image;
+}
+
+bool StartsLikeJpeg(std::span<const std::uint8_t> data)
+{
+    if constexpr (sizeof(std::size_t) > sizeof(unsigned long)) {
+        if (data.size() > std::numeric_limits<unsigned long>::max())
+            return false;  // more than libjpeg's memory source can be told
+    }
+    return data.size() >= 2 && data[0] == 0xFF && data[1] == 0xD8;
+}
+
+}  // namespace
+
+JpegDecodeResult DecodeJpeg(std::span<const std::uint8_t> data, const MinimumOutputSize& minimumOutput)
+{
+    JpegDecodeResult result;
+    if (!StartsLikeJpeg(data))
+        return result;
+    Decompressor decompressor(data);
+    result.image = Decode(decompressor, minimumOutput, result.fullSize);
+    result.warningCount = decompressor.warningCount;
+    return result;
+}
+
+}  // namespace platform

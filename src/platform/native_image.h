@@ -1,0 +1,21 @@
+// What an image or font handle points at, for the platform layer's own use.
+#pragma once
+
+#include "platform/types.h"
+
+#include <QFont>
+#include <QImage>
+
+namespace platform {
+
+class NativeImage {
+public:
+    QImage image;  // Format_RGB32
+};
+
+class NativeFont {
+public:
+    QFont font;
+};
+
+}  // namespace platform

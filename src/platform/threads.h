@@ -1,0 +1,21 @@
+// The second thread of the program. A worker runs on a std::jthread and sleeps through SleepFor,
+// which wakes at once when the thread is asked to stop; StopThread asks, wakes and joins, so a stop
+// never has to wait out a sleep.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <stop_token>
+#include <thread>
+
+namespace platform {
+
+using ThreadProcedure = std::function<void(std::stop_token stop, int parameter)>;
+
+std::jthread StartThread(ThreadProcedure procedure, int parameter);
+void StopThread(std::jthread& thread);
+
+// Sleeps for the given time; false when the thread was asked to stop meanwhile (or before).
+bool SleepFor(std::stop_token stop, std::chrono::milliseconds duration);
+
+}  // namespace platform

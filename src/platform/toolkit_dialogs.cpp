@@ -1,0 +1,109 @@
+#include "platform/dialogs.h"
+#include "platform/text_codec.h"
+
+#include <QApplication>
+#include <QColorDialog>
+#include <QFileDialog>
+#include <QMessageBox>
+
+namespace platform {
+namespace {
+
+QWidget* DialogParent()
+{
+    if (QWidget* active = QApplication::activeWindow())
+        return active;
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (QWidget* window : windows) {
+        if (window->isVisible() && window->isWindow())
+            return window;
+    }
+    return nullptr;
+}
+
+// "label|pattern|label|pattern": the labels and their patterns. A list without "|" is one label
+// whose patterns come from the wildcards of the initial name.
+QStringList NameFilters(const FileDialogRequest& request, QString* wildcardName)
+{
+    const QString initial = ToDisplayText(request.initialName);
+    const bool initialIsWildcard = initial.contains(u'*') || initial.contains(u'?');
+    QString initialPatterns;
+    if (initialIsWildcard) {
+        initialPatterns = initial.mid(initial.lastIndexOf(u'/') + 1);
+        initialPatterns.replace(u';', u' ');
+        *wildcardName = initialPatterns;
+    }
+    const QStringList parts = ToDisplayText(request.typeList).split(u'|');
+    QStringList filters;
+    for (qsizetype i = 0; i < parts.size(); i += 2) {
+        QString patterns = i + 1 < parts.size() ? parts[i + 1] : initialPatterns;
+        patterns.replace(u';', u' ');
+        if (patterns.isEmpty())
+            patterns = QStringLiteral("*");
+        filters << QStringLiteral("%1 (%2)").arg(parts[i], patterns);
+    }
+    return filters;
+}
+
+class ToolkitDialogs final : public SystemDialogs {
+public:
+    std::vector<std::string> ChooseFiles(const FileDialogRequest& request) override
+    {
+        QFileDialog dialog(DialogParent(), ToDisplayText(request.title));
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.setFileMode((request.flags & kSeveralFiles) ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+        // Patterns match without regard to letter case: IMG_0001.JPG is a JPEG.
+        dialog.setFilter(dialog.filter() & ~QDir::CaseSensitive);
+        QString wildcardName;
+        const QStringList filters = NameFilters(request, &wildcardName);
+        dialog.setNameFilters(filters);
+        if (request.typeIndex >= 0 && request.typeIndex < filters.size())
+            dialog.selectNameFilter(filters[request.typeIndex]);
+        const QString initial = ToDisplayText(request.initialName);
+        const qsizetype folderEnd = initial.lastIndexOf(u'/');
+        if (folderEnd >= 0)
+            dialog.setDirectory(initial.left(folderEnd + 1));
+        if (wildcardName.isEmpty() && !initial.isEmpty())
+            dialog.selectFile(initial.mid(folderEnd + 1));
+        if (dialog.exec() != QDialog::Accepted)
+            return {};
+        std::vector<std::string> paths;
+        for (const QString& path : dialog.selectedFiles())
+            paths.push_back(FromDisplayText(path));
+        return paths;
+    }
+
+    std::string ChooseFolder(const std::string& title, const std::string& initialPath) override
+    {
+        const QString folder = QFileDialog::getExistingDirectory(
+            DialogParent(), ToDisplayText(title), ToDisplayText(initialPath),
+            QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
+        return FromDisplayText(folder);
+    }
+
+    ColourValue ChooseColour(ColourValue initial) override
+    {
+        const QColor chosen =
+            QColorDialog::getColor(QColor(RedOf(initial), GreenOf(initial), BlueOf(initial)), DialogParent(),
+                                   QString(), QColorDialog::DontUseNativeDialog);
+        if (!chosen.isValid())
+            return -1;
+        return MakeColour(chosen.red(), chosen.green(), chosen.blue());
+    }
+
+    void ShowMessage(const std::string& title, const std::string& text, int) override
+    {
+        QMessageBox box(QMessageBox::NoIcon, ToDisplayText(title), ToDisplayText(text), QMessageBox::Ok,
+                        DialogParent());
+        box.exec();
+    }
+};
+
+}  // namespace
+
+std::unique_ptr<SystemDialogs> MakeToolkitDialogs()
+{
+    return std::make_unique<ToolkitDialogs>();
+}
+
+}  // namespace platform

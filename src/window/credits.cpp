@@ -1,0 +1,73 @@
+#include "window/credits.h"
+
+#include "app/numbers.h"
+#include "app/skin.h"
+#include "platform/threads.h"
+#include "window/label_images.h"
+
+#include <array>
+
+namespace window {
+namespace {
+
+struct CreditsBlock {
+    int top;
+    FontId font;
+    const char* text;
+};
+
+constexpr const char* kHyphens = "-------------------------------------------------------";
+static_assert(std::char_traits<char>::length(kHyphens) == 55);
+
+constexpr std::array<CreditsBlock, 4> kCreditsBlocks = {{
+    {0, app::font::kCredits,
+     "Bildkranz 2005 Version 0.3\n"
+     "         Programmiert von \n"
+     "            dem Bildkranz-Team!"},
+    {40, app::font::kCredits, kHyphens},
+    {185, app::font::kCredits, kHyphens},
+    {205, app::font::kContact,
+     "      Meine Emailadresse:\n"
+     "      team@bildkranz.example"},
+}};
+
+constexpr int kCreditsWidth = 200;
+constexpr int kCreditsHeight = 390;
+
+}  // namespace
+
+void DrawCreditsImage(app::Program& program)
+{
+    platform::ImageToolkit& images = program.images;
+    images.Create(app::image::kCredits, kCreditsWidth, kCreditsHeight);
+    if (!images.StartDrawing())
+        return;
+    images.DrawingMode(platform::kTransparentText);
+    images.Box(0, 0, kCreditsWidth, kCreditsHeight, app::SkinBackground(program.state.skin));
+    for (const CreditsBlock& block : kCreditsBlocks)
+        DrawTextBlock(program, block.font, 0, block.top, block.text);
+    images.StopDrawing();
+}
+
+void CreditsScroller(std::stop_token stop, const std::function<void(int x, int y)>& move,
+                     std::chrono::milliseconds interval)
+{
+    for (;;) {
+        for (int y = kCreditsFirstY; y >= kCreditsLastY; --y) {
+            if (!platform::SleepFor(stop, interval))
+                return;
+            move(kCreditsX, y);
+        }
+    }
+}
+
+std::jthread StartCreditsScroller(platform::GadgetToolkit& gadgets, int parameter)
+{
+    return platform::StartThread(
+        [&gadgets](std::stop_token stop, int) {
+            CreditsScroller(stop, [&gadgets](int x, int y) { gadgets.Move(app::gadget::kCredits, x, y); });
+        },
+        parameter);
+}
+
+}  // namespace window

@@ -1,0 +1,32 @@
+// The credits: image 101, a picture of text drawn once at start-up, shown by gadget 100 in the
+// container of the tab "Info!", and moved upwards one pixel every 20 ms by a second thread, the
+// CreditsScroller, which touches nothing but that gadget's position.
+#pragma once
+
+#include "app/program.h"
+#include "platform/gadget_toolkit.h"
+
+#include <chrono>
+#include <functional>
+#include <stop_token>
+#include <thread>
+
+namespace window {
+
+inline constexpr int kCreditsX = 277;
+inline constexpr int kCreditsFirstY = 589;
+inline constexpr int kCreditsLastY = -271;
+inline constexpr int kCreditsPositionsPerPass = kCreditsFirstY - kCreditsLastY + 1;  // 861
+inline constexpr std::chrono::milliseconds kCreditsInterval{20};
+
+void DrawCreditsImage(app::Program& program);
+
+// Moves the credits forever: y = 589 down to -271, then 589 again, one position per interval,
+// until the thread is asked to stop (which ends the wait at once).
+void CreditsScroller(std::stop_token stop, const std::function<void(int x, int y)>& move,
+                     std::chrono::milliseconds interval = kCreditsInterval);
+
+// Starts the scroller on gadget 100; the parameter is ignored. The toolkit must outlive the thread.
+std::jthread StartCreditsScroller(platform::GadgetToolkit& gadgets, int parameter);
+
+}  // namespace window

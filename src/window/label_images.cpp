@@ -1,0 +1,128 @@
+#include "window/label_images.h"
+
+#include "app/language_texts.h"
+#include "app/numbers.h"
+#include "app/skin.h"
+#include "window/credits.h"
+
+#include <string_view>
+
+namespace window {
+
+namespace image = app::image;
+constexpr Language kDe = Language::German;
+constexpr Language kEn = Language::English;
+
+const std::array<LabelImage, 30> kLabelImages = {{
+    {image::GermanLabel(1), 47, 14, 1, kDe, 0, 0},
+    {image::EnglishLabel(1), 57, 14, 1, kEn, 0, 0},
+    {image::GermanLabel(2), 63, 14, 2, kDe, 0, 0},
+    {image::EnglishLabel(2), 68, 14, 2, kEn, 0, 0},
+    {image::GermanLabel(3), 80, 14, 3, kDe, 0, 0},
+    {image::EnglishLabel(3), 66, 14, 3, kEn, 0, 0},
+    {image::GermanLabel(4), 68, 14, 4, kDe, 0, 0},
+    {image::EnglishLabel(4), 46, 14, 4, kEn, 0, 0},
+    {image::GermanLabel(5), 171, 15, 5, kDe, 0, 0},
+    {image::EnglishLabel(5), 135, 15, 5, kEn, 0, 0},
+    {image::GermanLabel(6), 89, 14, 6, kDe, 0, 0},
+    {image::EnglishLabel(6), 67, 14, 6, kEn, 0, 0},
+    {image::GermanLabel(7), 156, 14, 7, kDe, 0, 0},
+    {image::EnglishLabel(7), 146, 14, 7, kEn, 0, 0},
+    {image::GermanLabel(8), 98, 14, 8, kDe, 0, 0},
+    {image::EnglishLabel(8), 103, 14, 8, kEn, 0, 0},
+    {image::GermanLabel(9), 68, 14, 9, kDe, 0, 0},
+    {image::EnglishLabel(9), 61, 14, 9, kEn, 0, 0},
+    {image::GermanLabel(10), 56, 14, 10, kDe, 0, 0},
+    {image::EnglishLabel(10), 69, 14, 10, kEn, 0, 0},
+    {image::GermanLabel(11), 75, 14, 11, kDe, 0, 0},
+    {image::EnglishLabel(11), 69, 14, 11, kEn, 0, 0},
+    {image::GermanLabel(12), 150, 14, 12, kDe, 0, 0},
+    {image::EnglishLabel(12), 128, 14, 12, kEn, 0, 0},
+    {image::GermanLabel(13), 110, 15, 13, kDe, 150, 14},
+    {image::EnglishLabel(13), 80, 15, 13, kEn, 110, 14},
+    {image::GermanLabel(14), 36, 15, 14, kDe, 86, 15},
+    {image::EnglishLabel(14), 36, 14, 14, kEn, 110, 14},
+    {image::GermanLabel(15), 43, 15, 15, kDe, 86, 15},
+    {image::EnglishLabel(15), 40, 14, 15, kEn, 110, 14},
+}};
+
+namespace {
+
+struct FontSpec {
+    FontId id;
+    int points;
+};
+
+constexpr std::array<FontSpec, 3> kFonts = {{
+    {app::font::kLabels, 8},
+    {app::font::kCredits, 10},
+    {app::font::kContact, 11},
+}};
+
+constexpr const char* kFontFace = "arial";
+
+void DrawLabel(app::Program& program, const LabelImage& label)
+{
+    platform::ImageToolkit& images = program.images;
+    const app::SkinColours& skin = program.state.skin;
+    const app::CaptionTexts& captions =
+        label.language == Language::German ? program.state.captionsGerman : program.state.captionsEnglish;
+    images.Create(label.image, label.width, label.height);
+    if (!images.StartDrawing())
+        return;
+    images.FrontColour(app::SkinText(skin));
+    images.DrawingFont(images.Font(app::font::kLabels));
+    images.DrawingMode(0);
+    images.BackColour(app::SkinBackground(skin));
+    if (label.boxWidth > 0)
+        images.Box(0, 0, label.boxWidth, label.boxHeight, app::SkinBackground(skin));
+    images.TextPosition(0, 0);
+    images.DrawText(captions[label.caption]);
+    images.StopDrawing();
+}
+
+}  // namespace
+
+void LoadFonts(app::Program& program)
+{
+    for (const FontSpec& font : kFonts)
+        program.images.LoadFont(font.id, kFontFace, font.points, platform::kBoldFont);
+}
+
+void DrawLabelImages(app::Program& program)
+{
+    for (const LabelImage& label : kLabelImages)
+        DrawLabel(program, label);
+}
+
+void LoadTextsAndPictures(app::Program& program)
+{
+    app::LoadCaptionTexts(program);
+    LoadFonts(program);
+    DrawCreditsImage(program);
+    DrawLabelImages(program);
+}
+
+int DrawTextBlock(app::Program& program, FontId font, int x, int y, const std::string& text)
+{
+    platform::ImageToolkit& images = program.images;
+    const platform::FontHandle handle = images.Font(font);
+    if (font == 0 || text.empty())
+        return 0;
+    images.DrawingFont(handle);
+    const int step = TextBlockLineStep(images.TextWidth(text), static_cast<int>(text.size()));
+    std::string_view rest = text;
+    for (int line = 0;; ++line) {
+        const std::size_t end = rest.find('\n');
+        const std::string_view current = rest.substr(0, end);
+        images.TextPosition(x, y + line * step);
+        if (!current.empty())
+            images.DrawText(std::string(current));
+        if (end == std::string_view::npos)
+            break;
+        rest.remove_prefix(end + 1);
+    }
+    return 1;
+}
+
+}  // namespace window

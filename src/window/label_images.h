@@ -1,0 +1,44 @@
+// The pictures of text: the three fonts, the 30 label images (each caption in German and English,
+// in the skin's colours) and DrawTextBlock, which draws a text of several lines.
+#pragma once
+
+#include "app/program.h"
+
+#include <array>
+#include <string>
+
+namespace window {
+
+enum class Language { German, English };
+
+struct LabelImage {
+    ImageId image;
+    int width;
+    int height;
+    int caption;  // entry of the caption table
+    Language language;
+    int boxWidth;  // 0: no box; else a box in the skin background is filled first at the top left
+    int boxHeight;
+};
+
+extern const std::array<LabelImage, 30> kLabelImages;
+
+// The start-up step: the captions of both languages, fonts 82 to 84, the credits image, then the
+// label images in table order.
+void LoadTextsAndPictures(app::Program& program);
+
+void LoadFonts(app::Program& program);
+void DrawLabelImages(app::Program& program);
+
+// Draws `text` into the image being drawn on, one line per line-break character, each line
+// `step` = 2 x (width of the whole text as one line) / (its number of characters) below the last.
+// Returns 0 and draws nothing for font 0 or an empty text, else 1.
+int DrawTextBlock(app::Program& program, FontId font, int x, int y, const std::string& text);
+
+// The line step of DrawTextBlock for a text of `characters` characters measuring `width` pixels.
+constexpr int TextBlockLineStep(int width, int characters)
+{
+    return characters > 0 ? (2 * width) / characters : 0;
+}
+
+}  // namespace window

@@ -1,0 +1,259 @@
+#include "window/window_builder.h"
+
+#include "app/numbers.h"
+
+#include <array>
+
+namespace window {
+namespace {
+
+using namespace app::gadget;
+namespace image = app::image;
+using platform::GadgetKind;
+
+enum class Op {
+    Create,        // a gadget of `kind` at x, y with width and height; `text` or `image` as content
+    AddTab,        // a tab titled `text` on panel `id`; its page becomes the current parent
+    EndContainer,  // back to the enclosing parent (after the last page: ends the panel)
+    Tooltip,       // `text` on gadget `id`
+    Column,        // column `x` titled `text`, `width` wide, on report list `id`
+    FlatLook,
+    Value,         // spin `id` gets the value `x`
+    Text,
+    Entry,         // drop-down list `id` gets the entry `text` at its end
+    Select,        // drop-down list `id` selects entry `x`
+};
+
+struct BuildStep {
+    Op op;
+    GadgetId id = 0;
+    GadgetKind kind = GadgetKind::Container;
+    int x = 0, y = 0, width = 0, height = 0;
+    const char* text = "";
+    ImageId image = 0;
+};
+
+constexpr BuildStep Make(GadgetKind kind, GadgetId id, int x, int y, int width, int height, const char* text = "")
+{
+    return {Op::Create, id, kind, x, y, width, height, text, 0};
+}
+constexpr BuildStep MakeImage(GadgetKind kind, GadgetId id, int x, int y, int width, int height, ImageId picture)
+{
+    return {Op::Create, id, kind, x, y, width, height, "", picture};
+}
+constexpr BuildStep Tab(const char* title) { return {Op::AddTab, kTabPanel, {}, 0, 0, 0, 0, title, 0}; }
+constexpr BuildStep End() { return {Op::EndContainer}; }
+constexpr BuildStep Tooltip(GadgetId id, const char* text) { return {Op::Tooltip, id, {}, 0, 0, 0, 0, text, 0}; }
+constexpr BuildStep Column(GadgetId id, int index, const char* title, int width)
+{
+    return {Op::Column, id, {}, index, 0, width, 0, title, 0};
+}
+constexpr BuildStep Flat(GadgetId id) { return {Op::FlatLook, id}; }
+constexpr BuildStep Value(GadgetId id, int value) { return {Op::Value, id, {}, value}; }
+constexpr BuildStep Text(GadgetId id, const char* text) { return {Op::Text, id, {}, 0, 0, 0, 0, text, 0}; }
+constexpr BuildStep Entry(GadgetId id, const char* text) { return {Op::Entry, id, {}, 0, 0, 0, 0, text, 0}; }
+constexpr BuildStep Select(GadgetId id, int index) { return {Op::Select, id, {}, index}; }
+
+// The picture list is created together with its first column.
+constexpr int kFileNameColumnWidth = 170;
+
+constexpr GadgetKind kTabs = GadgetKind::TabPanel;
+constexpr GadgetKind kBox = GadgetKind::Container;
+constexpr GadgetKind kFrame = GadgetKind::Frame;
+constexpr GadgetKind kImage = GadgetKind::Image;
+constexpr GadgetKind kImageButton = GadgetKind::ImageButton;
+constexpr GadgetKind kList = GadgetKind::ReportList;
+constexpr GadgetKind kField = GadgetKind::TextField;
+constexpr GadgetKind kLines = GadgetKind::MultiLineTextField;
+constexpr GadgetKind kButton = GadgetKind::PushButton;
+constexpr GadgetKind kDropDown = GadgetKind::DropDownList;
+constexpr GadgetKind kSpin = GadgetKind::Spin;
+
+// The whole window in creation order. Image gadgets are created with the sizes below and then take
+// the size of their image.
+constexpr auto kBuildSteps = std::to_array<BuildStep>({
+    Make(kTabs, kTabPanel, 0, 0, 780, 648),
+    Tab("Grundeinstellungen"),
+    Make(kBox, kListContainer, 10, 10, 370, 315),
+        MakeImage(kImage, 35, 10, 20, 56, 15, image::GermanLabel(1)),
+        MakeImage(kImageButton, kGermanFlag, 80, 20, 22, 16, image::kGermanFlag),
+        Tooltip(kGermanFlag, "German"),
+        MakeImage(kImageButton, kEnglishFlag, 105, 20, 22, 16, image::kEnglishFlag),
+        Tooltip(kEnglishFlag, "English"),
+        Make(kList, kPictureList, 10, 50, 345, 210, "Dateiname"),
+        Column(kPictureList, 1, "KB", 60),
+        Column(kPictureList, 2, "Breite", 50),
+        Column(kPictureList, 3, "Höhe", 50),
+        MakeImage(kImageButton, kPicturesButton, 140, 275, 82, 34, image::kPicturesGerman),
+        MakeImage(kImageButton, kFolderButton, 235, 275, 122, 34, image::kFolderGerman),
+    End(),
+    Make(kFrame, kRightFrame, 390, -10, 450, 650),
+    Make(kFrame, kLowerFrame, -10, 325, 790, 650),
+    Make(kBox, kOptionsContainer, 10, 340, 370, 275),
+        MakeImage(kImage, 36, 40, 13, 100, 20, image::GermanLabel(2)),
+        MakeImage(kImage, 37, 40, 43, 100, 20, image::GermanLabel(3)),
+        MakeImage(kImage, 39, 140, 125, 172, 20, image::GermanLabel(5)),
+        MakeImage(kImage, 40, 160, 150, 172, 20, image::GermanLabel(6)),
+        MakeImage(kImage, 41, 160, 170, 172, 20, image::GermanLabel(7)),
+        MakeImage(kImageButton, kUpperOption, 140, 150, 14, 14, image::kMarkEmpty),
+        MakeImage(kImageButton, kLowerOption, 140, 170, 14, 14, image::kMarkChosen),
+        Flat(kUpperOption),
+        Flat(kLowerOption),
+        Flat(kPictureList),
+        MakeImage(kImage, 44, 160, 190, 170, 14, image::GermanLabel(13)),
+        MakeImage(kImage, 45, 140, 215, 170, 14, image::GermanLabel(14)),
+        MakeImage(kImage, 46, 240, 215, 170, 14, image::GermanLabel(15)),
+        Make(kSpin, kFirstSpin, 178, 215, 40, 17),
+        Make(kSpin, kSecondSpin, 285, 215, 40, 17),
+        Value(kFirstSpin, 4),
+        Text(kFirstSpin, "4"),
+        Value(kSecondSpin, 4),
+        Text(kSecondSpin, "4"),
+        Make(kField, kTitleField, 140, 13, 150, 20),
+        Make(kLines, kDescriptionField, 140, 43, 150, 70),
+    End(),
+    Make(kBox, kPreviewContainer, 400, 10, 370, 315),
+        Make(kBox, kPreviewPane, 60, 20, 250, 200),
+        End(),
+        Make(kButton, kEditButton, 150, 225, 80, 20, "Bearbeiten"),
+    End(),
+    Make(kBox, kSizesContainer, 400, 340, 370, 275),
+        Make(kDropDown, kPictureSizeList, 200, 80, 150, 100),
+        Entry(kPictureSizeList, "400pixel*300pixel"),
+        Entry(kPictureSizeList, "640pixel*480pixel"),
+        Entry(kPictureSizeList, "800pixel*600pixel"),
+        Entry(kPictureSizeList, "1024pixel*768pixel"),
+        Entry(kPictureSizeList, "Orginalgröße"),
+        Select(kPictureSizeList, 0),
+        Make(kDropDown, kThumbnailSizeList, 200, 105, 150, 100),
+        Entry(kThumbnailSizeList, "160pixel*120pixel"),
+        Entry(kThumbnailSizeList, "120pixel*90pixel"),
+        Entry(kThumbnailSizeList, "800pixel*600pixel"),
+        Entry(kThumbnailSizeList, "80pixel*60pixel"),
+        Select(kThumbnailSizeList, 0),
+        Make(kDropDown, kPlacementList, 200, 130, 150, 100),
+        Entry(kPlacementList, "Oben"),
+        Entry(kPlacementList, "Unten"),
+        Select(kPlacementList, 0),
+        MakeImage(kImage, 97, 27, 80, 0, 0, image::GermanLabel(10)),
+        MakeImage(kImage, 98, 27, 105, 0, 0, image::GermanLabel(11)),
+        MakeImage(kImage, 99, 27, 130, 0, 0, image::GermanLabel(12)),
+        MakeImage(kImage, 42, 220, 160, 172, 20, image::GermanLabel(8)),
+        MakeImage(kImage, 43, 220, 180, 172, 20, image::GermanLabel(9)),
+        Make(kButton, kFirstSwatch, 200, 160, 14, 14),
+        Make(kButton, kSecondSwatch, 200, 180, 14, 14),
+    End(),
+    Tab("Design"),
+    Make(kBox, kDesignUpperContainer, 10, 10, 755, 300),
+    End(),
+    Make(kBox, kDesignLowerContainer, 10, 320, 755, 295),
+    End(),
+    Tab("Vorschau"),
+    Tab("Gallery-Upload"),
+    Tab("Gallery-Erstellen"),
+    Make(kBox, kTargetContainer, 10, 10, 760, 605),
+        MakeImage(kImage, 38, 40, 126, 100, 20, image::GermanLabel(4)),
+        Make(kField, kTargetFolderField, 140, 126, 150, 20),
+        Make(kButton, kTargetFolderButton, 300, 126, 25, 20, "..."),
+    End(),
+    Tab("Programm-Einstellungen"),
+    Tab("Info!"),
+    Make(kBox, kCreditsContainer, 10, 10, 755, 605),
+        MakeImage(kImage, kCredits, 277, -360, 200, 390, image::kCredits),
+    End(),
+    End(),
+});
+
+void Create(app::Program& program, const BuildStep& step)
+{
+    platform::GadgetToolkit& gadgets = program.gadgets;
+    const platform::GadgetRect rect{step.x, step.y, step.width, step.height};
+    const platform::ImageHandle picture = step.image ? program.images.Handle(step.image) : nullptr;
+    switch (step.kind) {
+    case GadgetKind::TabPanel:
+        gadgets.CreateTabPanel(step.id, rect);
+        break;
+    case GadgetKind::Container:
+        gadgets.CreateContainer(step.id, rect);
+        break;
+    case GadgetKind::Frame:
+        gadgets.CreateFrame(step.id, rect, step.text);
+        break;
+    case GadgetKind::Image:
+        gadgets.CreateImage(step.id, rect, picture);
+        break;
+    case GadgetKind::ImageButton:
+        gadgets.CreateImageButton(step.id, rect, picture);
+        break;
+    case GadgetKind::ReportList:
+        gadgets.CreateReportList(step.id, rect, step.text, kFileNameColumnWidth);
+        break;
+    case GadgetKind::TextField:
+        gadgets.CreateTextField(step.id, rect, step.text);
+        break;
+    case GadgetKind::MultiLineTextField:
+        gadgets.CreateMultiLineTextField(step.id, rect, step.text);
+        break;
+    case GadgetKind::PushButton:
+        gadgets.CreatePushButton(step.id, rect, step.text);
+        break;
+    case GadgetKind::DropDownList:
+        gadgets.CreateDropDownList(step.id, rect);
+        break;
+    case GadgetKind::Spin:
+        gadgets.CreateSpin(step.id, rect, 1, 8);
+        break;
+    }
+}
+
+void Run(app::Program& program, const BuildStep& step)
+{
+    platform::GadgetToolkit& gadgets = program.gadgets;
+    switch (step.op) {
+    case Op::Create:
+        Create(program, step);
+        break;
+    case Op::AddTab:
+        gadgets.AddTab(step.id, step.text);
+        break;
+    case Op::EndContainer:
+        gadgets.EndContainer();
+        break;
+    case Op::Tooltip:
+        gadgets.SetTooltip(step.id, step.text);
+        break;
+    case Op::Column:
+        gadgets.AddColumn(step.id, step.x, step.text, step.width);
+        break;
+    case Op::FlatLook:
+        gadgets.SetFlatLook(step.id);
+        break;
+    case Op::Value:
+    case Op::Select:
+        gadgets.SetState(step.id, step.x);
+        break;
+    case Op::Text:
+        gadgets.SetText(step.id, step.text);
+        break;
+    case Op::Entry:
+        gadgets.AddItem(step.id, step.text);
+        break;
+    }
+}
+
+}  // namespace
+
+void OpenMainWindow(app::Program& program)
+{
+    platform::WindowSpec spec;
+    spec.clientWidth = kClientWidth;
+    spec.clientHeight = kClientHeight;
+    spec.title = kWindowTitle;
+    spec.icon = program.images.Handle(app::image::kWindowIcon);
+    if (!program.gadgets.OpenWindow(spec) || !program.gadgets.UseWindowAsParent())
+        return;
+    for (const BuildStep& step : kBuildSteps)
+        Run(program, step);
+}
+
+}  // namespace window

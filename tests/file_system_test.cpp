@@ -1,0 +1,326 @@
+#include "platform/file_system.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+using platform::DirectorySearch;
+using platform::EntryKind;
+
+class TempFolder {
+public:
+    TempFolder()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "fs-test-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr)
+            throw std::runtime_error("mkdtemp failed");
+        path_ = pattern;
+    }
+    ~TempFolder()
+    {
+        std::error_code ignored;
+        std::filesystem::permissions(path_, std::filesystem::perms::owner_all, ignored);
+        std::filesystem::remove_all(path_, ignored);
+    }
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+
+    const std::string& Path() const { return path_; }
+    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+    void Write(const std::string& name, const std::string& content) const
+    {
+        std::ofstream(*this / name, std::ios::binary) << content;
+    }
+    // A file of the given length that takes no space on disk.
+    void WriteSparse(const std::string& name, off_t length) const
+    {
+        const int file = ::open((*this / name).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ASSERT_GE(file, 0);
+        EXPECT_EQ(::ftruncate(file, length), 0);
+        ::close(file);
+    }
+    void MakeFolder(const std::string& name) const { ASSERT_EQ(::mkdir((*this / name).c_str(), 0700), 0); }
+    void Link(const std::string& name, const std::string& target) const
+    {
+        ASSERT_EQ(::symlink(target.c_str(), (*this / name).c_str()), 0);
+    }
+
+private:
+    std::string path_;
+};
+
+// Every entry a search yields, by name, with its kind; checks that no name comes twice.
+std::map<std::string, EntryKind> ListAll(DirectorySearch& search)
+{
+    std::map<std::string, EntryKind> found;
+    for (EntryKind kind = search.Next(); kind != EntryKind::None; kind = search.Next())
+        EXPECT_TRUE(found.emplace(search.EntryName(), kind).second) << search.EntryName();
+    return found;
+}
+
+TEST(FileSize, GivesLowThirtyTwoBitsOfTheSizeAndMarksMissingAndFolders)
+{
+    TempFolder folder;
+    folder.Write("empty.jpg", "");
+    folder.Write("thousand.jpg", std::string(1000, 'x'));
+    folder.WriteSparse("four-gib-and-five.jpg", (off_t{1} << 32) + 5);
+    folder.WriteSparse("three-billion.jpg", 3'000'000'000);
+    folder.MakeFolder("sub");
+    folder.Link("link-to-file.jpg", folder / "thousand.jpg");
+    folder.Link("dangling.jpg", folder / "nothing-here");
+    folder.Link("link-to-folder", folder / "sub");
+
+    struct Case {
+        const char* name;
+        std::string path;
+        std::int32_t size;
+    };
+    const Case cases[] = {
+        {"empty file", folder / "empty.jpg", 0},
+        {"1000 bytes", folder / "thousand.jpg", 1000},
+        {"4 GiB + 5 keeps the low bits", folder / "four-gib-and-five.jpg", 5},
+        {"3,000,000,000 wraps negative", folder / "three-billion.jpg", -1294967296},
+        {"missing", folder / "missing.jpg", -1},
+        {"empty path", "", -1},
+        {"folder", folder / "sub", -2},
+        {"folder with trailing separator", folder / "sub/", -2},
+        {"root", "/", -2},
+        {"trailing separator on a file is ignored", folder / "thousand.jpg/", 1000},
+        {"only one trailing separator is ignored", folder / "thousand.jpg//", -1},
+        {"link to a file gives the file's size", folder / "link-to-file.jpg", 1000},
+        {"dangling link counts as nothing", folder / "dangling.jpg", -1},
+        {"link to a folder counts as folder", folder / "link-to-folder", -2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(platform::FileSize(c.path), c.size);
+    }
+}
+
+TEST(ReadWholeFile, ReturnsTheBytesExactlyIncludingNuls)
+{
+    TempFolder folder;
+    const std::string content("a\0b\r\n\xff\0", 7);
+    folder.Write("data.bin", content);
+    folder.Write("empty.ini", "");
+
+    EXPECT_EQ(platform::ReadWholeFile(folder / "data.bin"), content);
+    EXPECT_EQ(platform::ReadWholeFile(folder / "empty.ini"), std::string());
+}
+
+TEST(ReadWholeFile, ReadsPastAStatedSizeThatIsTooSmall)
+{
+    // Files under /proc report a size of 0 but have content, like a file that grew after fstat.
+    const auto status = platform::ReadWholeFile("/proc/self/status");
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(status->rfind("Name:", 0), 0u);
+    EXPECT_NE(status->find("\nPid:"), std::string::npos);
+}
+
+TEST(ReadWholeFile, RefusesWhatIsNotARegularFileOfAtMost64MiB)
+{
+    TempFolder folder;
+    folder.MakeFolder("sub");
+    ASSERT_EQ(::mkfifo((folder / "pipe").c_str(), 0600), 0);
+    constexpr off_t kLimit = off_t{64} << 20;
+    folder.WriteSparse("at-limit", kLimit);
+    folder.WriteSparse("over-limit", kLimit + 1);
+
+    const auto atLimit = platform::ReadWholeFile(folder / "at-limit");
+    ASSERT_TRUE(atLimit.has_value());
+    EXPECT_EQ(atLimit->size(), static_cast<std::size_t>(kLimit));
+
+    struct Case {
+        const char* name;
+        std::string path;
+    };
+    const Case refused[] = {
+        {"missing", folder / "missing.ini"},
+        {"empty path", ""},
+        {"folder", folder / "sub"},
+        {"fifo, without hanging on the open", folder / "pipe"},
+        {"over 64 MiB", folder / "over-limit"},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(platform::ReadWholeFile(c.path), std::nullopt);
+    }
+}
+
+class DirectorySearchTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        folder_.Write("IMG_0001.JPG", "1");
+        folder_.Write("b.jpg", "22");
+        folder_.Write("c.Jpg", "333");
+        folder_.Write("photo.jpeg", "");
+        folder_.Write("notes.txt", "");
+        folder_.Write("jpg", "");
+        folder_.Write(".hidden.jpg", "");
+        folder_.Write("\xc3\x9crlaub \xe2\x80\x93 Caf\xc3\xa9.jpg", "");
+        folder_.Write("\xe9t\xe9.jpg", "");  // Latin-1, not UTF-8
+        folder_.MakeFolder("x.jpg");
+        folder_.Link("to-folder.jpg", folder_ / "x.jpg");
+        folder_.Link("to-file.jpg", folder_ / "b.jpg");
+        folder_.Link("dangling.jpg", folder_ / "gone");
+    }
+
+    TempFolder folder_;
+};
+
+TEST_F(DirectorySearchTest, MatchesWithoutRegardToCaseAndTellsFoldersFromFiles)
+{
+    DirectorySearch search;
+    ASSERT_TRUE(search.Start(folder_.Path(), "*.jpg"));
+    const std::map<std::string, EntryKind> expected = {
+        {"IMG_0001.JPG", EntryKind::File},
+        {"b.jpg", EntryKind::File},
+        {"c.Jpg", EntryKind::File},
+        {".hidden.jpg", EntryKind::File},
+        {"\xc3\x9crlaub \xe2\x80\x93 Caf\xc3\xa9.jpg", EntryKind::File},
+        {"\xe9t\xe9.jpg", EntryKind::File},
+        {"x.jpg", EntryKind::Folder},
+        {"to-folder.jpg", EntryKind::Folder},
+        {"to-file.jpg", EntryKind::File},
+        {"dangling.jpg", EntryKind::File},
+    };
+    EXPECT_EQ(ListAll(search), expected);
+}
+
+TEST_F(DirectorySearchTest, PatternsMatchWholeNames)
+{
+    struct Case {
+        const char* pattern;
+        std::set<std::string> names;
+    };
+    const Case cases[] = {
+        {"?.jpg", {"b.jpg", "c.Jpg", "x.jpg"}},
+        {"img_????.jpg", {"IMG_0001.JPG"}},
+        {"*.JPEG", {"photo.jpeg"}},
+        {"jpg", {"jpg"}},
+        {"*jpg", {"IMG_0001.JPG", "b.jpg", "c.Jpg", ".hidden.jpg", "jpg", "x.jpg", "to-folder.jpg",
+                  "to-file.jpg", "dangling.jpg", "\xc3\x9crlaub \xe2\x80\x93 Caf\xc3\xa9.jpg",
+                  "\xe9t\xe9.jpg"}},
+        {"*o*o*", {"photo.jpeg", "to-folder.jpg"}},
+        {"*.t?t", {"notes.txt"}},
+        // "?" stands for one character of a UTF-8 name, whatever its byte count.
+        {"?rlaub ? Caf?.jpg", {"\xc3\x9crlaub \xe2\x80\x93 Caf\xc3\xa9.jpg"}},
+        {"?t?.jpg", {"\xe9t\xe9.jpg"}},
+        {"\xc3\x9crlaub*", {"\xc3\x9crlaub \xe2\x80\x93 Caf\xc3\xa9.jpg"}},
+        {"b.jpg?", {}},
+        {"*.png", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pattern);
+        DirectorySearch search;
+        EXPECT_EQ(search.Start(folder_.Path(), c.pattern), !c.names.empty());
+        std::set<std::string> found;
+        for (const auto& [name, kind] : ListAll(search))
+            found.insert(name);
+        EXPECT_EQ(found, c.names);
+    }
+}
+
+TEST_F(DirectorySearchTest, FolderWithTrailingSeparatorGetsNoSecondOne)
+{
+    DirectorySearch withSeparator;
+    DirectorySearch without;
+    ASSERT_TRUE(withSeparator.Start(folder_.Path() + "/", "*.jpg"));
+    ASSERT_TRUE(without.Start(folder_.Path(), "*.jpg"));
+    EXPECT_EQ(ListAll(withSeparator), ListAll(without));
+}
+
+TEST_F(DirectorySearchTest, EndsWithNoneAndStaysThere)
+{
+    DirectorySearch search;
+    ASSERT_TRUE(search.Start(folder_.Path(), "b.jpg"));
+    EXPECT_EQ(search.EntryName(), "");
+    ASSERT_EQ(search.Next(), EntryKind::File);
+    EXPECT_EQ(search.EntryName(), "b.jpg");
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(search.Next(), EntryKind::None);
+        EXPECT_EQ(search.EntryName(), "");
+    }
+    // A search can be started again after its end, and a new start replaces an open one.
+    ASSERT_TRUE(search.Start(folder_.Path(), "*.jpg"));
+    ASSERT_NE(search.Next(), EntryKind::None);
+    ASSERT_TRUE(search.Start(folder_.Path(), "notes.txt"));
+    EXPECT_EQ(search.Next(), EntryKind::File);
+    EXPECT_EQ(search.EntryName(), "notes.txt");
+    EXPECT_EQ(search.Next(), EntryKind::None);
+}
+
+TEST_F(DirectorySearchTest, DoesNotStartWithoutMatchOrReadableFolder)
+{
+    struct Case {
+        const char* name;
+        std::string folder;
+        const char* pattern;
+    };
+    const Case cases[] = {
+        {"no entry matches", folder_.Path(), "*.bmp"},
+        {"missing folder", folder_ / "missing", "*.jpg"},
+        {"a file, not a folder", folder_ / "b.jpg", "*"},
+        {"empty pattern", folder_.Path(), ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DirectorySearch search;
+        EXPECT_FALSE(search.Start(c.folder, c.pattern));
+        EXPECT_EQ(search.Next(), EntryKind::None);
+        EXPECT_EQ(search.Next(), EntryKind::None);
+    }
+}
+
+TEST(DirectorySearch, FolderWithoutReadPermissionDoesNotStart)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root reads every folder";
+    TempFolder folder;
+    folder.Write("a.jpg", "");
+    ASSERT_EQ(::chmod(folder.Path().c_str(), 0300), 0);
+    DirectorySearch search;
+    EXPECT_FALSE(search.Start(folder.Path(), "*.jpg"));
+}
+
+TEST(DirectorySearch, ListsTenThousandEntriesQuickly)
+{
+    TempFolder folder;
+    for (int i = 0; i < 10'000; ++i) {
+        const std::string name = "picture-" + std::to_string(i) + (i % 2 == 0 ? ".JPG" : ".txt");
+        const int file = ::open((folder / name).c_str(), O_WRONLY | O_CREAT, 0600);
+        ASSERT_GE(file, 0);
+        ::close(file);
+    }
+
+    const auto begin = std::chrono::steady_clock::now();
+    DirectorySearch search;
+    ASSERT_TRUE(search.Start(folder.Path(), "*.jpg"));
+    int files = 0;
+    while (search.Next() == EntryKind::File)
+        ++files;
+    const auto elapsed = std::chrono::steady_clock::now() - begin;
+
+    EXPECT_EQ(files, 5'000);
+    const double milliseconds = std::chrono::duration<double, std::milli>(elapsed).count();
+    std::printf("10,000 entries, 5,000 matches: %.2f ms\n", milliseconds);
+    EXPECT_LT(milliseconds, 100.0);
+}
+
+}  // namespace

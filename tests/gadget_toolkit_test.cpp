@@ -1,0 +1,295 @@
+#include "platform/gadget_toolkit.h"
+#include "platform/image_toolkit.h"
+#include "scripted_dialogs.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QToolButton>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+using namespace platform;
+
+namespace {
+
+class GadgetToolkitTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(gadgets.OpenWindow({782, 650, "Test", nullptr}));
+        ASSERT_TRUE(gadgets.UseWindowAsParent());
+    }
+
+    QWidget* Widget(GadgetId id) const
+    {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (auto* found = top->findChild<QWidget*>(QStringLiteral("gadget-%1").arg(id)))
+                return found;
+        }
+        return nullptr;
+    }
+
+    QWidget* Window() const
+    {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (top->objectName() == QLatin1String("main-window"))
+                return top;
+        }
+        return nullptr;
+    }
+
+    // Takes the events the window system has sent so far (the window's activation and the like).
+    void Drain()
+    {
+        while (gadgets.WaitForEvent(50) != kNoEvent) {
+        }
+    }
+
+    // The next event that is not a plain window message, or kNoEvent.
+    int NextSignificantEvent()
+    {
+        for (;;) {
+            const int code = gadgets.WaitForEvent(200);
+            if (code != kOtherEvent)
+                return code;
+        }
+    }
+
+    ScriptedDialogs dialogs;
+    GadgetToolkit gadgets{dialogs};
+    ImageToolkit images;
+};
+
+TEST_F(GadgetToolkitTest, WindowHasFixedClientSizeAndTitle)
+{
+    QWidget* window = Window();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->size(), QSize(782, 650));
+    EXPECT_EQ(window->minimumSize(), QSize(782, 650));
+    EXPECT_EQ(window->maximumSize(), QSize(782, 650));
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Test"));
+    EXPECT_FALSE(window->windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_TRUE(window->windowFlags() & Qt::WindowMinimizeButtonHint);
+}
+
+TEST_F(GadgetToolkitTest, GadgetsLandInTheCurrentParentAndEndContainerReturns)
+{
+    gadgets.CreateTabPanel(0, {0, 0, 780, 648});
+    gadgets.AddTab(0, "first");
+    gadgets.CreateContainer(4, {10, 10, 370, 315});
+    gadgets.CreatePushButton(93, {150, 225, 80, 20}, "Bearbeiten");
+    gadgets.EndContainer();
+    gadgets.CreatePushButton(94, {5, 6, 7, 8}, "on page 0");
+    gadgets.AddTab(0, "second");
+    gadgets.CreatePushButton(95, {1, 2, 3, 4}, "on page 1");
+    gadgets.EndContainer();  // ends the panel
+    gadgets.CreatePushButton(96, {30, 40, 50, 20}, "on the window");
+
+    auto* container = Widget(4);
+    ASSERT_NE(container, nullptr);
+    // Children sit in the client area inside the container's one-pixel border.
+    EXPECT_EQ(Widget(93)->parentWidget()->parentWidget(), container);
+    EXPECT_EQ(Widget(93)->mapTo(container, QPoint(0, 0)), QPoint(151, 226));
+    auto* tabs = qobject_cast<QTabWidget*>(Widget(0));
+    ASSERT_NE(tabs, nullptr);
+    EXPECT_EQ(container->parentWidget(), tabs->widget(0));
+    EXPECT_EQ(Widget(94)->parentWidget(), tabs->widget(0));
+    EXPECT_EQ(Widget(95)->parentWidget(), tabs->widget(1));
+    EXPECT_EQ(Widget(96)->parentWidget(), Window());
+    EXPECT_EQ(gadgets.Geometry(93).x, 150);
+    EXPECT_EQ(gadgets.Geometry(93).y, 225);
+    EXPECT_EQ(gadgets.TabTitle(0, 1), "second");
+
+    ASSERT_TRUE(gadgets.OpenContainer(4));
+    gadgets.CreatePushButton(97, {1, 1, 10, 10}, "");
+    gadgets.EndContainer();
+    EXPECT_EQ(Widget(97)->parentWidget(), Widget(93)->parentWidget());
+    EXPECT_FALSE(gadgets.OpenContainer(96));
+}
+
+TEST_F(GadgetToolkitTest, CreatingUnderANumberInUseReplacesTheOldGadget)
+{
+    gadgets.CreatePushButton(7, {0, 0, 10, 10}, "old");
+    QPointer<QWidget> old = Widget(7);
+    gadgets.CreateTextField(7, {5, 5, 50, 20}, "new");
+    EXPECT_TRUE(old.isNull());
+    EXPECT_EQ(gadgets.KindOf(7), GadgetKind::TextField);
+    EXPECT_EQ(gadgets.GetText(7), "new");
+}
+
+TEST_F(GadgetToolkitTest, MoveAndResizeKeepWhatIsGivenAsMinusOne)
+{
+    gadgets.CreatePushButton(7, {10, 20, 30, 40}, "");
+    gadgets.Move(7, -1, 25);
+    EXPECT_EQ(gadgets.Geometry(7).x, 10);
+    EXPECT_EQ(gadgets.Geometry(7).y, 25);
+    gadgets.Resize(7, 33, -1);
+    EXPECT_EQ(gadgets.Geometry(7).width, 33);
+    EXPECT_EQ(gadgets.Geometry(7).height, 40);
+}
+
+TEST_F(GadgetToolkitTest, ImageGadgetTakesTheSizeOfItsImage)
+{
+    gadgets.CreateImage(35, {10, 20, 56, 15}, images.Create(49, 47, 14));
+    EXPECT_EQ(gadgets.Geometry(35).width, 47);
+    EXPECT_EQ(gadgets.Geometry(35).height, 14);
+    gadgets.SetImage(35, images.Create(50, 57, 13));
+    const GadgetRect after = gadgets.Geometry(35);
+    EXPECT_EQ(after.x, 10);
+    EXPECT_EQ(after.y, 20);
+    EXPECT_EQ(after.width, 57);
+    EXPECT_EQ(after.height, 13);
+    gadgets.SetImage(35, nullptr);
+    EXPECT_EQ(gadgets.Geometry(35).width, 0);
+}
+
+TEST_F(GadgetToolkitTest, ReportListRowsAndCellsReadBackByteForByte)
+{
+    gadgets.CreateReportList(1, {10, 50, 345, 210}, "Dateiname", 170);
+    gadgets.AddColumn(1, 1, "KB", 60);
+    gadgets.AddColumn(1, 2, "Breite", 50);
+    EXPECT_EQ(gadgets.ColumnCount(1), 3);
+    EXPECT_EQ(gadgets.ColumnWidth(1, 0), 170);
+    EXPECT_EQ(gadgets.ColumnTitle(1, 1), "KB");
+
+    const std::string latin1Bytes = "H\xF6he";              // Windows-1252: not valid UTF-8
+    const std::string utf8Name = "\xC3\x9Crlaub \xE2\x80\x93 Caf\xC3\xA9.jpg";  // "Ürlaub – Café.jpg"
+    gadgets.AddRow(1, -1, "b");
+    gadgets.AddRow(1, 0, "a");
+    gadgets.AddRow(1, -1, utf8Name);
+    gadgets.SetCell(1, 1, 1, latin1Bytes);
+    EXPECT_EQ(gadgets.CountRows(1), 3);
+    EXPECT_EQ(gadgets.GetCell(1, 0, 0), "a");
+    EXPECT_EQ(gadgets.GetCell(1, 1, 0), "b");
+    EXPECT_EQ(gadgets.GetCell(1, 2, 0), utf8Name);
+    EXPECT_EQ(gadgets.GetCell(1, 1, 1), latin1Bytes);
+    EXPECT_EQ(gadgets.GetCell(1, 1, 2), "");
+    EXPECT_EQ(gadgets.GetCell(1, 7, 0), "");
+    EXPECT_EQ(gadgets.GetState(1), -1);
+    gadgets.SetState(1, 2);
+    EXPECT_EQ(gadgets.GetState(1), 2);
+    gadgets.SetColumnTitle(1, 0, latin1Bytes);
+    EXPECT_EQ(gadgets.ColumnTitle(1, 0), "H\xC3\xB6he");  // shown as Windows-1252, read as UTF-8
+    gadgets.ClearRows(1);
+    EXPECT_EQ(gadgets.CountRows(1), 0);
+    EXPECT_EQ(gadgets.GetState(1), -1);
+}
+
+TEST_F(GadgetToolkitTest, ButtonClickIsAGadgetEventAndCloseBoxIsACloseRequest)
+{
+    gadgets.CreatePushButton(93, {10, 10, 80, 20}, "Bearbeiten");
+    QTest::mouseClick(Widget(93), Qt::LeftButton);
+    EXPECT_EQ(NextSignificantEvent(), kGadgetEvent);
+    EXPECT_EQ(gadgets.LastGadget(), 93);
+    EXPECT_FALSE(Window()->close());  // refused: the window stays open
+    EXPECT_EQ(NextSignificantEvent(), kCloseRequest);
+    EXPECT_EQ(NextSignificantEvent(), kNoEvent);
+    EXPECT_TRUE(Window()->isVisible());
+}
+
+TEST_F(GadgetToolkitTest, SpinArrowsStepWithinRangeAndProgramTextRaisesNoEvent)
+{
+    gadgets.CreateSpin(102, {178, 215, 40, 17}, 1, 8);
+    gadgets.SetState(102, 4);
+    gadgets.SetText(102, "4");
+    EXPECT_EQ(gadgets.GetText(102), "4");
+    const auto arrows = Widget(102)->findChildren<QToolButton*>();
+    ASSERT_EQ(arrows.size(), 2);
+    QToolButton* up = arrows[0]->arrowType() == Qt::UpArrow ? arrows[0] : arrows[1];
+    QToolButton* down = up == arrows[0] ? arrows[1] : arrows[0];
+    EXPECT_EQ(up->width(), 8);  // the arrows take height / 2 pixels on the right
+    Drain();  // the field may take the focus when the window becomes active: an event of its own
+    for (int i = 0; i < 6; ++i)
+        QTest::mouseClick(up, Qt::LeftButton);
+    EXPECT_EQ(gadgets.GetState(102), 8);
+    for (int i = 0; i < 10; ++i)
+        QTest::mouseClick(down, Qt::LeftButton);
+    EXPECT_EQ(gadgets.GetState(102), 1);
+    EXPECT_EQ(gadgets.GetText(102), "4");  // the text is the program's
+    int spinEvents = 0;
+    while (NextSignificantEvent() == kGadgetEvent && gadgets.LastGadget() == 102)
+        ++spinEvents;
+    EXPECT_EQ(spinEvents, 16);
+    gadgets.SetText(102, "5");
+    EXPECT_EQ(NextSignificantEvent(), kNoEvent);
+}
+
+TEST_F(GadgetToolkitTest, MovesFromASecondThreadRaiseNoEventAndArrive)
+{
+    gadgets.CreateContainer(10, {10, 10, 755, 605});
+    gadgets.CreateImage(100, {277, -360, 200, 390}, images.Create(101, 200, 390));
+    gadgets.EndContainer();
+    Drain();
+    std::jthread mover([this] {
+        for (int y = 589; y >= 540; --y) {
+            gadgets.Move(100, 277, y);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    });
+    // While the thread moves the gadget, the wait sees nothing at all.
+    EXPECT_EQ(gadgets.WaitForEvent(300), kNoEvent);
+    mover.join();
+    gadgets.ProcessPendingWork();
+    EXPECT_EQ(gadgets.Geometry(100).x, 277);
+    EXPECT_EQ(gadgets.Geometry(100).y, 540);
+    EXPECT_EQ(gadgets.Geometry(100).height, 390);
+}
+
+struct FileChoiceCase {
+    const char* name;
+    std::vector<std::string> chosen;
+    std::vector<std::string> expected;
+};
+
+TEST_F(GadgetToolkitTest, FileDialogHandsOutOneChosenPathPerCall)
+{
+    const std::string longName(60, 'n');
+    std::vector<std::string> tooMany;
+    for (int i = 0; i < 170; ++i)
+        tooMany.push_back("/p/" + longName + std::to_string(i));
+    const FileChoiceCase cases[] = {
+        {"cancel", {}, {}},
+        {"one file", {"/home/u/urlaub.jpg"}, {"/home/u/urlaub.jpg"}},
+        {"three files", {"/b/x.jpg", "/b/y.bmp", "/b/z.png"}, {"/b/x.jpg", "/b/y.bmp", "/b/z.png"}},
+        {"choice longer than the result buffer", tooMany, {}},
+    };
+    for (const FileChoiceCase& each : cases) {
+        SCOPED_TRACE(each.name);
+        dialogs.fileReplies.push_back(each.chosen);
+        std::vector<std::string> got;
+        for (std::string path = gadgets.OpenFileDialog({"t", "*.jpg", "x", 0, kSeveralFiles}); !path.empty();
+             path = gadgets.NextChosenFile())
+            got.push_back(path);
+        EXPECT_EQ(got, each.expected);
+        EXPECT_EQ(gadgets.NextChosenFile(), "");
+    }
+}
+
+TEST_F(GadgetToolkitTest, FolderDialogResultAlwaysEndsWithASeparator)
+{
+    dialogs.folderReplies = {"/home/u/Bilder", "/", ""};
+    EXPECT_EQ(gadgets.OpenFolderDialog("Verzeichnis", "/"), "/home/u/Bilder/");
+    EXPECT_EQ(gadgets.OpenFolderDialog("Verzeichnis", "/"), "/");
+    EXPECT_EQ(gadgets.OpenFolderDialog("Verzeichnis", "/"), "");
+}
+
+TEST_F(GadgetToolkitTest, ScreenRectCoversTheGadgetWithRightAndBottomOutside)
+{
+    gadgets.CreatePushButton(16, {140, 275, 82, 34}, "");
+    const ScreenRect rect = gadgets.ScreenRectOf(16);
+    EXPECT_EQ(rect.right - rect.left, 82);
+    EXPECT_EQ(rect.bottom - rect.top, 34);
+    EXPECT_TRUE(Contains(rect, {rect.left, rect.top}));
+    EXPECT_FALSE(Contains(rect, {rect.right, rect.top}));
+    EXPECT_FALSE(Contains(rect, {rect.left, rect.bottom}));
+    EXPECT_TRUE(Contains(rect, {rect.right - 1, rect.bottom - 1}));
+}
+
+}  // namespace

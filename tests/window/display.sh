@@ -1,0 +1,65 @@
+# Helpers for running the real program in a virtual X server with a window manager. Source it.
+
+start_virtual_display() {
+    local number
+    for number in $(seq 90 140); do
+        [[ -e /tmp/.X11-unix/X$number || -e /tmp/.X$number-lock ]] && continue
+        Xvfb ":$number" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+        XVFB_PID=$!
+        export DISPLAY=":$number"
+        local tries
+        for tries in $(seq 50); do
+            xdpyinfo >/dev/null 2>&1 && break
+            sleep 0.1
+        done
+        if xdpyinfo >/dev/null 2>&1; then
+            openbox >/dev/null 2>&1 &
+            WM_PID=$!
+            sleep 0.5
+            trap stop_virtual_display EXIT
+            return 0
+        fi
+        kill "$XVFB_PID" 2>/dev/null || true
+    done
+    echo "no free X display" >&2
+    return 1
+}
+
+stop_virtual_display() {
+    [[ -n "${WM_PID:-}" ]] && kill "$WM_PID" 2>/dev/null || true
+    [[ -n "${XVFB_PID:-}" ]] && kill "$XVFB_PID" 2>/dev/null || true
+    wait 2>/dev/null || true
+}
+
+# Prints the id of the first visible window with this exact title, waiting up to 10 seconds.
+wait_for_window() {
+    local title=$1 tries id
+    for tries in $(seq 100); do
+        id=$(xdotool search --onlyvisible --name "^${title}\$" 2>/dev/null | head -n 1 || true)
+        if [[ -n "$id" ]]; then
+            echo "$id"
+            return 0
+        fi
+        sleep 0.1
+    done
+    return 1
+}
+
+# Absolute position and size of a window's client area: "x y width height".
+client_geometry() {
+    xwininfo -id "$1" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
+                            /Width:/ {w=$NF} /Height:/ {h=$NF} END {print x, y, w, h}'
+}
+
+# The frame around a client window as the window manager reports it: "left right top bottom".
+frame_extents() {
+    xprop -id "$1" _NET_FRAME_EXTENTS | sed -e 's/.*= //' -e 's/,//g'
+}
+
+# Clicks the close box in the window manager's title bar (the rightmost button).
+click_close_box() {
+    local id=$1 x y w h left right top bottom
+    read -r x y w h < <(client_geometry "$id")
+    read -r left right top bottom < <(frame_extents "$id")
+    xdotool mousemove $((x + w + right - 9)) $((y - top / 2)) click 1
+}
