@@ -12,6 +12,7 @@
 #include "window/window_builder.h"
 
 #include <array>
+#include <span>
 
 namespace app {
 namespace {
@@ -89,13 +90,22 @@ void EndProgram(Program& program)
     throw ProgramEnded{};
 }
 
-void RunStartup(Program& program, const StartupObserver& beforeEachStep)
+void RunStartupUntilLoop(Program& program, const StartupObserver& beforeEachStep)
 {
-    for (const StartupStep& step : kStartupSteps) {
+    for (const StartupStep& step : std::span(kStartupSteps).first(kStartupSteps.size() - 1)) {
         if (beforeEachStep)
             beforeEachStep(step.name);
         step.run(program);
     }
+}
+
+void RunStartup(Program& program, const StartupObserver& beforeEachStep)
+{
+    RunStartupUntilLoop(program, beforeEachStep);
+    const StartupStep& loop = kStartupSteps.back();
+    if (beforeEachStep)
+        beforeEachStep(loop.name);
+    loop.run(program);
     EndProgram(program);
 }
 

@@ -15,6 +15,9 @@ using StartupObserver = std::function<void(std::string_view step)>;
 // whose state and toolkits exist. Ends by throwing ProgramEnded (through EndProgram).
 [[noreturn]] void RunStartup(Program& program, const StartupObserver& beforeEachStep = {});
 
+// The same steps up to the event loop, which is not entered (tests drive the loop themselves).
+void RunStartupUntilLoop(Program& program, const StartupObserver& beforeEachStep = {});
+
 // The whole program: creates the state and the platform layers, runs the start-up and the loop,
 // releases everything. Always returns 0.
 int RunProgram(const char* programName);

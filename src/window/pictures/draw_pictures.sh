@@ -19,9 +19,6 @@ fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# One thread keeps the pixel results independent of the machine.
-export MAGICK_THREAD_LIMIT=1
-
 write_jpeg() { # source target
     convert "$1" -background white -alpha remove -alpha off -colorspace sRGB -type TrueColor \
         -strip -interlace none -sampling-factor 1x1 -quality 99 "$2"
@@ -91,13 +88,13 @@ draw_face() { # width text icon icon_width icon_height target
     local w=$1 text=$2 icon=$3 iw=$4 ih=$5 target=$6 h=32 baseline=22
     local icon_x=$((w - 5 - iw)) icon_y=$(((h - ih) / 2))
     local ink ink_width ink_left text_x
-    ink=$(convert -size ${w}x${h} xc:none -font "$serif_font" -pointsize 16 -fill black \
+    ink=$(convert -size "${w}x${h}" xc:none -font "$serif_font" -pointsize 16 -fill black \
         -annotate +0+$baseline "$text" -format '%@' info:)
     ink_width=${ink%%x*}
     ink_left=${ink#*+}
     ink_left=${ink_left%%+*}
     text_x=$((3 + (icon_x - 3 - ink_width) / 2 - ink_left))
-    convert -size ${w}x${h} gradient:'#f7f7f7-#d9d9d9' +antialias \
+    convert -size "${w}x${h}" gradient:'#f7f7f7-#d9d9d9' +antialias \
         -fill '#ececec' -draw "rectangle 0,0 $((w - 1)),0" -draw "rectangle 0,0 0,$((h - 1))" \
         -fill '#ffffff' -draw "rectangle 1,1 $((w - 2)),1" -draw "rectangle 1,1 1,$((h - 2))" \
         -fill '#5e5e5e' -draw "rectangle 0,$((h - 1)) $((w - 1)),$((h - 1))" \

@@ -1,0 +1,99 @@
+// A whole program built offscreen: the start-up runs up to the event loop in a temporary current
+// folder that holds the data files a test asks for. The test then drives the handlers or the loop
+// itself, with the scripted dialogs.
+#pragma once
+
+#include "app/startup.h"
+#include "interaction/event_loop.h"
+#include "platform/threads.h"
+#include "scripted_dialogs.h"
+
+#include <QApplication>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+
+// The current folder moves to a fresh temporary folder for the object's lifetime.
+class TemporaryCurrentFolder {
+public:
+    TemporaryCurrentFolder()
+        : previous_(std::filesystem::current_path()),
+          folder_(std::filesystem::temp_directory_path() /
+                  ("bildkranz-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++)))
+    {
+        std::filesystem::create_directories(folder_);
+        std::filesystem::current_path(folder_);
+    }
+    ~TemporaryCurrentFolder()
+    {
+        std::filesystem::current_path(previous_);
+        std::error_code ignored;
+        std::filesystem::remove_all(folder_, ignored);
+    }
+    const std::filesystem::path& Path() const { return folder_; }
+
+    void Write(const std::string& name, const std::string& bytes) const
+    {
+        std::ofstream(folder_ / name, std::ios::binary) << bytes;
+    }
+    void CopyShippedDataFiles() const
+    {
+        for (const char* name : {"skin.ini", "deutsch.dat", "english.dat"})
+            std::filesystem::copy_file(std::filesystem::path(BILDKRANZ_DATA_DIR) / name, folder_ / name);
+    }
+
+private:
+    inline static int counter_ = 0;
+    std::filesystem::path previous_;
+    std::filesystem::path folder_;
+};
+
+class ProgramFixture : public ::testing::Test {
+protected:
+    ProgramFixture() { program.instanceName = "bildkranz-test-" + std::to_string(::getpid()); }
+
+    ~ProgramFixture() override { platform::StopThread(program.state.creditsThread); }
+
+    // The shipped data files, then the start-up up to the event loop.
+    void StartWithShippedData()
+    {
+        folder.CopyShippedDataFiles();
+        Start();
+    }
+
+    // The start-up up to the event loop with whatever the folder holds now.
+    void Start() { app::RunStartupUntilLoop(program); }
+
+    // The Qt widget behind a gadget number, for reading back what the user sees.
+    static QWidget* Widget(int gadget)
+    {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (auto* found = top->findChild<QWidget*>(QStringLiteral("gadget-%1").arg(gadget)))
+                return found;
+        }
+        return nullptr;
+    }
+
+    static QWidget* Window()
+    {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (top->objectName() == QLatin1String("main-window"))
+                return top;
+        }
+        return nullptr;
+    }
+
+    TemporaryCurrentFolder folder;
+    ScriptedDialogs dialogs;
+    platform::GadgetToolkit gadgets{dialogs};
+    platform::ImageToolkit images;
+    platform::ColouringKit colouring{gadgets};
+    app::Program program{gadgets, images, colouring};
+};
