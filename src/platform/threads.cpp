@@ -29,4 +29,21 @@ bool SleepFor(std::stop_token stop, std::chrono::milliseconds duration)
     return !stop.stop_requested();
 }
 
+StopAwareSleeper::StopAwareSleeper(std::stop_token stop)
+    : stop_(std::move(stop)),
+      onStop_(stop_, [this] {
+          // Taking the lock orders the notification after a sleeper's check of the stop state.
+          const std::lock_guard lock(mutex_);
+          wake_.notify_all();
+      })
+{
+}
+
+bool StopAwareSleeper::SleepFor(std::chrono::milliseconds duration)
+{
+    std::unique_lock lock(mutex_);
+    wake_.wait_for(lock, duration, [this] { return stop_.stop_requested(); });
+    return !stop_.stop_requested();
+}
+
 }  // namespace platform

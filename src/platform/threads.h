@@ -4,6 +4,8 @@
 #pragma once
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <functional>
 #include <stop_token>
 #include <thread>
@@ -17,5 +19,20 @@ void StopThread(std::jthread& thread);
 
 // Sleeps for the given time; false when the thread was asked to stop meanwhile (or before).
 bool SleepFor(std::stop_token stop, std::chrono::milliseconds duration);
+
+// For a thread that sleeps again and again: the wake-up on a stop request is arranged once, not
+// for every sleep.
+class StopAwareSleeper {
+public:
+    explicit StopAwareSleeper(std::stop_token stop);
+    // False when the thread was asked to stop meanwhile (or before).
+    bool SleepFor(std::chrono::milliseconds duration);
+
+private:
+    std::stop_token stop_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::stop_callback<std::function<void()>> onStop_;
+};
 
 }  // namespace platform

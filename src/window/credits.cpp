@@ -28,7 +28,7 @@ constexpr std::array<CreditsBlock, 4> kCreditsBlocks = {{
     {185, app::font::kCredits, kHyphens},
     {205, app::font::kContact,
      "      Meine Emailadresse:\n"
-     "      team@bildkranz.example"},
+     "      team@example.org"},
 }};
 
 constexpr int kCreditsWidth = 200;
@@ -52,9 +52,10 @@ void DrawCreditsImage(app::Program& program)
 void CreditsScroller(std::stop_token stop, const std::function<void(int x, int y)>& move,
                      std::chrono::milliseconds interval)
 {
+    platform::StopAwareSleeper sleeper(stop);
     for (;;) {
         for (int y = kCreditsFirstY; y >= kCreditsLastY; --y) {
-            if (!platform::SleepFor(stop, interval))
+            if (!sleeper.SleepFor(interval))
                 return;
             move(kCreditsX, y);
         }
