@@ -1,13 +1,28 @@
 #include "platform/application.h"
 
 #include <QApplication>
+#include <QSettings>
 
 namespace platform {
+namespace {
+
+// The program writes no file. The toolkit's own file and colour dialogs keep their history and
+// custom colours in a settings file of their own; on this platform such files go below a folder
+// that cannot be created, so none appears.
+void KeepToolkitSettingsOutOfFiles()
+{
+    for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
+        for (const QSettings::Scope scope : {QSettings::UserScope, QSettings::SystemScope})
+            QSettings::setPath(format, scope, QStringLiteral("/proc/self/no-settings"));
+}
+
+}  // namespace
 
 struct Application::Impl {
     explicit Impl(const char* programName) : name(programName ? programName : "bildkranz")
     {
         arguments[0] = name.data();
+        KeepToolkitSettingsOutOfFiles();
         application = std::make_unique<QApplication>(argumentCount, arguments);
     }
 

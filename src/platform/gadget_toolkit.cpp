@@ -331,6 +331,11 @@ void GadgetToolkit::CreateReportList(GadgetId id, GadgetRect rect, const std::st
     list->horizontalHeader()->setStretchLastSection(false);
     list->verticalHeader()->setDefaultSectionSize(list->fontMetrics().height() + 4);
     list->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+    // The selection shows only while the list has the focus.
+    QPalette palette = list->palette();
+    palette.setColor(QPalette::Inactive, QPalette::Highlight, palette.color(QPalette::Active, QPalette::Base));
+    palette.setColor(QPalette::Inactive, QPalette::HighlightedText, palette.color(QPalette::Active, QPalette::Text));
+    list->setPalette(palette);
     // One user action on the list is one event: a changed selection, or a click that left the
     // selection as it was.
     auto selectionChanged = std::make_shared<bool>(false);
