@@ -5,9 +5,12 @@
 #include <QImage>
 
 #include <chrono>
+#include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -124,8 +127,9 @@ TEST(JpegDecoderTest, ColourFilesDecodeToTheColoursEncoded)
         bool sameCoefficientsAsBaseline;  // written by jpegtran from the baseline file
     };
     constexpr Case kCases[] = {
-        {"baseline_3x2.jpg", true},   {"progressive_3x2.jpg", true}, {"arithmetic_3x2.jpg", true},
-        {"arithmetic_progressive_3x2.jpg", true}, {"rgb_3x2.jpg", false},
+        {"baseline_3x2.jpg", true},   {"progressive_3x2.jpg", true},
+        {"arithmetic_3x2.jpg", true}, {"arithmetic_progressive_3x2.jpg", true},
+        {"rgb_3x2.jpg", false},
     };
     const QImage baseline = DecodeJpeg(ReadFixture("baseline_3x2.jpg")).image;
     for (const Case& c : kCases) {
@@ -199,8 +203,8 @@ TEST(JpegDecoderTest, RestartMarkersBetweenMcusDecode)
 }
 
 constexpr const char* kSmallFiles[] = {
-    "baseline_3x2.jpg",    "progressive_3x2.jpg", "arithmetic_3x2.jpg",  "arithmetic_progressive_3x2.jpg",
-    "greyscale_3x2.jpg",   "rgb_3x2.jpg",         "cmyk_adobe_16x8.jpg", "ycck_adobe_16x8.jpg",
+    "baseline_3x2.jpg",  "progressive_3x2.jpg", "arithmetic_3x2.jpg",  "arithmetic_progressive_3x2.jpg",
+    "greyscale_3x2.jpg", "rgb_3x2.jpg",         "cmyk_adobe_16x8.jpg", "ycck_adobe_16x8.jpg",
     "restart_32x32.jpg",
 };
 
@@ -315,7 +319,7 @@ TEST_P(OversizedHeaderTest, FailsBeforeReadingPictureData)
     const OversizedCase& c = GetParam();
     Bytes bytes = ReadFixture("baseline_3x2.jpg");
     PatchFrameSize(bytes, c.width, c.height);
-    bytes.resize(bytes.size() - 2);
+    bytes.erase(bytes.end() - 2, bytes.end());  // the end marker
     MinimumOutputSize minimum;
     if (!c.minimum.isEmpty())
         minimum = [&c](QSize) { return c.minimum; };
@@ -368,9 +372,7 @@ INSTANTIATE_TEST_SUITE_P(JpegDecoderTest, ScanCountTest,
                          testing::Values(ScanCountCase{"AtTheLimit", kMaxProgressiveScans, true},
                                          ScanCountCase{"OneOver", kMaxProgressiveScans + 1, false},
                                          ScanCountCase{"Thousands", 5000, false}),
-                         [](const testing::TestParamInfo<ScanCountCase>& row) {
-                             return std::string(row.param.name);
-                         });
+                         [](const testing::TestParamInfo<ScanCountCase>& row) { return std::string(row.param.name); });
 
 TEST(JpegDecoderTest, MinimumOutputSizePicksTheSmallestEighthThatCoversIt)
 {

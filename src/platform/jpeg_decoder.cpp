@@ -8,7 +8,8 @@
 #include <limits>
 
 #include <jpeglib.h>
-#include <jerror.h>
+
+#include <jerror.h>  // the message codes; needs jpeglib.h first
 
 namespace platform {
 namespace {
@@ -62,7 +63,8 @@ Decompressor& OwnerOf(j_common_ptr info)
 
 // The program keeps no log, so libjpeg's messages are counted, not printed. Data that ends early makes
 // libjpeg pad the rest of the picture with grey; such a file counts as undecodable, so decoding stops at
-// once instead of producing the padding.
+// once instead of producing the padding. (libjpeg reads ahead for the last rows, so even a file that
+// lacks only its end marker meets the end of the data before its last rows are out.)
 void CountWarning(j_common_ptr info, int messageLevel)
 {
     if (messageLevel >= 0)
@@ -112,6 +114,8 @@ void ReadHeader(Decompressor& decompressor)
     jpeg_decompress_struct& info = decompressor.info;
     jpeg_create_decompress(&info);  // keeps err and client_data, zeroes the rest
     info.progress = &decompressor.progress;
+    // A progressive picture keeps all its coefficients in libjpeg's own memory; past this, it fails.
+    info.mem->max_memory_to_use = kMaxBitmapBytes;
     jpeg_mem_src(&info, decompressor.data.data(), static_cast<unsigned long>(decompressor.data.size()));
     jpeg_read_header(&info, TRUE);
 }
@@ -174,20 +178,20 @@ bool ChooseOutputColourSpace(Decompressor& decompressor)
 {
     jpeg_decompress_struct& info = decompressor.info;
     switch (info.jpeg_color_space) {
-    case JCS_GRAYSCALE:
-    case JCS_RGB:
-    case JCS_YCbCr:
-        info.out_color_space = kRgb32ColourSpace;
-        decompressor.cmyk = CmykStorage::None;
-        return true;
-    case JCS_CMYK:
-    case JCS_YCCK:
-        // libjpeg turns YCCK back into CMYK; the byte order of RGB32 is ours to produce.
-        info.out_color_space = JCS_CMYK;
-        decompressor.cmyk = info.saw_Adobe_marker ? CmykStorage::Inverted : CmykStorage::Plain;
-        return true;
-    default:
-        return false;
+        case JCS_GRAYSCALE:
+        case JCS_RGB:
+        case JCS_YCbCr:
+            info.out_color_space = kRgb32ColourSpace;
+            decompressor.cmyk = CmykStorage::None;
+            return true;
+        case JCS_CMYK:
+        case JCS_YCCK:
+            // libjpeg turns YCCK back into CMYK; the byte order of RGB32 is ours to produce.
+            info.out_color_space = JCS_CMYK;
+            decompressor.cmyk = info.saw_Adobe_marker ? CmykStorage::Inverted : CmykStorage::Plain;
+            return true;
+        default:
+            return false;
     }
 }
 
