@@ -63,3 +63,19 @@ click_close_box() {
     read -r left right top bottom < <(frame_extents "$id")
     xdotool mousemove $((x + w + right - 9)) $((y - top / 2)) click 1
 }
+
+# A fresh current folder holding copies of the data files, and a private runtime folder for the
+# instance lock, so that a test never meets a copy of the program that runs elsewhere.
+enter_program_folder() {
+    local data=$1
+    export XDG_RUNTIME_DIR=$(mktemp -d)
+    chmod 700 "$XDG_RUNTIME_DIR"
+    PROGRAM_FOLDER=$(mktemp -d)
+    cp "$data"/* "$PROGRAM_FOLDER"/
+    cd "$PROGRAM_FOLDER"
+}
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}

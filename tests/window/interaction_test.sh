@@ -9,17 +9,12 @@ data=$2
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/display.sh"
 start_virtual_display
-export XDG_RUNTIME_DIR=$(mktemp -d)
-chmod 700 "$XDG_RUNTIME_DIR"
-work=$(mktemp -d)
-cp "$data"/* "$work"/
 pictures=$(mktemp -d)
 convert -size 640x480 xc:'rgb(200,30,40)' -quality 95 "$pictures/red.jpg"
 convert -size 600x800 xc:'rgb(20,160,40)' "BMP3:$pictures/green.bmp"
 convert -size 64x64 xc:blue "$pictures/blue.png"
-cd "$work"
+enter_program_folder "$data"
 
-fail() { echo "FAIL: $*" >&2; exit 1; }
 title="Bildkranz 2005 Ver.0.3"
 
 "$program" &

@@ -8,13 +8,8 @@ data=$2
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/display.sh"
 start_virtual_display
-export XDG_RUNTIME_DIR=$(mktemp -d)
-chmod 700 "$XDG_RUNTIME_DIR"
-work=$(mktemp -d)
-cp "$data"/* "$work"/
-cd "$work"
+enter_program_folder "$data"
 
-fail() { echo "FAIL: $*" >&2; exit 1; }
 title="Bildkranz 2005 Ver.0.3"
 
 pixel_at() {  # prints "r,g,b" of the screenshot's pixel
