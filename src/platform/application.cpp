@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QSettings>
 
+#include <malloc.h>
+
 namespace platform {
 namespace {
 
@@ -16,12 +18,23 @@ void KeepToolkitSettingsOutOfFiles()
             QSettings::setPath(format, scope, QStringLiteral("/proc/self/no-settings"));
 }
 
+// A preview reads a whole picture file and decodes it, tens of megabytes for a big photo, then keeps
+// only the small result. With a fixed threshold, every buffer that large is mapped from the system
+// and handed back when it is freed, so the program's memory returns to where it was after each
+// preview instead of staying at its peak.
+void ReturnLargeBuffersToTheSystem()
+{
+    constexpr int kLargeBuffer = 1 << 20;
+    mallopt(M_MMAP_THRESHOLD, kLargeBuffer);
+}
+
 }  // namespace
 
 struct Application::Impl {
     explicit Impl(const char* programName) : name(programName ? programName : "bildkranz")
     {
         arguments[0] = name.data();
+        ReturnLargeBuffersToTheSystem();
         KeepToolkitSettingsOutOfFiles();
         application = std::make_unique<QApplication>(argumentCount, arguments);
     }
