@@ -1,1 +1,183 @@
-// Tests follow.
+// The skin colours: what skin.ini gives the six components, the colour values made of them, and
+// the colours the window's panels and buttons receive.
+#include "program_fixture.h"
+
+#include "app/numbers.h"
+#include "app/skin.h"
+
+#include <QImage>
+#include <QWidget>
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <limits>
+#include <optional>
+
+namespace {
+
+constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
+
+struct SkinCase {
+    const char* name;
+    std::optional<const char*> file;  // absent: no skin.ini at all
+    std::array<std::int32_t, 6> expected;  // rot, gruen, blau, schrot, schgruen, schblau
+};
+
+const auto kSkinCases = std::to_array<SkinCase>({
+    {"no file keeps the defaults", std::nullopt, {112, 166, 248, 0, 0, 0}},
+    {"empty file keeps the defaults", "", {112, 166, 248, 0, 0, 0}},
+    {"only schrot changes only the text red", "schrot=255\n", {112, 166, 248, 255, 0, 0}},
+    {"each key fills its own component", "schblau=6\nschgruen=5\nschrot=4\nblau=3\ngruen=2\nrot=1\n", {1, 2, 3, 4, 5, 6}},
+    {"keys in capitals", "ROT=1\nGruen=2\n", {1, 2, 248, 0, 0, 0}},
+    {"blanks around key and value", "  rot   =   7  \n", {7, 166, 248, 0, 0, 0}},
+    {"exponent", "rot=1.5e2\n", {150, 166, 248, 0, 0, 0}},
+    {"trailing letters ignored", "rot=12abc\n", {12, 166, 248, 0, 0, 0}},
+    {"empty value is zero not the default", "rot=\ngruen=abc\n", {0, 0, 248, 0, 0, 0}},
+    {"negative", "rot=-5\n", {-5, 166, 248, 0, 0, 0}},
+    {"above 255 is kept", "rot=256\n", {256, 166, 248, 0, 0, 0}},
+    {"100.5 to even 100", "rot=100.5\n", {100, 166, 248, 0, 0, 0}},
+    {"101.5 to even 102", "rot=101.5\n", {102, 166, 248, 0, 0, 0}},
+    {"2.5 to even 2", "rot=2.5\n", {2, 166, 248, 0, 0, 0}},
+    {"-0.4 to 0", "rot=-0.4\n", {0, 166, 248, 0, 0, 0}},
+    {"100.6 to nearest 101", "rot=100.6\n", {101, 166, 248, 0, 0, 0}},
+    {"huge values saturate", "rot=1e20\ngruen=-1e20\n", {kMax, kMin, 248, 0, 0, 0}},
+    {"other keys ignored", "rott=1\nfarbe=2\nblau=3\n", {112, 166, 3, 0, 0, 0}},
+});
+
+class SkinTest : public ProgramFixture {};
+
+TEST_F(SkinTest, LoadSkinColoursReadsEachComponentFromSkinIni)
+{
+    const std::filesystem::path skinFile = folder.Path() / "skin.ini";
+    for (const SkinCase& each : kSkinCases) {
+        SCOPED_TRACE(each.name);
+        std::filesystem::remove(skinFile);
+        if (each.file)
+            folder.Write("skin.ini", *each.file);
+        program.state.skin = {-1, -1, -1, -1, -1, -1};
+        app::LoadSkinColours(program);
+        const app::SkinColours& skin = program.state.skin;
+        EXPECT_EQ((std::array<std::int32_t, 6>{skin.rot, skin.gruen, skin.blau, skin.schrot, skin.schgruen,
+                                                skin.schblau}),
+                  each.expected);
+    }
+}
+
+TEST(SkinColourValue, ComponentsCarryIntoTheirNeighbours)
+{
+    struct Case {
+        const char* name;
+        app::SkinColours left;
+        app::SkinColours right;
+    };
+    constexpr std::array<Case, 3> kCases = {{
+        {"red 256 is green 1", {256, 0, 0, 0, 0, 0}, {0, 1, 0, 0, 0, 0}},
+        {"green 256 is blue 1", {0, 256, 0, 0, 0, 0}, {0, 0, 1, 0, 0, 0}},
+        {"red -1 borrows from green", {-1, 1, 0, 0, 0, 0}, {255, 0, 0, 0, 0, 0}},
+    }};
+    for (const Case& each : kCases) {
+        SCOPED_TRACE(each.name);
+        EXPECT_EQ(app::SkinBackground(each.left), app::SkinBackground(each.right));
+        const app::SkinColours asText{0, 0, 0, each.left.rot, each.left.gruen, each.left.blau};
+        EXPECT_EQ(app::SkinText(asText), app::SkinBackground(each.right));
+    }
+    EXPECT_EQ(app::SkinBackground({112, 166, 248, 0, 0, 0}), 112 + 166 * 256 + 248 * 65536);
+    EXPECT_EQ(app::SkinText({0, 0, 0, 1, 2, 3}), 1 + 2 * 256 + 3 * 65536);
+}
+
+TEST_F(SkinTest, RedAboveRangeReadFromTheFileGivesTheSameColourAsGreenOne)
+{
+    folder.Write("skin.ini", "rot=256\ngruen=0\nblau=0\n");
+    app::LoadSkinColours(program);
+    EXPECT_EQ(app::SkinBackground(program.state.skin), platform::MakeColour(0, 1, 0));
+}
+
+class AppliedSkinTest : public ProgramFixture {
+protected:
+    static constexpr platform::ColourValue kBlack = 0;
+    static constexpr platform::ColourValue kWhite = 255 + 255 * 256 + 255 * 65536;
+    static constexpr platform::ColourValue kSkin = 10 + 20 * 256 + 30 * 65536;
+
+    void SetUp() override
+    {
+        folder.CopyShippedDataFiles();
+        folder.Write("skin.ini", "rot=10\ngruen=20\nblau=30\nschrot=40\nschgruen=50\nschblau=60\n");
+        Start();
+    }
+
+    static platform::ColourValue GrabbedPixel(int gadget, int x, int y)
+    {
+        const QImage shot = Widget(gadget)->grab().toImage();
+        const QRgb pixel = shot.pixel(x, y);
+        return platform::MakeColour(qRed(pixel), qGreen(pixel), qBlue(pixel));
+    }
+};
+
+TEST_F(AppliedSkinTest, ThirteenGadgetsAreColouredInTheirOrder)
+{
+    using platform::ColouringOperation;
+    struct Call {
+        int gadget;
+        ColouringOperation operation;
+        platform::ColourValue front;
+        platform::ColourValue back;
+    };
+    constexpr auto kCalls = std::to_array<Call>({
+        {92, ColouringOperation::Gadget, kBlack, kWhite},
+        {4, ColouringOperation::Gadget, kBlack, kSkin},
+        {10, ColouringOperation::Gadget, kBlack, kSkin},
+        {8, ColouringOperation::Gadget, kBlack, kSkin},
+        {9, ColouringOperation::Gadget, kBlack, kSkin},
+        {5, ColouringOperation::Gadget, kBlack, kSkin},
+        {6, ColouringOperation::Gadget, kBlack, kSkin},
+        {7, ColouringOperation::Gadget, kBlack, kSkin},
+        {11, ColouringOperation::Gadget, kBlack, kSkin},
+        {30, ColouringOperation::Button, kSkin, kSkin},
+        {85, ColouringOperation::Button, kBlack, kSkin},
+        {86, ColouringOperation::Button, kWhite, kWhite},
+        {87, ColouringOperation::Button, kBlack, kBlack},
+    });
+    const std::vector<platform::ColouringRecord>& records = program.colouring.Records();
+    ASSERT_EQ(records.size(), kCalls.size());
+    for (std::size_t index = 0; index < kCalls.size(); ++index) {
+        SCOPED_TRACE("call " + std::to_string(index + 1));
+        EXPECT_EQ(records[index].gadget, kCalls[index].gadget);
+        EXPECT_EQ(records[index].operation, kCalls[index].operation);
+        EXPECT_EQ(records[index].front, kCalls[index].front);
+        EXPECT_EQ(records[index].back, kCalls[index].back);
+    }
+}
+
+TEST_F(AppliedSkinTest, PanelsShowTheSkinAndThePreviewPaneWhite)
+{
+    struct Spot {
+        int gadget;
+        int x, y;
+        platform::ColourValue colour;
+    };
+    constexpr auto kSpots = std::to_array<Spot>({
+        {4, 5, 5, kSkin},
+        {5, 5, 5, kSkin},
+        {6, 5, 5, kSkin},
+        {7, 5, 5, kSkin},
+        {8, 5, 5, kSkin},
+        {9, 5, 5, kSkin},
+        {10, 5, 5, kSkin},
+        {11, 5, 5, kSkin},
+        {92, 5, 5, kWhite},
+        {92, 125, 100, kWhite},
+        {6, 30, 100, kSkin},    // beside the preview pane
+        {85, 1, 1, kSkin},      // the face of the "..." button
+        {86, 7, 7, kWhite},
+        {87, 7, 7, kBlack},
+    });
+    for (const Spot& spot : kSpots) {
+        SCOPED_TRACE("gadget " + std::to_string(spot.gadget) + " at " + std::to_string(spot.x) + ", " +
+                     std::to_string(spot.y));
+        EXPECT_EQ(GrabbedPixel(spot.gadget, spot.x, spot.y), spot.colour);
+    }
+}
+
+}  // namespace

@@ -1,1 +1,342 @@
-// Tests follow.
+// The main window as the builder leaves it: every gadget of the window's table read back through
+// the toolkit and through the Qt widget the user sees (kind, parent, place, size, picture, texts).
+#include "program_fixture.h"
+
+#include "app/numbers.h"
+#include "platform/gadget_widgets.h"
+#include "platform/native_image.h"
+
+#include <QComboBox>
+#include <QFrame>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTabWidget>
+#include <QTableWidget>
+
+#include <array>
+#include <ostream>
+#include <set>
+
+// Qt's point in failure messages (found by argument-dependent lookup in the global namespace).
+void PrintTo(const QPoint& point, std::ostream* out)
+{
+    *out << "(" << point.x() << ", " << point.y() << ")";
+}
+
+namespace {
+
+using platform::GadgetKind;
+
+constexpr int kInWindow = -1;
+constexpr int kNoTab = -1;
+// Drop-down lists are created with the height of their opened list; closed they show the system's
+// height, which the check reads from the widget.
+constexpr int kSystemHeight = -1;
+
+struct ExpectedGadget {
+    int id;
+    GadgetKind kind;
+    int parent;  // a gadget number, or kInWindow
+    int tab;     // the tab page when the parent is the tab panel
+    int x, y, width, height;
+    int image;  // the picture an image gadget or image button shows, 0 for none
+};
+
+constexpr GadgetKind kTabs = GadgetKind::TabPanel;
+constexpr GadgetKind kBox = GadgetKind::Container;
+constexpr GadgetKind kFrame = GadgetKind::Frame;
+constexpr GadgetKind kImage = GadgetKind::Image;
+constexpr GadgetKind kImageButton = GadgetKind::ImageButton;
+constexpr GadgetKind kList = GadgetKind::ReportList;
+constexpr GadgetKind kField = GadgetKind::TextField;
+constexpr GadgetKind kLines = GadgetKind::MultiLineTextField;
+constexpr GadgetKind kButton = GadgetKind::PushButton;
+constexpr GadgetKind kDropDown = GadgetKind::DropDownList;
+constexpr GadgetKind kSpin = GadgetKind::Spin;
+
+// The window's gadgets in creation order. Image gadgets have the size of the image they show (the
+// label table's sizes), whatever size they were created with.
+constexpr auto kExpectedGadgets = std::to_array<ExpectedGadget>({
+    {0, kTabs, kInWindow, kNoTab, 0, 0, 780, 648, 0},
+    {4, kBox, 0, 0, 10, 10, 370, 315, 0},
+    {35, kImage, 4, kNoTab, 10, 20, 47, 14, 49},
+    {19, kImageButton, 4, kNoTab, 80, 20, 22, 16, 21},
+    {20, kImageButton, 4, kNoTab, 105, 20, 22, 16, 22},
+    {1, kList, 4, kNoTab, 10, 50, 345, 210, 0},
+    {16, kImageButton, 4, kNoTab, 140, 275, 82, 34, 12},
+    {17, kImageButton, 4, kNoTab, 235, 275, 122, 34, 13},
+    {2, kFrame, 0, 0, 390, -10, 450, 650, 0},
+    {3, kFrame, 0, 0, -10, 325, 790, 650, 0},
+    {5, kBox, 0, 0, 10, 340, 370, 275, 0},
+    {36, kImage, 5, kNoTab, 40, 13, 63, 14, 51},
+    {37, kImage, 5, kNoTab, 40, 43, 80, 14, 53},
+    {39, kImage, 5, kNoTab, 140, 125, 171, 15, 57},
+    {40, kImage, 5, kNoTab, 160, 150, 89, 14, 59},
+    {41, kImage, 5, kNoTab, 160, 170, 156, 14, 61},
+    {30, kImageButton, 5, kNoTab, 140, 150, 14, 14, 28},
+    {31, kImageButton, 5, kNoTab, 140, 170, 14, 14, 29},
+    {44, kImage, 5, kNoTab, 160, 190, 110, 15, 73},
+    {45, kImage, 5, kNoTab, 140, 215, 36, 15, 75},
+    {46, kImage, 5, kNoTab, 240, 215, 43, 15, 77},
+    {102, kSpin, 5, kNoTab, 178, 215, 40, 17, 0},
+    {103, kSpin, 5, kNoTab, 285, 215, 40, 17, 0},
+    {23, kField, 5, kNoTab, 140, 13, 150, 20, 0},
+    {24, kLines, 5, kNoTab, 140, 43, 150, 70, 0},
+    {6, kBox, 0, 0, 400, 10, 370, 315, 0},
+    {92, kBox, 6, kNoTab, 60, 20, 250, 200, 0},
+    {93, kButton, 6, kNoTab, 150, 225, 80, 20, 0},
+    {7, kBox, 0, 0, 400, 340, 370, 275, 0},
+    {94, kDropDown, 7, kNoTab, 200, 80, 150, kSystemHeight, 0},
+    {95, kDropDown, 7, kNoTab, 200, 105, 150, kSystemHeight, 0},
+    {96, kDropDown, 7, kNoTab, 200, 130, 150, kSystemHeight, 0},
+    {97, kImage, 7, kNoTab, 27, 80, 56, 14, 67},
+    {98, kImage, 7, kNoTab, 27, 105, 75, 14, 69},
+    {99, kImage, 7, kNoTab, 27, 130, 150, 14, 71},
+    {42, kImage, 7, kNoTab, 220, 160, 98, 14, 63},
+    {43, kImage, 7, kNoTab, 220, 180, 68, 14, 65},
+    {86, kButton, 7, kNoTab, 200, 160, 14, 14, 0},
+    {87, kButton, 7, kNoTab, 200, 180, 14, 14, 0},
+    {8, kBox, 0, 1, 10, 10, 755, 300, 0},
+    {9, kBox, 0, 1, 10, 320, 755, 295, 0},
+    {11, kBox, 0, 4, 10, 10, 760, 605, 0},
+    {38, kImage, 11, kNoTab, 40, 126, 68, 14, 55},
+    {25, kField, 11, kNoTab, 140, 126, 150, 20, 0},
+    {85, kButton, 11, kNoTab, 300, 126, 25, 20, 0},
+    {10, kBox, 0, 6, 10, 10, 755, 605, 0},
+    {100, kImage, 10, kNoTab, 277, -360, 200, 390, 101},
+});
+
+int GadgetNumberOf(const QWidget* widget)
+{
+    static const QRegularExpression pattern(QStringLiteral("^gadget-(\\d+)$"));
+    const QRegularExpressionMatch match = pattern.match(widget->objectName());
+    return match.hasMatch() ? match.captured(1).toInt() : -1;
+}
+
+struct FoundParent {
+    int gadget = kInWindow;
+    int tab = kNoTab;
+    QWidget* widget = nullptr;  // the parent gadget's widget, or the window
+};
+
+// The nearest enclosing gadget; for the tab panel also the page that holds the widget.
+FoundParent ParentOf(QWidget* widget, QWidget* window)
+{
+    for (QWidget* ancestor = widget->parentWidget(); ancestor; ancestor = ancestor->parentWidget()) {
+        const int number = GadgetNumberOf(ancestor);
+        if (number < 0)
+            continue;
+        FoundParent found{number, kNoTab, ancestor};
+        if (auto* tabs = qobject_cast<QTabWidget*>(ancestor)) {
+            for (int index = 0; index < tabs->count(); ++index) {
+                if (tabs->widget(index)->isAncestorOf(widget))
+                    found.tab = index;
+            }
+        }
+        return found;
+    }
+    return {kInWindow, kNoTab, window};
+}
+
+QImage ShownPicture(QWidget* widget)
+{
+    if (auto* label = qobject_cast<QLabel*>(widget))
+        return label->pixmap().toImage().convertToFormat(QImage::Format_RGB32);
+    if (auto* button = dynamic_cast<platform::ButtonWidget*>(widget))
+        return button->Picture().convertToFormat(QImage::Format_RGB32);
+    return {};
+}
+
+class WindowBuilderTest : public ProgramFixture {
+protected:
+    void SetUp() override { StartWithShippedData(); }
+
+    QImage Picture(int image) { return images.Handle(image)->image; }
+};
+
+TEST_F(WindowBuilderTest, EveryGadgetHasItsKindParentPlaceAndSize)
+{
+    for (const ExpectedGadget& expected : kExpectedGadgets) {
+        SCOPED_TRACE("gadget " + std::to_string(expected.id));
+        ASSERT_TRUE(gadgets.Exists(expected.id));
+        QWidget* widget = Widget(expected.id);
+        ASSERT_NE(widget, nullptr);
+        EXPECT_EQ(gadgets.KindOf(expected.id), expected.kind);
+
+        const FoundParent parent = ParentOf(widget, Window());
+        EXPECT_EQ(parent.gadget, expected.parent);
+        EXPECT_EQ(parent.tab, expected.tab);
+        ASSERT_NE(parent.widget, nullptr);
+        // Coordinates count from the parent's client area: inside a container's border, from the top
+        // left of a tab page (below the row of tabs), from the window's client area.
+        QWidget* client = parent.widget;
+        QPoint clientOrigin;
+        if (expected.tab != kNoTab)
+            client = static_cast<QTabWidget*>(parent.widget)->widget(expected.tab);
+        else if (expected.parent != kInWindow)
+            clientOrigin = static_cast<QFrame*>(parent.widget)->contentsRect().topLeft();
+        EXPECT_EQ(widget->mapTo(client, QPoint(0, 0)), clientOrigin + QPoint(expected.x, expected.y));
+
+        const platform::GadgetRect rect = gadgets.Geometry(expected.id);
+        EXPECT_EQ(rect.x, expected.x);
+        EXPECT_EQ(rect.y, expected.y);
+        EXPECT_EQ(rect.width, expected.width);
+        EXPECT_EQ(rect.height, expected.height == kSystemHeight ? widget->sizeHint().height() : expected.height);
+
+        if (expected.image != 0) {
+            const QImage shown = ShownPicture(widget);
+            EXPECT_FALSE(shown.isNull());
+            EXPECT_TRUE(shown == Picture(expected.image)) << "does not show image " << expected.image;
+        }
+    }
+}
+
+TEST_F(WindowBuilderTest, NoGadgetOutsideTheTableExists)
+{
+    std::set<int> expected;
+    for (const ExpectedGadget& gadget : kExpectedGadgets)
+        expected.insert(gadget.id);
+    std::set<int> named;
+    for (const QWidget* widget : Window()->findChildren<QWidget*>()) {
+        const int number = GadgetNumberOf(widget);
+        if (number >= 0)
+            named.insert(number);
+    }
+    EXPECT_EQ(named, expected);
+    for (int id = 0; id <= 200; ++id) {
+        if (!expected.contains(id)) {
+            EXPECT_FALSE(gadgets.Exists(id)) << "gadget " << id;
+        }
+    }
+}
+
+TEST_F(WindowBuilderTest, WindowHasItsClientSizeTitleAndIcon)
+{
+    QWidget* window = Window();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->size(), QSize(782, 650));
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Bildkranz 2005 Ver.0.3"));
+    const QIcon icon = window->windowIcon();
+    ASSERT_FALSE(icon.isNull());
+    EXPECT_TRUE(icon.availableSizes().contains(QSize(32, 32)));
+    EXPECT_TRUE(window->isVisible());
+}
+
+TEST_F(WindowBuilderTest, TabsHaveTheirSevenTitlesAndTheFirstIsShown)
+{
+    constexpr std::array<const char*, 7> kTitles = {"Grundeinstellungen", "Design",  "Vorschau",
+                                                    "Gallery-Upload",     "Gallery-Erstellen",
+                                                    "Programm-Einstellungen", "Info!"};
+    auto* tabs = qobject_cast<QTabWidget*>(Widget(app::gadget::kTabPanel));
+    ASSERT_NE(tabs, nullptr);
+    ASSERT_EQ(tabs->count(), 7);
+    for (int index = 0; index < 7; ++index) {
+        EXPECT_EQ(tabs->tabText(index), QString::fromUtf8(kTitles[index])) << "tab " << index;
+        EXPECT_EQ(gadgets.TabTitle(app::gadget::kTabPanel, index), kTitles[index]);
+    }
+    EXPECT_EQ(gadgets.CurrentTab(app::gadget::kTabPanel), 0);
+    EXPECT_EQ(tabs->currentIndex(), 0);
+    for (int emptyPage : {2, 3, 5})
+        EXPECT_TRUE(tabs->widget(emptyPage)->findChildren<QWidget*>().isEmpty()) << "tab " << emptyPage;
+}
+
+TEST_F(WindowBuilderTest, PictureListHasFourColumnsWithTitlesAndWidths)
+{
+    struct Column {
+        const char* title;
+        int width;
+    };
+    constexpr std::array<Column, 4> kColumns = {{{"Dateiname", 170}, {"KB", 60}, {"Breite", 50}, {"Höhe", 50}}};
+    auto* list = qobject_cast<QTableWidget*>(Widget(app::gadget::kPictureList));
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->columnCount(), 4);
+    EXPECT_EQ(list->rowCount(), 0);
+    for (int column = 0; column < 4; ++column) {
+        SCOPED_TRACE("column " + std::to_string(column));
+        EXPECT_EQ(list->horizontalHeaderItem(column)->text(), QString::fromUtf8(kColumns[column].title));
+        EXPECT_EQ(list->columnWidth(column), kColumns[column].width);
+    }
+}
+
+TEST_F(WindowBuilderTest, DropDownListsHoldTheirEntriesWithTheFirstSelected)
+{
+    struct DropDown {
+        int id;
+        std::vector<const char*> entries;
+    };
+    const std::array<DropDown, 3> kLists = {{
+        {94, {"400pixel*300pixel", "640pixel*480pixel", "800pixel*600pixel", "1024pixel*768pixel", "Orginalgröße"}},
+        {95, {"160pixel*120pixel", "120pixel*90pixel", "800pixel*600pixel", "80pixel*60pixel"}},
+        {96, {"Oben", "Unten"}},
+    }};
+    for (const DropDown& expected : kLists) {
+        SCOPED_TRACE("gadget " + std::to_string(expected.id));
+        auto* list = qobject_cast<QComboBox*>(Widget(expected.id));
+        ASSERT_NE(list, nullptr);
+        EXPECT_FALSE(list->isEditable());
+        ASSERT_EQ(list->count(), static_cast<int>(expected.entries.size()));
+        for (int index = 0; index < list->count(); ++index)
+            EXPECT_EQ(list->itemText(index), QString::fromUtf8(expected.entries[index])) << "entry " << index;
+        EXPECT_EQ(list->currentIndex(), 0);
+        EXPECT_EQ(gadgets.GetState(expected.id), 0);
+    }
+}
+
+TEST_F(WindowBuilderTest, ButtonsFieldsAndSpinsShowTheirStartTexts)
+{
+    struct Start {
+        int id;
+        const char* text;
+    };
+    constexpr std::array<Start, 9> kTexts = {{
+        {93, "Bearbeiten"}, {85, "..."}, {86, ""}, {87, ""}, {23, ""}, {24, ""}, {25, ""}, {102, "4"}, {103, "4"},
+    }};
+    for (const Start& expected : kTexts) {
+        SCOPED_TRACE("gadget " + std::to_string(expected.id));
+        EXPECT_EQ(gadgets.GetText(expected.id), expected.text);
+    }
+    EXPECT_EQ(qobject_cast<QPushButton*>(Widget(93))->text(), QStringLiteral("Bearbeiten"));
+    EXPECT_EQ(qobject_cast<QPushButton*>(Widget(85))->text(), QStringLiteral("..."));
+    for (int spin : {102, 103}) {
+        SCOPED_TRACE("spin " + std::to_string(spin));
+        EXPECT_EQ(gadgets.GetState(spin), 4);
+        auto* field = Widget(spin)->findChild<QLineEdit*>();
+        ASSERT_NE(field, nullptr);
+        EXPECT_EQ(field->text(), QStringLiteral("4"));
+    }
+    EXPECT_TRUE(qobject_cast<QPlainTextEdit*>(Widget(24))->toPlainText().isEmpty());
+}
+
+TEST_F(WindowBuilderTest, SpinsStopAtOneAndEight)
+{
+    for (int spin : {102, 103}) {
+        SCOPED_TRACE("spin " + std::to_string(spin));
+        gadgets.SetState(spin, 0);
+        EXPECT_EQ(gadgets.GetState(spin), 1);
+        gadgets.SetState(spin, 9);
+        EXPECT_EQ(gadgets.GetState(spin), 8);
+    }
+}
+
+TEST_F(WindowBuilderTest, FlagButtonsCarryTheirTooltips)
+{
+    EXPECT_EQ(Widget(app::gadget::kGermanFlag)->toolTip(), QStringLiteral("German"));
+    EXPECT_EQ(Widget(app::gadget::kEnglishFlag)->toolTip(), QStringLiteral("English"));
+}
+
+TEST_F(WindowBuilderTest, OnlyTheOptionMarksAreDrawnFlat)
+{
+    for (int mark : {app::gadget::kUpperOption, app::gadget::kLowerOption}) {
+        auto* button = qobject_cast<QPushButton*>(Widget(mark));
+        ASSERT_NE(button, nullptr);
+        EXPECT_TRUE(button->isFlat()) << "gadget " << mark;
+    }
+    for (int plain : {16, 17, 19, 20, 85, 86, 87, 93})
+        EXPECT_FALSE(qobject_cast<QPushButton*>(Widget(plain))->isFlat()) << "gadget " << plain;
+}
+
+}  // namespace
