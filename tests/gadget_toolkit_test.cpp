@@ -185,9 +185,13 @@ TEST_F(GadgetToolkitTest, ReportListRowsAndCellsReadBackByteForByte)
 TEST_F(GadgetToolkitTest, ButtonClickIsAGadgetEventAndCloseBoxIsACloseRequest)
 {
     gadgets.CreatePushButton(93, {10, 10, 80, 20}, "Bearbeiten");
+    gadgets.CreateImage(35, {10, 40, 0, 0}, images.Create(49, 47, 14));
     QTest::mouseClick(Widget(93), Qt::LeftButton);
     EXPECT_EQ(NextSignificantEvent(), kGadgetEvent);
     EXPECT_EQ(gadgets.LastGadget(), 93);
+    QTest::mouseClick(Widget(35), Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_EQ(NextSignificantEvent(), kGadgetEvent);
+    EXPECT_EQ(gadgets.LastGadget(), 35);
     EXPECT_FALSE(Window()->close());  // refused: the window stays open
     EXPECT_EQ(NextSignificantEvent(), kCloseRequest);
     EXPECT_EQ(NextSignificantEvent(), kNoEvent);

@@ -304,8 +304,7 @@ void GadgetToolkit::CreateFrame(GadgetId id, GadgetRect rect, const std::string&
 
 void GadgetToolkit::CreateImage(GadgetId id, GadgetRect rect, ImageHandle image)
 {
-    auto* label = impl_->Place(id, GadgetKind::Image, new QLabel, rect);
-    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    impl_->Place(id, GadgetKind::Image, new ImageWidget([this, id] { impl_->PushGadget(id); }), rect);
     SetImage(id, image);
 }
 

@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QStyleOptionButton>
 #include <QStylePainter>
@@ -18,6 +19,18 @@ void WindowWidget::closeEvent(QCloseEvent* event)
 {
     event->ignore();
     onCloseRequest_();
+}
+
+ImageWidget::ImageWidget(std::function<void()> onClick) : onClick_(std::move(onClick))
+{
+    setAlignment(Qt::AlignLeft | Qt::AlignTop);
+}
+
+void ImageWidget::mouseReleaseEvent(QMouseEvent* event)
+{
+    QLabel::mouseReleaseEvent(event);
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        onClick_();
 }
 
 ContainerWidget::ContainerWidget() : client_(new QWidget(this))

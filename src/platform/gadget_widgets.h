@@ -5,6 +5,7 @@
 
 #include <QFrame>
 #include <QImage>
+#include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
 #include <QWidget>
@@ -27,6 +28,18 @@ protected:
 
 private:
     std::function<void()> onCloseRequest_;
+};
+
+// An image gadget: shows its picture at the top-left corner and reports a click.
+class ImageWidget : public QLabel {
+public:
+    explicit ImageWidget(std::function<void()> onClick);
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    std::function<void()> onClick_;
 };
 
 // A container: a thin single-line border around a client area that holds the children.
