@@ -93,8 +93,9 @@ EntryKind KindOf(DIR* directory, const dirent& entry)
 
 }  // namespace
 
-std::optional<std::string> ReadWholeFile(const std::string& path, std::size_t maxBytes)
+std::optional<std::string> ReadWholeFile(const std::string& path)
 {
+    constexpr std::size_t maxBytes = std::size_t{64} << 20;
     // Non-blocking so that a FIFO or a device named by mistake cannot hang the open; it is refused
     // right after, and on a regular file the flag changes nothing.
     const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));

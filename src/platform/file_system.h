@@ -11,12 +11,9 @@
 
 namespace platform {
 
-// Settings files are small; a larger file is refused rather than read.
-inline constexpr std::size_t kLargestSettingsFile = std::size_t{64} << 20;
-
 // The whole content of a regular file, or nothing when it cannot be opened or read, is not a
-// regular file, or is larger than maxBytes.
-std::optional<std::string> ReadWholeFile(const std::string& path, std::size_t maxBytes = kLargestSettingsFile);
+// regular file, or is larger than 64 MiB (far beyond any settings file the program reads).
+std::optional<std::string> ReadWholeFile(const std::string& path);
 
 // The size in bytes as a signed 32-bit number: the low 32 bits of the real size. -1 when the path
 // is empty or names nothing, -2 when it names a folder (the root included). One trailing separator

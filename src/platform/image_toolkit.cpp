@@ -1,11 +1,12 @@
 #include "platform/image_toolkit.h"
 
-#include "platform/file_system.h"
+#include "platform/file_descriptor.h"
 #include "platform/jpeg_decoder.h"
 #include "platform/native_image.h"
 #include "platform/text_codec.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QImageReader>
@@ -16,11 +17,14 @@
 #include <optional>
 #include <unordered_map>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 namespace platform {
 namespace {
 
 // Picture files larger than this are not read at all.
-constexpr std::size_t kMaxPictureFileBytes = std::size_t{1} << 31;
+constexpr std::uint64_t kMaxPictureFileBytes = std::uint64_t{1} << 31;
 
 enum class PictureFormat { Unknown, Bitmap, Icon, Jpeg };
 
@@ -42,13 +46,9 @@ QColor ToQColor(ColourValue colour)
 
 // Bitmaps and icons through Qt's own readers, named explicitly so that no other format is ever
 // guessed from the content. The header's size is checked before the pixels are allocated.
-QImage DecodeWithQtReader(std::span<const std::uint8_t> data, const char* format, QSize* fullSize)
+QImage DecodeWithQtReader(QIODevice& source, const char* format, QSize* fullSize)
 {
-    QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data.data()),
-                                               static_cast<qsizetype>(data.size()));
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, format);
+    QImageReader reader(&source, format);
     reader.setAutoDetectImageFormat(false);
     reader.setDecideFormatFromContent(false);
     const QSize size = reader.size();
@@ -62,6 +62,29 @@ QImage DecodeWithQtReader(std::span<const std::uint8_t> data, const char* format
         return {};
     *fullSize = image.size();
     return image.convertToFormat(QImage::Format_RGB32);
+}
+
+// Opens a picture file for reading. Non-blocking, so that a FIFO or a device named like a picture
+// cannot hang the open; anything but a regular file of at most the limit is refused.
+std::unique_ptr<QFile> OpenPictureFile(const std::string& path)
+{
+    FileDescriptor descriptor(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (!descriptor.IsOpen())
+        return nullptr;
+    struct stat status {};
+    if (::fstat(descriptor.Get(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_size < 0 ||
+        static_cast<std::uint64_t>(status.st_size) > kMaxPictureFileBytes)
+        return nullptr;
+    auto file = std::make_unique<QFile>();
+    if (!file->open(descriptor.Get(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+        return nullptr;
+    descriptor.Release();
+    return file;
+}
+
+std::span<const std::uint8_t> BytesOf(const QByteArray& bytes)
+{
+    return std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size()));
 }
 
 PictureSize Shrunk(PictureSize full, const SizeRule& rule)
@@ -103,11 +126,15 @@ struct ImageToolkit::Impl {
         return &stored;
     }
 
-    QImage Decode(std::span<const std::uint8_t> data, bool iconsAllowed, const SizeRule& rule, PictureSize* fullSize)
+    // Decodes a picture of a known format: JPEG from its bytes, bitmaps and icons from `source`,
+    // which holds the same bytes (a file is read as it is decoded). With a rule, the result is
+    // shrunk to the size the rule gives for the full size.
+    QImage Decode(PictureFormat format, std::span<const std::uint8_t> jpegBytes, QIODevice& source,
+                  const SizeRule& rule, PictureSize* fullSize)
     {
         QSize full;
         QImage image;
-        switch (FormatOf(data)) {
+        switch (format) {
         case PictureFormat::Jpeg: {
             MinimumOutputSize minimum;
             if (rule) {
@@ -116,7 +143,7 @@ struct ImageToolkit::Impl {
                     return QSize(wanted.width * 2, wanted.height * 2);
                 };
             }
-            JpegDecodeResult result = DecodeJpeg(data, minimum);
+            JpegDecodeResult result = DecodeJpeg(jpegBytes, minimum);
             if (!result.image.isNull()) {
                 full = result.fullSize;
                 image = std::move(result.image);
@@ -124,11 +151,10 @@ struct ImageToolkit::Impl {
             break;
         }
         case PictureFormat::Bitmap:
-            image = DecodeWithQtReader(data, "bmp", &full);
+            image = DecodeWithQtReader(source, "bmp", &full);
             break;
         case PictureFormat::Icon:
-            if (iconsAllowed)
-                image = DecodeWithQtReader(data, "ico", &full);
+            image = DecodeWithQtReader(source, "ico", &full);
             break;
         case PictureFormat::Unknown:
             break;
@@ -159,7 +185,14 @@ ImageToolkit::~ImageToolkit()
 ImageHandle ImageToolkit::DecodeFromMemory(ImageId slot, std::span<const std::uint8_t> data)
 {
     impl_->pictures.erase(slot);
-    return impl_->Store(slot, impl_->Decode(data, false, {}, nullptr));
+    PictureFormat format = FormatOf(data);
+    if (format == PictureFormat::Icon)
+        format = PictureFormat::Unknown;  // from memory only bitmaps and JPEG
+    QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data.data()),
+                                               static_cast<qsizetype>(data.size()));
+    QBuffer source(&bytes);
+    source.open(QIODevice::ReadOnly);
+    return impl_->Store(slot, impl_->Decode(format, data, source, {}, nullptr));
 }
 
 ImageHandle ImageToolkit::LoadFromFile(ImageId slot, const std::string& path, const SizeRule& sizeRule,
@@ -168,11 +201,14 @@ ImageHandle ImageToolkit::LoadFromFile(ImageId slot, const std::string& path, co
     impl_->pictures.erase(slot);
     if (fullSize)
         *fullSize = {};
-    const std::optional<std::string> content = ReadWholeFile(path, kMaxPictureFileBytes);
-    if (!content)
+    const std::unique_ptr<QFile> file = OpenPictureFile(path);
+    if (!file)
         return impl_->Store(slot, {});
-    const auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(content->data()), content->size());
-    return impl_->Store(slot, impl_->Decode(bytes, true, sizeRule, fullSize));
+    const PictureFormat format = FormatOf(BytesOf(file->peek(4)));
+    // A bitmap is as large as its pixels: it is decoded as it is read rather than read whole first.
+    // JPEG data is read whole, in one piece, and decoded from memory.
+    const QByteArray jpegBytes = format == PictureFormat::Jpeg ? file->readAll() : QByteArray();
+    return impl_->Store(slot, impl_->Decode(format, BytesOf(jpegBytes), *file, sizeRule, fullSize));
 }
 
 ImageHandle ImageToolkit::Create(ImageId slot, int width, int height)
