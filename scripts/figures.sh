@@ -53,10 +53,7 @@ xdotool mousemove $((x + 129)) $((y + 65)) click 1
 sleep 0.5
 xdotool mousemove $((x + 193)) $((y + 329))
 sleep 1
-cpu_ns() { awk '{s += $1} END {print s}' /proc/"$pid"/task/*/schedstat; }
-start=$(cpu_ns)
-sleep 30
-idle_cpu_ms=$(( ($(cpu_ns) - start) / 1000000 ))
+idle_cpu_ms=$(cpu_milliseconds_over "$pid" 30)
 click_close_box "$window"
 wait "$pid"
 

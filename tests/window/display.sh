@@ -79,3 +79,12 @@ fail() {
     echo "FAIL: $*" >&2
     exit 1
 }
+
+# The CPU time in milliseconds that a process's threads use over the given seconds.
+cpu_milliseconds_over() {
+    local pid=$1 seconds=$2 start
+    cpu_ns() { awk '{s += $1} END {print s}' /proc/"$pid"/task/*/schedstat; }
+    start=$(cpu_ns)
+    sleep "$seconds"
+    echo $(( ($(cpu_ns) - start) / 1000000 ))
+}

@@ -78,10 +78,7 @@ changed=$(compare -metric AE "$tabs_before" "$tabs_after" null: 2>&1 || true)
 # Resting on the lit-up picture button: the program takes (next to) no CPU.
 xdotool mousemove $((x + 193)) $((y + 329))
 sleep 1
-cpu_ns() { awk '{s += $1} END {print s}' /proc/"$pid"/task/*/schedstat; }
-start=$(cpu_ns)
-sleep 10
-used_ms=$(( ($(cpu_ns) - start) / 1000000 ))
+used_ms=$(cpu_milliseconds_over "$pid" 10)
 echo "CPU time over 10 s with the cursor on the lit-up button: ${used_ms} ms"
 (( used_ms < 200 )) || fail "the resting program used ${used_ms} ms of CPU in 10 s"
 
