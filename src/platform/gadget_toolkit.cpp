@@ -209,17 +209,17 @@ GadgetToolkit::~GadgetToolkit()
     impl_->window.reset();  // destroys every gadget with it
 }
 
-bool GadgetToolkit::OpenWindow(const WindowSpec& spec)
+bool GadgetToolkit::OpenWindow(const WindowProperties& properties)
 {
     impl_->window = std::make_unique<WindowWidget>([this] { impl_->Push({kCloseRequest, -1}); });
     WindowWidget& window = *impl_->window;
     window.setObjectName(QStringLiteral("main-window"));
     window.setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-    window.setFixedSize(spec.clientWidth, spec.clientHeight);
-    window.setWindowTitle(ToDisplayText(spec.title));
-    if (spec.icon)
-        window.setWindowIcon(QIcon(QPixmap::fromImage(spec.icon->image)));
+    window.setFixedSize(properties.clientWidth, properties.clientHeight);
+    window.setWindowTitle(ToDisplayText(properties.title));
+    if (properties.icon)
+        window.setWindowIcon(QIcon(QPixmap::fromImage(properties.icon->image)));
     impl_->CentreWindow();
     window.show();
     // The frame around the client area is known only once the window manager has framed the window;

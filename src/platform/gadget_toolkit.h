@@ -46,7 +46,7 @@ enum class GadgetKind {
     Spin,
 };
 
-struct WindowSpec {
+struct WindowProperties {
     int clientWidth = 0;
     int clientHeight = 0;
     std::string title;
@@ -65,7 +65,7 @@ public:
     GadgetToolkit& operator=(const GadgetToolkit&) = delete;
 
     // The window: fixed client size, a close and a minimise box, centred on the screen, shown at once.
-    bool OpenWindow(const WindowSpec& spec);
+    bool OpenWindow(const WindowProperties& properties);
     bool UseWindowAsParent();
     bool HasWindow() const;
 

@@ -48,12 +48,12 @@ const std::array<LabelImage, 30> kLabelImages = {{
 
 namespace {
 
-struct FontSpec {
+struct FontEntry {
     FontId id;
     int points;
 };
 
-constexpr std::array<FontSpec, 3> kFonts = {{
+constexpr std::array<FontEntry, 3> kFonts = {{
     {app::font::kLabels, 8},
     {app::font::kCredits, 10},
     {app::font::kContact, 11},
@@ -85,7 +85,7 @@ void DrawLabel(app::Program& program, const LabelImage& label)
 
 void LoadFonts(app::Program& program)
 {
-    for (const FontSpec& font : kFonts)
+    for (const FontEntry& font : kFonts)
         program.images.LoadFont(font.id, kFontFace, font.points, platform::kBoldFont);
 }
 

@@ -245,12 +245,12 @@ void Run(app::Program& program, const BuildStep& step)
 
 void OpenMainWindow(app::Program& program)
 {
-    platform::WindowSpec spec;
-    spec.clientWidth = kClientWidth;
-    spec.clientHeight = kClientHeight;
-    spec.title = kWindowTitle;
-    spec.icon = program.images.Handle(app::image::kWindowIcon);
-    if (!program.gadgets.OpenWindow(spec) || !program.gadgets.UseWindowAsParent())
+    platform::WindowProperties properties;
+    properties.clientWidth = kClientWidth;
+    properties.clientHeight = kClientHeight;
+    properties.title = kWindowTitle;
+    properties.icon = program.images.Handle(app::image::kWindowIcon);
+    if (!program.gadgets.OpenWindow(properties) || !program.gadgets.UseWindowAsParent())
         return;
     for (const BuildStep& step : kBuildSteps)
         Run(program, step);
