@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
     cmake g++ make pkg-config
     qt6-base-dev libgl-dev libjpeg-dev
-    libgtest-dev libbenchmark-dev
+    libgtest-dev libbenchmark-dev clang libclang-rt-14-dev
     fonts-liberation2
     xvfb xdotool x11-utils openbox imagemagick libjpeg-turbo-progs
 )

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the unit tests, the tests of the real
-# program in a virtual X server, and the unit tests once more under AddressSanitizer and
-# UndefinedBehaviorSanitizer.
+# program in a virtual X server, the unit tests once more under AddressSanitizer and
+# UndefinedBehaviorSanitizer, and the fuzz targets.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
@@ -13,4 +13,7 @@ ctest --test-dir "$root/build" --output-on-failure -L window
 "$root/scripts/build.sh" build-sanitize -DBILDKRANZ_SANITIZE=ON
 ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --test-dir "$root/build-sanitize" --output-on-failure -j "$(nproc)" -L unit
+
+# The fuzz targets for a minute each, then every input kept from earlier findings.
+"$root/fuzz/run.sh" 60
 echo "All tests passed."

@@ -44,6 +44,8 @@ struct Decompressor {
     JDIMENSION outputWidth = 0;
     JDIMENSION outputHeight = 0;
     int warningCount = 0;
+    int countedScans = 0;          // the scans whose blocks are in scannedBlocks
+    std::int64_t scannedBlocks = 0;
 };
 
 Decompressor& OwnerOf(j_common_ptr info)
@@ -61,6 +63,11 @@ Decompressor& OwnerOf(j_common_ptr info)
     JumpBack(OwnerOf(info));
 }
 
+bool IsRestartMarker(int marker)
+{
+    return marker >= JPEG_RST0 && marker <= JPEG_RST0 + 7;
+}
+
 // The program keeps no log, so libjpeg's messages are counted, not printed. Data that ends early makes
 // libjpeg pad the rest of the picture with grey; such a file counts as undecodable, so decoding stops at
 // once instead of producing the padding. (libjpeg reads ahead for the last rows, so even a file that
@@ -74,17 +81,40 @@ void CountWarning(j_common_ptr info, int messageLevel)
     ++info->err->num_warnings;
     if (info->err->msg_code == JWRN_JPEG_EOF)
         JumpBack(decompressor);
+    // The data of a scan ends at the next marker. When the Huffman decoder still needs bits there, the
+    // rest of the scan would be made up: past a restart marker that is the damaged rest of one
+    // interval, which libjpeg resynchronises after; past any other marker the data simply ended.
+    if (info->err->msg_code == JWRN_HIT_MARKER && !IsRestartMarker(decompressor.info.unread_marker))
+        JumpBack(decompressor);
 }
 
 void DiscardMessage(j_common_ptr) {}
 
-// A hostile progressive file can repeat scans without end, each one a pass over the whole picture.
-// libjpeg calls this between the steps of its input, and the scan number grows at every scan header.
-void LimitScans(j_common_ptr info)
+std::int64_t BlocksOf(const jpeg_component_info& component)
 {
-    Decompressor& decompressor = OwnerOf(info);
-    if (decompressor.info.input_scan_number > kMaxProgressiveScans)
+    return std::int64_t{component.width_in_blocks} * component.height_in_blocks;
+}
+
+// libjpeg calls this between the steps of its input, and the scan number grows at every scan header.
+// A hostile progressive file can repeat scans without end, each one a pass over the whole picture; a
+// scan costs in proportion to the picture, so besides their number the blocks that all scans
+// together cover are limited too.
+void LimitInput(j_common_ptr common)
+{
+    Decompressor& decompressor = OwnerOf(common);
+    const jpeg_decompress_struct& info = decompressor.info;
+    if (info.input_scan_number > kMaxProgressiveScans)
         JumpBack(decompressor);
+    if (info.input_scan_number > decompressor.countedScans) {
+        decompressor.countedScans = info.input_scan_number;
+        std::int64_t pictureBlocks = 0;
+        for (int i = 0; i < info.num_components; ++i)
+            pictureBlocks += BlocksOf(info.comp_info[i]);
+        for (int i = 0; i < info.comps_in_scan; ++i)
+            decompressor.scannedBlocks += BlocksOf(*info.cur_comp_info[i]);
+        if (decompressor.scannedBlocks > kMaxScanPasses * pictureBlocks + kFreeScannedBlocks)
+            JumpBack(decompressor);
+    }
 }
 
 Decompressor::Decompressor(std::span<const std::uint8_t> bytes) : data(bytes)
@@ -94,7 +124,7 @@ Decompressor::Decompressor(std::span<const std::uint8_t> bytes) : data(bytes)
     errors.emit_message = CountWarning;
     errors.output_message = DiscardMessage;
     info.client_data = this;
-    progress.progress_monitor = LimitScans;
+    progress.progress_monitor = LimitInput;
 }
 
 using Step = void (*)(Decompressor&);

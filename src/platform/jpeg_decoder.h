@@ -3,7 +3,8 @@
 // CMYK and YCCK (Adobe, inverted) are converted. Baseline, progressive and arithmetic-coded files
 // decode. Limits are checked from the header, before any large allocation: a picture of more than
 // kMaxJpegPixels pixels, or an output bitmap of more than kMaxBitmapBytes bytes, fails at once, and so
-// does a progressive file of more than kMaxProgressiveScans scans. A damaged file either fails (an
+// does a progressive file of more than kMaxProgressiveScans scans or whose scans cover more than
+// kMaxScanPasses passes over the picture (plus kFreeScannedBlocks). A damaged file either fails (an
 // error, or data that ends before the picture is complete) or decodes with libjpeg's warnings.
 // Thread-safe: it keeps no state between calls.
 #pragma once
@@ -20,6 +21,11 @@ namespace platform {
 inline constexpr std::int64_t kMaxJpegPixels = 500'000'000;
 inline constexpr std::int64_t kMaxBitmapBytes = std::int64_t{1} << 30;
 inline constexpr int kMaxProgressiveScans = 500;
+// The blocks that all scans of a picture cover together may be at most this many passes over the
+// picture, plus kFreeScannedBlocks for small pictures with many scans. An encoder's progression
+// takes about six passes.
+inline constexpr std::int64_t kMaxScanPasses = 16;
+inline constexpr std::int64_t kFreeScannedBlocks = std::int64_t{1} << 22;
 
 struct JpegDecodeResult {
     QImage image;          // null on failure; Format_RGB32 otherwise

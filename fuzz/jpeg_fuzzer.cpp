@@ -1,0 +1,42 @@
+// Drives the JPEG decoder on exactly the input's bytes, once at full size and once asked for at
+// least a quarter of each side, so that libjpeg's reduced scales and every exit through its error
+// handler are reached. Besides the sanitizers' findings it checks the result's shape: a decoded
+// picture is RGB32, at full size exactly the header's size, and scaled never larger than that.
+#include "platform/jpeg_decoder.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <span>
+
+namespace {
+
+void Require(bool condition)
+{
+    if (!condition)
+        std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const std::span<const std::uint8_t> bytes(data, size);
+    if (size < 2 || data[0] != 0xFF || data[1] != 0xD8)
+        return -1;
+
+    const platform::JpegDecodeResult full = platform::DecodeJpeg(bytes);
+    if (!full.image.isNull()) {
+        Require(full.image.format() == QImage::Format_RGB32);
+        Require(full.image.size() == full.fullSize);
+    }
+
+    const platform::JpegDecodeResult scaled =
+        platform::DecodeJpeg(bytes, [](QSize picture) { return QSize(picture.width() / 4, picture.height() / 4); });
+    if (!scaled.image.isNull()) {
+        Require(scaled.image.format() == QImage::Format_RGB32);
+        Require(scaled.image.width() <= scaled.fullSize.width() && scaled.image.height() <= scaled.fullSize.height());
+        Require(scaled.image.width() >= scaled.fullSize.width() / 4 && scaled.image.height() >= scaled.fullSize.height() / 4);
+    }
+    return 0;
+}

@@ -1,0 +1,301 @@
+// The picture corpus: every file that manifest.tsv lists goes through the image toolkit three ways,
+// loading from its file, loading with a size rule (the preview's path, which decodes a JPEG at a
+// reduced scale) and decoding its bytes from memory, and must give exactly what the manifest says:
+// a picture of the given size, or a failure that leaves the slot empty even though it held a
+// picture before. In optimised builds without sanitizers no call may take a second or more. A
+// picture must also not depend on what the memory it was decoded into held before: a pixel that
+// the file does not describe must not show leftovers of the heap.
+#include "platform/application.h"
+#include "platform/image_toolkit.h"
+
+#include <gtest/gtest.h>
+#include <malloc.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <ostream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kCorpusDir = BILDKRANZ_CORPUS_DIR;
+constexpr bool kTimeLimited = BILDKRANZ_CORPUS_TIME_LIMITED != 0;
+constexpr double kSecondsPerCall = 1.0;
+constexpr platform::ImageId kSlot = 7;
+
+struct Outcome {
+    bool valid = false;  // false when the manifest's text was neither "fail" nor "ok WxH"
+    bool decodes = false;
+    int width = 0;
+    int height = 0;
+};
+
+Outcome ParseOutcome(const std::string& text)
+{
+    if (text == "fail")
+        return {true, false, 0, 0};
+    Outcome outcome;
+    char separator = 0;
+    std::istringstream in(text);
+    std::string ok;
+    if (in >> ok >> outcome.width >> separator >> outcome.height && ok == "ok" && separator == 'x' &&
+        outcome.width > 0 && outcome.height > 0 && (in >> std::ws).eof()) {
+        outcome.valid = true;
+        outcome.decodes = true;
+    }
+    return outcome;
+}
+
+struct CorpusFile {
+    std::string name;  // a name ending in "/" stands for a folder of that name
+    Outcome fromFile;
+    Outcome fromMemory;
+    std::string what;
+};
+
+// Names the file in GoogleTest's messages instead of dumping the bytes of the row.
+void PrintTo(const CorpusFile& file, std::ostream* out)
+{
+    *out << file.name;
+}
+
+std::vector<CorpusFile> ReadManifest()
+{
+    std::vector<CorpusFile> files;
+    std::ifstream manifest(kCorpusDir / "manifest.tsv");
+    std::string line;
+    std::getline(manifest, line);  // the column names
+    while (std::getline(manifest, line)) {
+        std::vector<std::string> fields;
+        std::istringstream row(line);
+        for (std::string field; std::getline(row, field, '\t');)
+            fields.push_back(field);
+        fields.resize(4);
+        files.push_back({fields[0], ParseOutcome(fields[1]), ParseOutcome(fields[2]), fields[3]});
+    }
+    return files;
+}
+
+bool IsFolder(const CorpusFile& file)
+{
+    return !file.name.empty() && file.name.back() == '/';
+}
+
+// A folder that lives as long as the test: a corpus entry that is a folder is made in it, since the
+// repository cannot keep an empty one.
+class ScratchFolder {
+public:
+    ScratchFolder()
+    {
+        std::string pattern = (fs::temp_directory_path() / "corpus-XXXXXX").string();
+        if (mkdtemp(pattern.data()))
+            path_ = pattern;
+    }
+    ~ScratchFolder()
+    {
+        std::error_code ignored;
+        if (!path_.empty())
+            fs::remove_all(path_, ignored);
+    }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+    const fs::path& Path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
+// Exactly the file's bytes in a buffer of exactly that size, so that a read past the end is a
+// heap overflow that AddressSanitizer reports.
+std::vector<std::uint8_t> ReadBytes(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    bytes.shrink_to_fit();
+    return bytes;
+}
+
+template <typename Call>
+double SecondsFor(Call&& call)
+{
+    const auto start = std::chrono::steady_clock::now();
+    call();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Checks the toolkit after one call: the outcome, what the slot and the size queries show, the time.
+void ExpectOutcome(platform::ImageToolkit& images, platform::ImageHandle handle, const Outcome& expected,
+                   double seconds)
+{
+    if (expected.decodes) {
+        EXPECT_NE(handle, nullptr);
+        EXPECT_EQ(images.Handle(kSlot), handle);
+        EXPECT_EQ(images.Width(), expected.width);
+        EXPECT_EQ(images.Height(), expected.height);
+    } else {
+        EXPECT_EQ(handle, nullptr);
+        EXPECT_EQ(images.Handle(kSlot), nullptr) << "the slot still holds a picture";
+        EXPECT_EQ(images.Width(), 0);
+        EXPECT_EQ(images.Height(), 0);
+    }
+    if (kTimeLimited) {
+        EXPECT_LT(seconds, kSecondsPerCall);
+    }
+}
+
+// Every call starts on a slot that holds a picture, so that a failure must be seen to empty it.
+void FillSlot(platform::ImageToolkit& images)
+{
+    ASSERT_NE(images.Create(kSlot, 3, 2), nullptr);
+}
+
+// The size rule of the check: a third of each side, at least one pixel.
+platform::PictureSize Third(platform::PictureSize full)
+{
+    return {std::max(1, full.width / 3), std::max(1, full.height / 3)};
+}
+
+// The pixels of the current slot, row by row.
+std::vector<platform::ColourValue> Pixels(const platform::ImageToolkit& images)
+{
+    std::vector<platform::ColourValue> pixels;
+    pixels.reserve(static_cast<std::size_t>(images.Width()) * static_cast<std::size_t>(images.Height()));
+    for (int y = 0; y < images.Height(); ++y) {
+        for (int x = 0; x < images.Width(); ++x)
+            pixels.push_back(images.PixelAt(x, y));
+    }
+    return pixels;
+}
+
+// glibc fills every new allocation with the complement of this byte; 0 turns that off. Under
+// AddressSanitizer, which has an allocator of its own, it changes nothing.
+void FillNewMemoryWith(int byte)
+{
+    mallopt(M_PERTURB, byte);
+}
+
+// Pictures this large come from memory mapped fresh, which is zero whatever was there before, so
+// comparing them tells nothing and costs time.
+constexpr long kLargestComparedPicture = 1 << 20;
+
+class CorpusTest : public ::testing::TestWithParam<CorpusFile> {};
+
+TEST_P(CorpusTest, GivesWhatTheManifestSays)
+{
+    const CorpusFile& file = GetParam();
+    SCOPED_TRACE(file.name + ": " + file.what);
+    ASSERT_TRUE(file.fromFile.valid && file.fromMemory.valid) << "unreadable expectation in manifest.tsv";
+
+    ScratchFolder scratch;
+    fs::path path = kCorpusDir / "files" / file.name;
+    if (IsFolder(file)) {
+        ASSERT_FALSE(scratch.Path().empty());
+        path = scratch.Path() / file.name;
+        ASSERT_TRUE(fs::create_directory(path));
+    } else {
+        ASSERT_TRUE(fs::is_regular_file(path)) << path;
+    }
+
+    platform::ImageToolkit images;
+    platform::ImageHandle handle = nullptr;
+
+    FillSlot(images);
+    double seconds = SecondsFor([&] { handle = images.LoadFromFile(kSlot, path.string()); });
+    {
+        SCOPED_TRACE("loaded from the file");
+        ExpectOutcome(images, handle, file.fromFile, seconds);
+        RecordProperty("from_file_ms", static_cast<int>(seconds * 1000));
+    }
+
+    FillSlot(images);
+    platform::PictureSize fullSize{-1, -1};
+    seconds = SecondsFor([&] { handle = images.LoadFromFile(kSlot, path.string(), Third, &fullSize); });
+    {
+        SCOPED_TRACE("loaded from the file at a third of its size");
+        Outcome shrunk = file.fromFile;
+        if (shrunk.decodes) {
+            const platform::PictureSize wanted = Third({shrunk.width, shrunk.height});
+            shrunk.width = wanted.width;
+            shrunk.height = wanted.height;
+            EXPECT_EQ(fullSize.width, file.fromFile.width);
+            EXPECT_EQ(fullSize.height, file.fromFile.height);
+        } else {
+            EXPECT_EQ(fullSize.width, 0);
+            EXPECT_EQ(fullSize.height, 0);
+        }
+        ExpectOutcome(images, handle, shrunk, seconds);
+        RecordProperty("shrunk_ms", static_cast<int>(seconds * 1000));
+    }
+
+    if (file.fromFile.decodes && long{file.fromFile.width} * file.fromFile.height <= kLargestComparedPicture) {
+        SCOPED_TRACE("loaded twice into memory that held different bytes");
+        FillNewMemoryWith(0x55);
+        images.LoadFromFile(kSlot, path.string());
+        const std::vector<platform::ColourValue> first = Pixels(images);
+        FillNewMemoryWith(0xaa);
+        images.LoadFromFile(kSlot, path.string());
+        const std::vector<platform::ColourValue> second = Pixels(images);
+        FillNewMemoryWith(0);
+        ASSERT_EQ(first.size(), second.size());
+        std::size_t differing = 0;
+        for (std::size_t i = 0; i < first.size(); ++i)
+            differing += first[i] != second[i] ? 1 : 0;
+        EXPECT_EQ(differing, 0u) << "pixels that show what the memory held before";
+    }
+
+    const std::vector<std::uint8_t> bytes = IsFolder(file) ? std::vector<std::uint8_t>{} : ReadBytes(path);
+    FillSlot(images);
+    seconds = SecondsFor([&] { handle = images.DecodeFromMemory(kSlot, bytes); });
+    {
+        SCOPED_TRACE("decoded from memory");
+        ExpectOutcome(images, handle, file.fromMemory, seconds);
+        RecordProperty("from_memory_ms", static_cast<int>(seconds * 1000));
+    }
+}
+
+std::string TestName(const ::testing::TestParamInfo<CorpusFile>& info)
+{
+    std::string name = info.param.name;
+    std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Corpus, CorpusTest, ::testing::ValuesIn(ReadManifest()), TestName);
+
+// The manifest and the folder must not drift apart: a file without a row would never be checked,
+// a row without a file would fail only as a missing file.
+TEST(CorpusManifestTest, ListsEveryFileOfTheCorpusOnce)
+{
+    std::multiset<std::string> listed;
+    for (const CorpusFile& file : ReadManifest()) {
+        if (!IsFolder(file))
+            listed.insert(file.name);
+    }
+    std::multiset<std::string> present;
+    for (const fs::directory_entry& entry : fs::directory_iterator(kCorpusDir / "files"))
+        present.insert(entry.path().filename().string());
+    EXPECT_FALSE(present.empty());
+    EXPECT_EQ(listed, present);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    ::testing::InitGoogleTest(&argc, argv);
+    platform::Application application("corpus_tests");
+    return RUN_ALL_TESTS();
+}
