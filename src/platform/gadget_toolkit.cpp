@@ -436,8 +436,7 @@ void GadgetToolkit::SetText(GadgetId id, const std::string& text)
         break;
     }
     default:
-        widget->setWindowTitle(shown);
-        break;
+        break;  // kinds without a text of their own keep it for GetText only
     }
 }
 

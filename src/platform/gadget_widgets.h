@@ -66,7 +66,6 @@ public:
     void SetPicture(const QImage& picture);
     void SetFace(const QPixmap& face);
     const QImage& Picture() const { return picture_; }
-    bool HasFace() const { return face_.has_value(); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

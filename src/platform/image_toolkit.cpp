@@ -68,11 +68,6 @@ std::span<const std::uint8_t> BytesOf(const QByteArray& bytes)
     return std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size()));
 }
 
-PictureSize Shrunk(PictureSize full, const SizeRule& rule)
-{
-    return rule ? rule(full) : full;
-}
-
 }  // namespace
 
 struct ImageToolkit::Impl {
@@ -144,7 +139,7 @@ struct ImageToolkit::Impl {
             *fullSize = image.isNull() ? PictureSize{} : PictureSize{full.width(), full.height()};
         if (image.isNull() || !rule)
             return image;
-        const PictureSize wanted = Shrunk({full.width(), full.height()}, rule);
+        const PictureSize wanted = rule({full.width(), full.height()});
         if (wanted.width <= 0 || wanted.height <= 0)
             return {};
         if (image.size() == QSize(wanted.width, wanted.height))
@@ -227,11 +222,6 @@ ImageHandle ImageToolkit::Handle(ImageId slot)
     impl_->current = slot;
     auto found = impl_->pictures.find(slot);
     return found == impl_->pictures.end() ? nullptr : &found->second;
-}
-
-void ImageToolkit::Free(ImageId slot)
-{
-    impl_->pictures.erase(slot);
 }
 
 int ImageToolkit::Width() const

@@ -49,7 +49,6 @@ public:
     ImageHandle Create(ImageId slot, int width, int height);
     void Resize(ImageId slot, int width, int height);
     ImageHandle Handle(ImageId slot);
-    void Free(ImageId slot);
     int Width() const;
     int Height() const;
 

@@ -1,7 +1,5 @@
 #include "platform/threads.h"
 
-#include <condition_variable>
-#include <mutex>
 
 namespace platform {
 
@@ -18,15 +16,6 @@ void StopThread(std::jthread& thread)
         return;
     thread.request_stop();
     thread.join();
-}
-
-bool SleepFor(std::stop_token stop, std::chrono::milliseconds duration)
-{
-    std::mutex mutex;
-    std::condition_variable_any wake;
-    std::unique_lock lock(mutex);
-    wake.wait_for(lock, stop, duration, [] { return false; });
-    return !stop.stop_requested();
 }
 
 StopAwareSleeper::StopAwareSleeper(std::stop_token stop)

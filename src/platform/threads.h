@@ -17,9 +17,6 @@ using ThreadProcedure = std::function<void(std::stop_token stop, int parameter)>
 std::jthread StartThread(ThreadProcedure procedure, int parameter);
 void StopThread(std::jthread& thread);
 
-// Sleeps for the given time; false when the thread was asked to stop meanwhile (or before).
-bool SleepFor(std::stop_token stop, std::chrono::milliseconds duration);
-
 // For a thread that sleeps again and again: the wake-up on a stop request is arranged once, not
 // for every sleep.
 class StopAwareSleeper {
