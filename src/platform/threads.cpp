@@ -1,6 +1,5 @@
 #include "platform/threads.h"
 
-
 namespace platform {
 
 std::jthread StartThread(ThreadProcedure procedure, int parameter)
