@@ -1,8 +1,10 @@
 # Helpers for running the real program in a virtual X server with a window manager. Source it.
 
+# BILDKRANZ_FIRST_DISPLAY moves the range of display numbers tried, so that runs side by side on one
+# machine do not race for the same number.
 start_virtual_display() {
-    local number
-    for number in $(seq 90 140); do
+    local number first=${BILDKRANZ_FIRST_DISPLAY:-90}
+    for number in $(seq "$first" $((first + 50))); do
         [[ -e /tmp/.X11-unix/X$number || -e /tmp/.X$number-lock ]] && continue
         Xvfb ":$number" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
         XVFB_PID=$!
