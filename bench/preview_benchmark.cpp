@@ -12,7 +12,7 @@
 // (--memory-probe=FILE, internal): its resident size when idle, then the peak of one preview.
 // A summary with minimum and median of every figure and the goals follows Google Benchmark's output.
 #include "app/numbers.h"
-#include "app/startup.h"
+#include "startup.h"
 #include "interaction/picture_list.h"
 #include "interaction/preview.h"
 #include "platform/application.h"

@@ -2,7 +2,7 @@
 // least a quarter of each side, so that libjpeg's reduced scales and every exit through its error
 // handler are reached. Besides the sanitizers' findings it checks the result's shape: a decoded
 // picture is RGB32, at full size exactly the header's size, and scaled never larger than that.
-#include "platform/jpeg_decoder.h"
+#include "platform/qt/jpeg_decoder.h"
 
 #include <cstddef>
 #include <cstdint>

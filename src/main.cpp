@@ -1,4 +1,4 @@
-#include "app/startup.h"
+#include "startup.h"
 
 int main(int, char** argv)
 {

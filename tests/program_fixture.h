@@ -3,7 +3,7 @@
 // itself, with the scripted dialogs.
 #pragma once
 
-#include "app/startup.h"
+#include "startup.h"
 #include "interaction/event_loop.h"
 #include "platform/threads.h"
 #include "scripted_dialogs.h"

@@ -1,4 +1,4 @@
-#include "app/startup.h"
+#include "startup.h"
 #include "platform/instance_lock.h"
 #include "scripted_dialogs.h"
 

@@ -3,8 +3,8 @@
 #include "program_fixture.h"
 
 #include "app/numbers.h"
-#include "platform/gadget_widgets.h"
-#include "platform/native_image.h"
+#include "platform/qt/gadget_widgets.h"
+#include "platform/qt/native_image.h"
 
 #include <QComboBox>
 #include <QFrame>

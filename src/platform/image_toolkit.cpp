@@ -1,10 +1,10 @@
 #include "platform/image_toolkit.h"
 
-#include "platform/bitmap_decoder.h"
+#include "platform/qt/bitmap_decoder.h"
 #include "platform/file_descriptor.h"
-#include "platform/jpeg_decoder.h"
-#include "platform/native_image.h"
-#include "platform/text_codec.h"
+#include "platform/qt/jpeg_decoder.h"
+#include "platform/qt/native_image.h"
+#include "platform/qt/text_codec.h"
 
 #include <QBuffer>
 #include <QFile>

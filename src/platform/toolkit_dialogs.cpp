@@ -1,5 +1,5 @@
 #include "platform/dialogs.h"
-#include "platform/text_codec.h"
+#include "platform/qt/text_codec.h"
 
 #include <QApplication>
 #include <QColorDialog>

@@ -3,7 +3,6 @@
 #include "app/language_texts.h"
 #include "app/numbers.h"
 #include "app/skin.h"
-#include "window/credits.h"
 
 #include <string_view>
 
@@ -93,14 +92,6 @@ void DrawLabelImages(app::Program& program)
 {
     for (const LabelImage& label : kLabelImages)
         DrawLabel(program, label);
-}
-
-void LoadTextsAndPictures(app::Program& program)
-{
-    app::LoadCaptionTexts(program);
-    LoadFonts(program);
-    DrawCreditsImage(program);
-    DrawLabelImages(program);
 }
 
 int DrawTextBlock(app::Program& program, FontId font, int x, int y, const std::string& text)

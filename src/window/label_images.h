@@ -23,10 +23,6 @@ struct LabelImage {
 
 extern const std::array<LabelImage, 30> kLabelImages;
 
-// The start-up step: the captions of both languages, fonts 82 to 84, the credits image, then the
-// label images in table order.
-void LoadTextsAndPictures(app::Program& program);
-
 void LoadFonts(app::Program& program);
 void DrawLabelImages(app::Program& program);
 

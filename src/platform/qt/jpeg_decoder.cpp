@@ -1,4 +1,4 @@
-#include "platform/jpeg_decoder.h"
+#include "platform/qt/jpeg_decoder.h"
 
 #include <bit>
 #include <csetjmp>

@@ -1,6 +1,6 @@
-#include "platform/bitmap_decoder.h"
+#include "platform/qt/bitmap_decoder.h"
 
-#include "platform/jpeg_decoder.h"
+#include "platform/qt/jpeg_decoder.h"
 
 #include <QImageReader>
 

@@ -1,4 +1,4 @@
-#include "app/startup.h"
+#include "startup.h"
 
 #include "app/language_texts.h"
 #include "app/skin.h"
@@ -40,6 +40,16 @@ void CreateEmptyUiTexts(Program& program)
     program.state.uiTexts = UiTexts{};
 }
 
+// The captions of both languages, fonts 82 to 84, the credits image, then the label images in
+// table order.
+void LoadTextsAndPictures(Program& program)
+{
+    LoadCaptionTexts(program);
+    window::LoadFonts(program);
+    window::DrawCreditsImage(program);
+    window::DrawLabelImages(program);
+}
+
 void StartCredits(Program& program)
 {
     program.state.creditsThread = window::StartCreditsScroller(program.gadgets, 0);
@@ -73,7 +83,7 @@ constexpr std::array<StartupStep, 12> kStartupSteps = {{
     {"ChooseLowerOption", ChooseLowerOption},
     {"CreateEmptyUiTexts", CreateEmptyUiTexts},
     {"DecodeBuiltInPictures", window::DecodeBuiltInPictures},
-    {"LoadTextsAndPictures", window::LoadTextsAndPictures},
+    {"LoadTextsAndPictures", LoadTextsAndPictures},
     {"OpenMainWindow", window::OpenMainWindow},
     {"StartCredits", StartCredits},
     {"ApplySkinColours", ApplySkinColours},
@@ -82,13 +92,6 @@ constexpr std::array<StartupStep, 12> kStartupSteps = {{
 }};
 
 }  // namespace
-
-void EndProgram(Program& program)
-{
-    platform::StopThread(program.state.creditsThread);
-    program.preferences.Close();
-    throw ProgramEnded{};
-}
 
 void RunStartupUntilLoop(Program& program, const StartupObserver& beforeEachStep)
 {

@@ -1,4 +1,4 @@
-#include "platform/gadget_widgets.h"
+#include "platform/qt/gadget_widgets.h"
 
 #include <QCloseEvent>
 #include <QLineEdit>

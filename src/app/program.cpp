@@ -1,0 +1,14 @@
+#include "app/program.h"
+
+#include "platform/threads.h"
+
+namespace app {
+
+void EndProgram(Program& program)
+{
+    platform::StopThread(program.state.creditsThread);
+    program.preferences.Close();
+    throw ProgramEnded{};
+}
+
+}  // namespace app

@@ -1,0 +1,178 @@
+// GadgetToolkit: report lists (rows of byte-exact cells) and drop-down lists.
+#include "platform/gadget_toolkit.h"
+
+#include "platform/qt/gadget_registry.h"
+#include "platform/qt/text_codec.h"
+
+#include <QComboBox>
+#include <QHeaderView>
+#include <QTableWidget>
+
+#include <algorithm>
+#include <memory>
+
+namespace platform {
+namespace {
+
+constexpr int kBytesRole = Qt::UserRole;
+
+QTableWidgetItem* MakeCell(const std::string& text)
+{
+    auto* item = new QTableWidgetItem(ToDisplayText(text));
+    item->setData(kBytesRole, QByteArray(text.data(), static_cast<qsizetype>(text.size())));
+    return item;
+}
+
+}  // namespace
+
+void GadgetToolkit::CreateReportList(GadgetId id, GadgetRect rect, const std::string& firstColumnTitle,
+                                     int firstColumnWidth)
+{
+    auto* list = impl_->Place(id, GadgetKind::ReportList, new QTableWidget, rect);
+    list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    list->setSelectionMode(QAbstractItemView::SingleSelection);
+    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list->setShowGrid(true);
+    list->setWordWrap(false);
+    list->verticalHeader()->hide();
+    list->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    list->horizontalHeader()->setHighlightSections(false);
+    list->horizontalHeader()->setStretchLastSection(false);
+    list->verticalHeader()->setDefaultSectionSize(list->fontMetrics().height() + 4);
+    list->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+    // The selection shows only while the list has the focus.
+    QPalette palette = list->palette();
+    palette.setColor(QPalette::Inactive, QPalette::Highlight, palette.color(QPalette::Active, QPalette::Base));
+    palette.setColor(QPalette::Inactive, QPalette::HighlightedText, palette.color(QPalette::Active, QPalette::Text));
+    list->setPalette(palette);
+    // One user action on the list is one event: a changed selection, or a click that left the
+    // selection as it was.
+    auto selectionChanged = std::make_shared<bool>(false);
+    QObject::connect(list, &QTableWidget::itemSelectionChanged, list, [this, id, selectionChanged] {
+        *selectionChanged = true;
+        impl_->PushGadget(id);
+    });
+    QObject::connect(list, &QTableWidget::pressed, list, [selectionChanged] { *selectionChanged = false; });
+    QObject::connect(list, &QTableWidget::clicked, list, [this, id, selectionChanged] {
+        if (!*selectionChanged)
+            impl_->PushGadget(id);
+    });
+    AddColumn(id, 0, firstColumnTitle, firstColumnWidth);
+}
+
+void GadgetToolkit::CreateDropDownList(GadgetId id, GadgetRect rect)
+{
+    auto* list = new QComboBox;
+    list->setEditable(false);
+    // The given height is the opened list's; the closed box keeps the system's height.
+    rect.height = list->sizeHint().height();
+    impl_->Place(id, GadgetKind::DropDownList, list, rect);
+    QObject::connect(list, &QComboBox::activated, list, [this, id] { impl_->PushGadget(id); });
+}
+
+void GadgetToolkit::AddColumn(GadgetId id, int index, const std::string& title, int width)
+{
+    auto* list = impl_->As<QTableWidget>(id);
+    if (!list)
+        return;
+    index = std::clamp(index, 0, list->columnCount());
+    list->insertColumn(index);
+    list->setHorizontalHeaderItem(index, new QTableWidgetItem(ToDisplayText(title)));
+    list->setColumnWidth(index, width);
+}
+
+void GadgetToolkit::SetColumnTitle(GadgetId id, int column, const std::string& title)
+{
+    auto* list = impl_->As<QTableWidget>(id);
+    if (list && column >= 0 && column < list->columnCount())
+        list->horizontalHeaderItem(column)->setText(ToDisplayText(title));
+}
+
+std::string GadgetToolkit::ColumnTitle(GadgetId id, int column) const
+{
+    auto* list = impl_->As<QTableWidget>(id);
+    if (!list || column < 0 || column >= list->columnCount())
+        return {};
+    return FromDisplayText(list->horizontalHeaderItem(column)->text());
+}
+
+int GadgetToolkit::ColumnWidth(GadgetId id, int column) const
+{
+    auto* list = impl_->As<QTableWidget>(id);
+    return list ? list->columnWidth(column) : 0;
+}
+
+int GadgetToolkit::ColumnCount(GadgetId id) const
+{
+    auto* list = impl_->As<QTableWidget>(id);
+    return list ? list->columnCount() : 0;
+}
+
+void GadgetToolkit::AddRow(GadgetId id, int position, const std::string& firstCellText)
+{
+    auto* list = impl_->As<QTableWidget>(id);
+    if (!list)
+        return;
+    if (position < 0 || position > list->rowCount())
+        position = list->rowCount();
+    list->insertRow(position);
+    list->setItem(position, 0, MakeCell(firstCellText));
+}
+
+void GadgetToolkit::SetCell(GadgetId id, int row, int column, const std::string& text)
+{
+    auto* list = impl_->As<QTableWidget>(id);
+    if (list && row >= 0 && row < list->rowCount() && column >= 0 && column < list->columnCount())
+        list->setItem(row, column, MakeCell(text));
+}
+
+std::string GadgetToolkit::GetCell(GadgetId id, int row, int column) const
+{
+    auto* list = impl_->As<QTableWidget>(id);
+    if (!list || row < 0 || row >= list->rowCount())
+        return {};
+    const QTableWidgetItem* item = list->item(row, column);
+    if (!item)
+        return {};
+    return item->data(kBytesRole).toByteArray().toStdString();
+}
+
+int GadgetToolkit::CountRows(GadgetId id) const
+{
+    auto* list = impl_->As<QTableWidget>(id);
+    return list ? list->rowCount() : 0;
+}
+
+void GadgetToolkit::ClearRows(GadgetId id)
+{
+    if (auto* list = impl_->As<QTableWidget>(id)) {
+        const QSignalBlocker quiet(list);
+        list->setRowCount(0);
+    }
+}
+
+void GadgetToolkit::AddItem(GadgetId id, const std::string& text)
+{
+    if (auto* list = impl_->As<QComboBox>(id))
+        list->addItem(ToDisplayText(text));
+}
+
+void GadgetToolkit::SetItemText(GadgetId id, int index, const std::string& text)
+{
+    if (auto* list = impl_->As<QComboBox>(id))
+        list->setItemText(index, ToDisplayText(text));
+}
+
+std::string GadgetToolkit::ItemText(GadgetId id, int index) const
+{
+    auto* list = impl_->As<QComboBox>(id);
+    return list ? FromDisplayText(list->itemText(index)) : std::string();
+}
+
+int GadgetToolkit::CountItems(GadgetId id) const
+{
+    auto* list = impl_->As<QComboBox>(id);
+    return list ? list->count() : 0;
+}
+
+}  // namespace platform

@@ -1,0 +1,231 @@
+// GadgetToolkit: each kind's text and state, its image, tooltip and look, tab titles, colouring.
+#include "platform/gadget_toolkit.h"
+
+#include "platform/qt/gadget_registry.h"
+#include "platform/qt/native_image.h"
+#include "platform/qt/text_codec.h"
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QTabWidget>
+#include <QTableWidget>
+
+namespace platform {
+namespace {
+
+QColor ToQColor(ColourValue colour)
+{
+    return QColor(RedOf(colour), GreenOf(colour), BlueOf(colour));
+}
+
+}  // namespace
+
+void GadgetToolkit::SetText(GadgetId id, const std::string& text)
+{
+    Gadget* gadget = impl_->Find(id);
+    if (!gadget)
+        return;
+    const QString shown = ToDisplayText(text);
+    gadget->textBytes = text;
+    gadget->shownText = shown;
+    QWidget* widget = gadget->widget;
+    switch (gadget->kind) {
+    case GadgetKind::TextField:
+        static_cast<QLineEdit*>(widget)->setText(shown);
+        break;
+    case GadgetKind::MultiLineTextField:
+        static_cast<QPlainTextEdit*>(widget)->setPlainText(shown);
+        break;
+    case GadgetKind::PushButton:
+    case GadgetKind::ImageButton:
+        static_cast<QPushButton*>(widget)->setText(shown);
+        break;
+    case GadgetKind::Spin:
+        static_cast<SpinWidget*>(widget)->Field()->setText(shown);
+        break;
+    case GadgetKind::Frame:
+        static_cast<QGroupBox*>(widget)->setTitle(shown);
+        break;
+    case GadgetKind::DropDownList: {
+        auto* list = static_cast<QComboBox*>(widget);
+        if (list->currentIndex() >= 0)
+            list->setItemText(list->currentIndex(), shown);
+        break;
+    }
+    default:
+        break;  // kinds without a text of their own keep it for GetText only
+    }
+}
+
+std::string GadgetToolkit::GetText(GadgetId id) const
+{
+    const Gadget* gadget = impl_->Find(id);
+    if (!gadget)
+        return {};
+    QWidget* widget = gadget->widget;
+    QString shown;
+    switch (gadget->kind) {
+    case GadgetKind::TextField:
+        shown = static_cast<QLineEdit*>(widget)->text();
+        break;
+    case GadgetKind::MultiLineTextField:
+        shown = static_cast<QPlainTextEdit*>(widget)->toPlainText();
+        break;
+    case GadgetKind::PushButton:
+    case GadgetKind::ImageButton:
+        shown = static_cast<QPushButton*>(widget)->text();
+        break;
+    case GadgetKind::Spin:
+        shown = static_cast<SpinWidget*>(widget)->Field()->text();
+        break;
+    case GadgetKind::DropDownList:
+        shown = static_cast<QComboBox*>(widget)->currentText();
+        break;
+    default:
+        return gadget->textBytes;
+    }
+    return shown == gadget->shownText ? gadget->textBytes : FromDisplayText(shown);
+}
+
+void GadgetToolkit::SetState(GadgetId id, int state)
+{
+    Gadget* gadget = impl_->Find(id);
+    if (!gadget)
+        return;
+    switch (gadget->kind) {
+    case GadgetKind::Spin:
+        static_cast<SpinWidget*>(gadget->widget.data())->SetValue(state);
+        break;
+    case GadgetKind::DropDownList:
+        static_cast<QComboBox*>(gadget->widget.data())->setCurrentIndex(state);
+        break;
+    case GadgetKind::ReportList: {
+        auto* list = static_cast<QTableWidget*>(gadget->widget.data());
+        const QSignalBlocker quiet(list);
+        if (state < 0)
+            list->clearSelection();
+        else
+            list->selectRow(state);
+        break;
+    }
+    case GadgetKind::TabPanel:
+        static_cast<QTabWidget*>(gadget->widget.data())->setCurrentIndex(state);
+        break;
+    default:
+        break;
+    }
+}
+
+int GadgetToolkit::GetState(GadgetId id) const
+{
+    const Gadget* gadget = impl_->Find(id);
+    if (!gadget)
+        return -1;
+    switch (gadget->kind) {
+    case GadgetKind::Spin:
+        return static_cast<SpinWidget*>(gadget->widget.data())->Value();
+    case GadgetKind::DropDownList:
+        return static_cast<QComboBox*>(gadget->widget.data())->currentIndex();
+    case GadgetKind::ReportList: {
+        const QModelIndexList rows =
+            static_cast<QTableWidget*>(gadget->widget.data())->selectionModel()->selectedRows();
+        int first = -1;
+        for (const QModelIndex& row : rows)
+            first = first < 0 ? row.row() : std::min(first, row.row());
+        return first;
+    }
+    case GadgetKind::TabPanel:
+        return static_cast<QTabWidget*>(gadget->widget.data())->currentIndex();
+    default:
+        return -1;
+    }
+}
+
+void GadgetToolkit::SetImage(GadgetId id, ImageHandle image)
+{
+    Gadget* gadget = impl_->Find(id);
+    if (!gadget)
+        return;
+    const QImage picture = image ? image->image : QImage();
+    if (gadget->kind == GadgetKind::Image) {
+        auto* label = static_cast<QLabel*>(gadget->widget.data());
+        label->setPixmap(QPixmap::fromImage(picture));
+        label->resize(picture.size());
+    } else if (gadget->kind == GadgetKind::ImageButton) {
+        static_cast<ButtonWidget*>(gadget->widget.data())->SetPicture(picture);
+    }
+}
+
+void GadgetToolkit::SetTooltip(GadgetId id, const std::string& text)
+{
+    if (Gadget* gadget = impl_->Find(id))
+        gadget->widget->setToolTip(ToDisplayText(text));
+}
+
+void GadgetToolkit::SetFlatLook(GadgetId id)
+{
+    Gadget* gadget = impl_->Find(id);
+    if (!gadget)
+        return;
+    if (auto* button = qobject_cast<QPushButton*>(gadget->widget.data())) {
+        button->setFlat(true);
+        return;
+    }
+    if (auto* frame = qobject_cast<QFrame*>(gadget->widget.data())) {
+        frame->setFrameStyle(QFrame::Box | QFrame::Plain);
+        frame->setLineWidth(1);
+    }
+}
+
+void GadgetToolkit::SetTabTitle(GadgetId panel, int index, const std::string& title)
+{
+    if (auto* tabs = impl_->As<QTabWidget>(panel))
+        tabs->setTabText(index, ToDisplayText(title));
+}
+
+std::string GadgetToolkit::TabTitle(GadgetId panel, int index) const
+{
+    auto* tabs = impl_->As<QTabWidget>(panel);
+    return tabs ? FromDisplayText(tabs->tabText(index)) : std::string();
+}
+
+int GadgetToolkit::CurrentTab(GadgetId panel) const
+{
+    auto* tabs = impl_->As<QTabWidget>(panel);
+    return tabs ? tabs->currentIndex() : -1;
+}
+
+void GadgetToolkit::PaintBackground(GadgetId id, ColourValue back)
+{
+    if (auto* container = impl_->As<ContainerWidget>(id)) {
+        container->SetBackground(ToQColor(back));
+        return;
+    }
+    if (Gadget* gadget = impl_->Find(id)) {
+        QPalette palette = gadget->widget->palette();
+        palette.setColor(QPalette::Window, ToQColor(back));
+        gadget->widget->setPalette(palette);
+        gadget->widget->setAutoFillBackground(true);
+    }
+}
+
+void GadgetToolkit::SetButtonFace(GadgetId id, ColourValue front, ColourValue back)
+{
+    auto* button = impl_->As<ButtonWidget>(id);
+    if (!button)
+        return;
+    QPixmap face(button->size());
+    face.fill(ToQColor(back));
+    QPainter painter(&face);
+    painter.setFont(button->font());
+    painter.setPen(front == -1 ? button->palette().color(QPalette::ButtonText) : ToQColor(front));
+    painter.drawText(face.rect(), Qt::AlignCenter, button->text());
+    painter.end();
+    button->SetFace(face);
+}
+
+}  // namespace platform
