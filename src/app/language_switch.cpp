@@ -16,16 +16,13 @@ struct Retitle {
 constexpr std::array<Retitle, 7> kTabTitles = {{{0, 1}, {1, 2}, {2, 3}, {3, 4}, {4, 5}, {5, 11}, {6, 6}}};
 constexpr std::array<Retitle, 3> kColumnTitles = {{{0, 8}, {2, 9}, {3, 10}}};
 
-struct LabelGadget {
-    GadgetId gadget;
-    int caption;
-};
-
 // Swapped in two groups: the first before the column titles, the second after them.
 constexpr std::array<LabelGadget, 12> kFirstLabels = {{
-    {35, 1}, {36, 2}, {37, 3}, {38, 4}, {39, 5}, {40, 6}, {41, 7}, {42, 8}, {43, 9}, {44, 13}, {45, 14}, {46, 15},
+    label::kLanguage, label::kGalleryTitle, label::kDescription, label::kTargetFolder, label::kThumbnailCaptions,
+    label::kWithNames, label::kWithoutCaptions, label::kBackgroundColour, label::kTextColour, label::kPerPage,
+    label::kColumns, label::kRows,
 }};
-constexpr std::array<LabelGadget, 3> kSecondLabels = {{{97, 10}, {98, 11}, {99, 12}}};
+constexpr std::array<LabelGadget, 3> kSecondLabels = {{label::kPictureSize, label::kThumbnailSize, label::kPlacement}};
 
 struct LanguageFaces {
     const char* language;

@@ -67,6 +67,31 @@ constexpr ImageId GermanLabel(int caption) { return 47 + 2 * caption; }
 constexpr ImageId EnglishLabel(int caption) { return 48 + 2 * caption; }
 }  // namespace image
 
+// The label gadgets: each shows the picture of one caption, image::GermanLabel(caption) or
+// image::EnglishLabel(caption) after the language.
+struct LabelGadget {
+    GadgetId gadget;
+    int caption;
+};
+
+namespace label {
+inline constexpr LabelGadget kLanguage = {35, 1};
+inline constexpr LabelGadget kGalleryTitle = {36, 2};
+inline constexpr LabelGadget kDescription = {37, 3};
+inline constexpr LabelGadget kTargetFolder = {38, 4};
+inline constexpr LabelGadget kThumbnailCaptions = {39, 5};
+inline constexpr LabelGadget kWithNames = {40, 6};
+inline constexpr LabelGadget kWithoutCaptions = {41, 7};
+inline constexpr LabelGadget kBackgroundColour = {42, 8};
+inline constexpr LabelGadget kTextColour = {43, 9};
+inline constexpr LabelGadget kPerPage = {44, 13};
+inline constexpr LabelGadget kColumns = {45, 14};
+inline constexpr LabelGadget kRows = {46, 15};
+inline constexpr LabelGadget kPictureSize = {97, 10};
+inline constexpr LabelGadget kThumbnailSize = {98, 11};
+inline constexpr LabelGadget kPlacement = {99, 12};
+}  // namespace label
+
 namespace font {
 inline constexpr FontId kLabels = 82;
 inline constexpr FontId kCredits = 83;

@@ -9,6 +9,7 @@ namespace {
 
 using namespace app::gadget;
 namespace image = app::image;
+namespace label = app::label;
 using platform::GadgetKind;
 
 enum class Op {
@@ -40,6 +41,11 @@ constexpr BuildStep Make(GadgetKind kind, GadgetId id, int x, int y, int width, 
 constexpr BuildStep MakeImage(GadgetKind kind, GadgetId id, int x, int y, int width, int height, ImageId picture)
 {
     return {Op::Create, id, kind, x, y, width, height, "", picture};
+}
+// A label gadget, created showing its caption in German.
+constexpr BuildStep MakeLabel(app::LabelGadget label, int x, int y, int width, int height)
+{
+    return MakeImage(GadgetKind::Image, label.gadget, x, y, width, height, image::GermanLabel(label.caption));
 }
 constexpr BuildStep Tab(const char* title) { return {Op::AddTab, kTabPanel, {}, 0, 0, 0, 0, title, 0}; }
 constexpr BuildStep End() { return {Op::EndContainer}; }
@@ -75,7 +81,7 @@ constexpr auto kBuildSteps = std::to_array<BuildStep>({
     Make(kTabs, kTabPanel, 0, 0, 780, 648),
     Tab("Grundeinstellungen"),
     Make(kBox, kListContainer, 10, 10, 370, 315),
-        MakeImage(kImage, 35, 10, 20, 56, 15, image::GermanLabel(1)),
+        MakeLabel(label::kLanguage, 10, 20, 56, 15),
         MakeImage(kImageButton, kGermanFlag, 80, 20, 22, 16, image::kGermanFlag),
         Tooltip(kGermanFlag, "German"),
         MakeImage(kImageButton, kEnglishFlag, 105, 20, 22, 16, image::kEnglishFlag),
@@ -90,19 +96,19 @@ constexpr auto kBuildSteps = std::to_array<BuildStep>({
     Make(kFrame, kRightFrame, 390, -10, 450, 650),
     Make(kFrame, kLowerFrame, -10, 325, 790, 650),
     Make(kBox, kOptionsContainer, 10, 340, 370, 275),
-        MakeImage(kImage, 36, 40, 13, 100, 20, image::GermanLabel(2)),
-        MakeImage(kImage, 37, 40, 43, 100, 20, image::GermanLabel(3)),
-        MakeImage(kImage, 39, 140, 125, 172, 20, image::GermanLabel(5)),
-        MakeImage(kImage, 40, 160, 150, 172, 20, image::GermanLabel(6)),
-        MakeImage(kImage, 41, 160, 170, 172, 20, image::GermanLabel(7)),
+        MakeLabel(label::kGalleryTitle, 40, 13, 100, 20),
+        MakeLabel(label::kDescription, 40, 43, 100, 20),
+        MakeLabel(label::kThumbnailCaptions, 140, 125, 172, 20),
+        MakeLabel(label::kWithNames, 160, 150, 172, 20),
+        MakeLabel(label::kWithoutCaptions, 160, 170, 172, 20),
         MakeImage(kImageButton, kUpperOption, 140, 150, 14, 14, image::kMarkEmpty),
         MakeImage(kImageButton, kLowerOption, 140, 170, 14, 14, image::kMarkChosen),
         Flat(kUpperOption),
         Flat(kLowerOption),
         Flat(kPictureList),
-        MakeImage(kImage, 44, 160, 190, 170, 14, image::GermanLabel(13)),
-        MakeImage(kImage, 45, 140, 215, 170, 14, image::GermanLabel(14)),
-        MakeImage(kImage, 46, 240, 215, 170, 14, image::GermanLabel(15)),
+        MakeLabel(label::kPerPage, 160, 190, 170, 14),
+        MakeLabel(label::kColumns, 140, 215, 170, 14),
+        MakeLabel(label::kRows, 240, 215, 170, 14),
         Make(kSpin, kFirstSpin, 178, 215, 40, 17),
         Make(kSpin, kSecondSpin, 285, 215, 40, 17),
         Value(kFirstSpin, 4),
@@ -135,11 +141,11 @@ constexpr auto kBuildSteps = std::to_array<BuildStep>({
         Entry(kPlacementList, "Oben"),
         Entry(kPlacementList, "Unten"),
         Select(kPlacementList, 0),
-        MakeImage(kImage, 97, 27, 80, 0, 0, image::GermanLabel(10)),
-        MakeImage(kImage, 98, 27, 105, 0, 0, image::GermanLabel(11)),
-        MakeImage(kImage, 99, 27, 130, 0, 0, image::GermanLabel(12)),
-        MakeImage(kImage, 42, 220, 160, 172, 20, image::GermanLabel(8)),
-        MakeImage(kImage, 43, 220, 180, 172, 20, image::GermanLabel(9)),
+        MakeLabel(label::kPictureSize, 27, 80, 0, 0),
+        MakeLabel(label::kThumbnailSize, 27, 105, 0, 0),
+        MakeLabel(label::kPlacement, 27, 130, 0, 0),
+        MakeLabel(label::kBackgroundColour, 220, 160, 172, 20),
+        MakeLabel(label::kTextColour, 220, 180, 172, 20),
         Make(kButton, kFirstSwatch, 200, 160, 14, 14),
         Make(kButton, kSecondSwatch, 200, 180, 14, 14),
     End(),
@@ -152,7 +158,7 @@ constexpr auto kBuildSteps = std::to_array<BuildStep>({
     Tab("Gallery-Upload"),
     Tab("Gallery-Erstellen"),
     Make(kBox, kTargetContainer, 10, 10, 760, 605),
-        MakeImage(kImage, 38, 40, 126, 100, 20, image::GermanLabel(4)),
+        MakeLabel(label::kTargetFolder, 40, 126, 100, 20),
         Make(kField, kTargetFolderField, 140, 126, 150, 20),
         Make(kButton, kTargetFolderButton, 300, 126, 25, 20, "..."),
     End(),
