@@ -328,6 +328,24 @@ TEST_F(WindowBuilderTest, FlagButtonsCarryTheirTooltips)
     EXPECT_EQ(Widget(app::gadget::kEnglishFlag)->toolTip(), QStringLiteral("English"));
 }
 
+// The upper mark's button face is the panel colour, so the artwork around the disc must be that
+// colour too (JPEG leaves a few levels of noise); a lighter square would show around the mark.
+TEST_F(WindowBuilderTest, OptionMarksStandOnTheDefaultPanelColour)
+{
+    for (int mark : {app::image::kMarkEmpty, app::image::kMarkChosen}) {
+        const QImage picture = Picture(mark);
+        ASSERT_EQ(picture.size(), QSize(10, 10)) << "image " << mark;
+        for (QPoint corner : {QPoint(0, 0), QPoint(9, 0), QPoint(0, 9), QPoint(9, 9)}) {
+            const QColor colour = picture.pixelColor(corner);
+            SCOPED_TRACE("image " + std::to_string(mark) + " at " + std::to_string(corner.x()) + "," +
+                         std::to_string(corner.y()));
+            EXPECT_NEAR(colour.red(), 112, 6);
+            EXPECT_NEAR(colour.green(), 166, 6);
+            EXPECT_NEAR(colour.blue(), 248, 6);
+        }
+    }
+}
+
 TEST_F(WindowBuilderTest, OnlyTheOptionMarksAreDrawnFlat)
 {
     for (int mark : {app::gadget::kUpperOption, app::gadget::kLowerOption}) {

@@ -141,10 +141,11 @@ draw_english_flag() { # target
 }
 
 # ---------------------------------------------------------------------------------------------
-# Option marks, 10 x 10. The corners outside the disc are a pale blue grey that lies between the
-# light-blue panel colour and the system's grey, so the mark sits quietly on either button.
+# Option marks, 10 x 10. The corners outside the disc are the default skin's panel colour
+# (112, 166, 248), the face colour of the upper mark's button, so the disc stands on the panel
+# without a lighter square around it.
 
-mark_corner='#aac6f4'
+mark_corner='#70a6f8'
 
 draw_mark() { # rim_colour with_dot target
     local s=8
