@@ -203,6 +203,50 @@ TEST_F(DirectorySearchTest, MatchesWithoutRegardToCaseAndTellsFoldersFromFiles)
     EXPECT_EQ(ListAll(search), expected);
 }
 
+TEST(ListsBefore, LettersWithoutRegardToCaseThenBytes)
+{
+    struct Case {
+        const char* first;
+        const char* second;
+    };
+    const Case ordered[] = {
+        {"a.jpg", "B.jpg"},
+        {"A.jpg", "b.jpg"},
+        {"A.jpg", "a.jpg"},          // equal but for case: the bytes decide
+        {"IMG_0001.JPG", "img_0001.jpg"},
+        {"img_0001.jpg", "IMG_0002.JPG"},
+        {"a.jpg", "a.jpg.jpg"},      // a name before every longer name it begins
+        {"_x.jpg", "a.jpg"},         // '_' (0x5F) before letters once they are folded
+        {"Z.jpg", "\xc3\x84pfel.jpg"},  // bytes above ASCII after every letter
+        {"10.jpg", "9.jpg"},         // digits one by one, as the bytes stand
+    };
+    for (const Case& c : ordered) {
+        SCOPED_TRACE(std::string(c.first) + " / " + c.second);
+        EXPECT_TRUE(platform::ListsBefore(c.first, c.second));
+        EXPECT_FALSE(platform::ListsBefore(c.second, c.first));
+    }
+    EXPECT_FALSE(platform::ListsBefore("same.jpg", "same.jpg"));
+}
+
+TEST(DirectorySearch, HandsOutTheMatchesSortedByName)
+{
+    TempFolder folder;
+    // Made in reverse, so that the system's own order (creation or hash order) is no help.
+    const std::vector<std::string> sorted = {"_first.jpg", "a.jpg", "B.jpg", "IMG_0001.JPG", "img_0001.jpg",
+                                             "img_0002.jpg", "Z.jpg"};
+    for (auto name = sorted.rbegin(); name != sorted.rend(); ++name)
+        folder.Write(*name, "");
+    folder.MakeFolder("c.jpg");
+    DirectorySearch search;
+    ASSERT_TRUE(search.Start(folder.Path(), "*.jpg"));
+    std::vector<std::string> listed;
+    while (search.Next() != EntryKind::None)
+        listed.push_back(search.EntryName());
+    std::vector<std::string> expected = sorted;
+    expected.insert(expected.begin() + 3, "c.jpg");
+    EXPECT_EQ(listed, expected);
+}
+
 TEST_F(DirectorySearchTest, PatternsMatchWholeNames)
 {
     struct Case {

@@ -74,16 +74,12 @@ TEST_F(PictureListTest, FolderListsJpegThenBitmapThenPngEntriesFilesAndFoldersAl
     EXPECT_EQ(program.state.pickMode, 0);
     EXPECT_EQ(program.state.pickedFolder, PathText(pictures) + "/");
     ASSERT_EQ(Rows(), 5);
-    // Within one pattern the rows come in the directory's own order.
-    const std::map<std::string, std::string> jpegSizes = {{"b.jpg", "1.50"}, {"X.JPG", "0.98"}, {"x.jpg", "-0.00"}};
-    std::set<std::string> jpegRows;
+    // Within one pattern the rows come by name, letters without regard to case, then byte by byte.
+    const std::pair<std::string, std::string> jpegRows[] = {{"b.jpg", "1.50"}, {"X.JPG", "0.98"}, {"x.jpg", "-0.00"}};
     for (int row = 0; row < 3; ++row) {
-        SCOPED_TRACE(Cell(row, 0));
-        ASSERT_EQ(jpegSizes.count(Cell(row, 0)), 1u);
-        EXPECT_EQ(Cell(row, 1), jpegSizes.at(Cell(row, 0)));
-        jpegRows.insert(Cell(row, 0));
+        EXPECT_EQ(Cell(row, 0), jpegRows[row].first) << row;
+        EXPECT_EQ(Cell(row, 1), jpegRows[row].second) << row;
     }
-    EXPECT_EQ(jpegRows.size(), 3u);
     EXPECT_EQ(Cell(3, 0), "a.bmp");
     EXPECT_EQ(Cell(3, 1), "1.00");
     EXPECT_EQ(Cell(4, 0), "c.png");

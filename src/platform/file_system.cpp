@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstddef>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -93,6 +95,20 @@ EntryKind KindOf(DIR* directory, const dirent& entry)
 
 }  // namespace
 
+bool ListsBefore(std::string_view a, std::string_view b)
+{
+    const auto folded = [](char byte) { return static_cast<unsigned char>(AsciiLower(byte)); };
+    const auto bytewise = [](char byte) { return static_cast<unsigned char>(byte); };
+    if (std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                     [&](char x, char y) { return folded(x) < folded(y); }))
+        return true;
+    if (std::lexicographical_compare(b.begin(), b.end(), a.begin(), a.end(),
+                                     [&](char x, char y) { return folded(x) < folded(y); }))
+        return false;
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                        [&](char x, char y) { return bytewise(x) < bytewise(y); });
+}
+
 std::optional<std::string> ReadWholeFile(const std::string& path)
 {
     constexpr std::size_t maxBytes = std::size_t{64} << 20;
@@ -148,30 +164,32 @@ std::int32_t FileSize(const std::string& path)
 }
 
 struct DirectorySearch::State {
-    DirectoryHandle directory;
-    std::string pattern;
-    bool hasPending = false;
-    std::string pendingName;
-    EntryKind pendingKind = EntryKind::None;
+    struct Match {
+        std::string name;
+        EntryKind kind;
+    };
+    std::vector<Match> matches;
+    std::size_t next = 0;
     std::string entryName;
 
-    // Reads ahead to the next matching entry, so that Start can tell whether there is one.
-    void FindNextMatch()
+    // Reads the whole listing at once: the matches are handed out sorted, and the folder is closed
+    // before the first of them is used.
+    void ListMatches(const std::string& folder, const std::string& pattern)
     {
-        hasPending = false;
+        matches.clear();
+        next = 0;
+        const DirectoryHandle directory(::opendir(folder.c_str()));
         if (!directory)
             return;
+        // The end of the listing and a read error both end it; what was read until then counts.
         while (const dirent* entry = ::readdir(directory.get())) {
             const std::string_view name = entry->d_name;
             if (name == "." || name == ".." || !MatchesPattern(name, pattern))
                 continue;
-            pendingName.assign(name);
-            pendingKind = KindOf(directory.get(), *entry);
-            hasPending = true;
-            return;
+            matches.push_back({std::string(name), KindOf(directory.get(), *entry)});
         }
-        // The end of the listing, or a read error, which ends the search the same way.
-        directory.reset();
+        std::sort(matches.begin(), matches.end(),
+                  [](const Match& a, const Match& b) { return ListsBefore(a.name, b.name); });
     }
 };
 
@@ -182,8 +200,6 @@ DirectorySearch::~DirectorySearch() = default;
 bool DirectorySearch::Start(const std::string& folder, const std::string& pattern)
 {
     State& state = *state_;
-    state.directory.reset();
-    state.hasPending = false;
     state.entryName.clear();
 
     // The search text is the folder and the pattern joined; its last component is the pattern and
@@ -194,25 +210,22 @@ bool DirectorySearch::Start(const std::string& folder, const std::string& patter
     search += pattern;
     const std::size_t lastSeparator = search.rfind('/');
     const std::string listed = lastSeparator == 0 ? "/" : search.substr(0, lastSeparator);
-    state.pattern = search.substr(lastSeparator + 1);
-
-    state.directory.reset(::opendir(listed.c_str()));
-    state.FindNextMatch();
-    return state.hasPending;
+    state.ListMatches(listed, search.substr(lastSeparator + 1));
+    return !state.matches.empty();
 }
 
 EntryKind DirectorySearch::Next()
 {
     State& state = *state_;
-    if (!state.hasPending) {
-        state.directory.reset();
+    if (state.next == state.matches.size()) {
+        state.matches.clear();
+        state.next = 0;
         state.entryName.clear();
         return EntryKind::None;
     }
-    state.entryName.swap(state.pendingName);
-    const EntryKind kind = state.pendingKind;
-    state.FindNextMatch();
-    return kind;
+    State::Match& match = state.matches[state.next++];
+    state.entryName = std::move(match.name);
+    return match.kind;
 }
 
 const std::string& DirectorySearch::EntryName() const

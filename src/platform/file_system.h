@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace platform {
 
@@ -20,12 +21,17 @@ std::optional<std::string> ReadWholeFile(const std::string& path);
 // of the path is ignored.
 std::int32_t FileSize(const std::string& path);
 
+// The order of names in a listing: letters compared without regard to case, then, for names that
+// are equal so, byte by byte ("a.jpg" before "B.jpg", "A.jpg" before "a.jpg").
+bool ListsBefore(std::string_view a, std::string_view b);
+
 enum class EntryKind { None = 0, File = 1, Folder = 2 };
 
 // A search for the entries of one folder whose names match a wildcard pattern ("*.jpg"): "*" any
 // run of characters, "?" one character, letters compared without regard to case. The folder and the
-// pattern are joined with one separator unless the folder already ends with one. Entries come in the
-// order the system lists them; "." and ".." are never listed.
+// pattern are joined with one separator unless the folder already ends with one. Entries come sorted
+// by name as a folder window lists them (see ListsBefore); "." and ".." are never listed. Start reads
+// the whole listing, so entries made or removed afterwards do not change the search.
 class DirectorySearch {
 public:
     DirectorySearch();
