@@ -18,7 +18,7 @@ constexpr const char* kFolderDialogTitle = "Verzeichnis";
 constexpr const char* kFolderDialogStart = "/";
 constexpr std::size_t kPickedFilesAtStart = 201;
 
-// JPEG entries first, then BMP, then PNG; within a pattern in the system's order.
+// JPEG entries first, then BMP, then PNG; within a pattern by name (see platform::ListsBefore).
 constexpr std::array<const char*, 3> kFolderPatterns = {"*.jpg", "*.bmp", "*.png"};
 
 constexpr int kNameColumn = 0;
