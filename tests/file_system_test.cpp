@@ -119,20 +119,23 @@ TEST(ReadWholeFile, ReturnsTheBytesExactlyIncludingNuls)
     folder.Write("data.bin", content);
     folder.Write("empty.ini", "");
 
-    EXPECT_EQ(platform::ReadWholeFile(folder / "data.bin"), content);
-    EXPECT_EQ(platform::ReadWholeFile(folder / "empty.ini"), std::string());
+    for (const auto& [name, expected] : {std::pair{"data.bin", content}, std::pair{"empty.ini", std::string()}}) {
+        const platform::WholeFile read = platform::ReadWholeFile(folder / name);
+        EXPECT_EQ(read.outcome, platform::FileRead::Read) << name;
+        EXPECT_EQ(read.content, expected) << name;
+    }
 }
 
 TEST(ReadWholeFile, ReadsPastAStatedSizeThatIsTooSmall)
 {
     // Files under /proc report a size of 0 but have content, like a file that grew after fstat.
-    const auto status = platform::ReadWholeFile("/proc/self/status");
-    ASSERT_TRUE(status.has_value());
-    EXPECT_EQ(status->rfind("Name:", 0), 0u);
-    EXPECT_NE(status->find("\nPid:"), std::string::npos);
+    const platform::WholeFile status = platform::ReadWholeFile("/proc/self/status");
+    ASSERT_EQ(status.outcome, platform::FileRead::Read);
+    EXPECT_EQ(status.content.rfind("Name:", 0), 0u);
+    EXPECT_NE(status.content.find("\nPid:"), std::string::npos);
 }
 
-TEST(ReadWholeFile, RefusesWhatIsNotARegularFileOfAtMost64MiB)
+TEST(ReadWholeFile, RefusesWhatIsNotARegularFileAndTellsAFileOver64MiBApart)
 {
     TempFolder folder;
     folder.MakeFolder("sub");
@@ -141,9 +144,12 @@ TEST(ReadWholeFile, RefusesWhatIsNotARegularFileOfAtMost64MiB)
     folder.WriteSparse("at-limit", kLimit);
     folder.WriteSparse("over-limit", kLimit + 1);
 
-    const auto atLimit = platform::ReadWholeFile(folder / "at-limit");
-    ASSERT_TRUE(atLimit.has_value());
-    EXPECT_EQ(atLimit->size(), static_cast<std::size_t>(kLimit));
+    const platform::WholeFile atLimit = platform::ReadWholeFile(folder / "at-limit");
+    ASSERT_EQ(atLimit.outcome, platform::FileRead::Read);
+    EXPECT_EQ(atLimit.content.size(), static_cast<std::size_t>(kLimit));
+    const platform::WholeFile overLimit = platform::ReadWholeFile(folder / "over-limit");
+    EXPECT_EQ(overLimit.outcome, platform::FileRead::TooLarge);
+    EXPECT_EQ(overLimit.content, "");
 
     struct Case {
         const char* name;
@@ -154,11 +160,12 @@ TEST(ReadWholeFile, RefusesWhatIsNotARegularFileOfAtMost64MiB)
         {"empty path", ""},
         {"folder", folder / "sub"},
         {"fifo, without hanging on the open", folder / "pipe"},
-        {"over 64 MiB", folder / "over-limit"},
     };
     for (const Case& c : refused) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(platform::ReadWholeFile(c.path), std::nullopt);
+        const platform::WholeFile read = platform::ReadWholeFile(c.path);
+        EXPECT_EQ(read.outcome, platform::FileRead::NotReadable);
+        EXPECT_EQ(read.content, "");
     }
 }
 

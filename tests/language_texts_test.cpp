@@ -5,6 +5,8 @@
 #include "app/language_texts.h"
 
 #include <array>
+#include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -87,15 +89,28 @@ TEST_F(LanguageTextsTest, UiTextsKeyLang01IsNotEntryOne)
     EXPECT_EQ(program.state.uiTexts[11], "Programm");
 }
 
-TEST_F(LanguageTextsTest, EmptyLanguageFileGivesEmptyTextsWithoutMessage)
+// Both open: every read gives its default, and no message ends the program.
+TEST_F(LanguageTextsTest, EmptyOrTooLargeLanguageFileGivesEmptyTextsWithoutMessage)
 {
-    folder.Write("deutsch.dat", "");
-    for (int number = 1; number <= 11; ++number)
-        program.state.uiTexts[number] = "left over";
-    app::LoadUiTexts(program, "deutsch.dat");
-    for (int number = 1; number <= 11; ++number)
-        EXPECT_EQ(program.state.uiTexts[number], "") << "entry " << number;
-    EXPECT_TRUE(dialogs.messages.empty());
+    struct Case {
+        const char* name;
+        std::uintmax_t size;  // bytes of zeros, taking no room on disk
+    };
+    const Case kCases[] = {
+        {"empty", 0},
+        {"over 64 MiB", (std::uintmax_t{64} << 20) + 1},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        folder.Write("deutsch.dat", "");
+        std::filesystem::resize_file(folder.Path() / "deutsch.dat", c.size);
+        for (int number = 1; number <= 11; ++number)
+            program.state.uiTexts[number] = "left over";
+        app::LoadUiTexts(program, "deutsch.dat");
+        for (int number = 1; number <= 11; ++number)
+            EXPECT_EQ(program.state.uiTexts[number], "") << "entry " << number;
+        EXPECT_TRUE(dialogs.messages.empty());
+    }
 }
 
 TEST_F(LanguageTextsTest, MissingLanguageFileShowsTheMessageAndEndsTheProgram)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -158,6 +159,18 @@ TEST_F(PreferenceFileTest, MissingFileFailsAndEveryReadGivesDefault) {
     EXPECT_FALSE(file.IsOpen());
     EXPECT_EQ(file.ReadNumber("rot", 112.0f), 112.0f);
     EXPECT_EQ(file.ReadText("lang1", "fallback"), "fallback");
+    file.Close();
+    EXPECT_FALSE(file.IsOpen());
+}
+
+TEST_F(PreferenceFileTest, FileOver64MiBOpensAndEveryReadGivesDefault) {
+    const std::string path = Write("huge.ini", "rot=5\n");
+    std::filesystem::resize_file(path, (std::uintmax_t{64} << 20) + 1);
+    app::PreferenceFile file;
+    EXPECT_TRUE(file.Open(path));
+    EXPECT_TRUE(file.IsOpen());
+    EXPECT_EQ(file.ReadNumber("rot", 112.0f), 112.0f);
+    EXPECT_EQ(file.ReadText("rot", "fallback"), "fallback");
     file.Close();
     EXPECT_FALSE(file.IsOpen());
 }

@@ -146,19 +146,24 @@ float ParseNumber(std::string_view line) {
 
 bool PreferenceFile::Open(const std::string& path) {
     Close();
-    std::optional<std::string> bytes;
+    platform::WholeFile file;
     try {
-        bytes = platform::ReadWholeFile(path);
+        file = platform::ReadWholeFile(path);
     } catch (const std::bad_alloc&) {
-        // The file was there but its content did not fit in memory: it counts as open and every
-        // read gives its default.
+        file.outcome = platform::FileRead::TooLarge;
+    }
+    switch (file.outcome) {
+    case platform::FileRead::NotReadable:
+        return false;
+    case platform::FileRead::TooLarge:
+        // The file is there but too large to hold (past the reader's cap, or more than memory
+        // allows): it counts as open and every read gives its default.
         open_ = true;
         return true;
+    case platform::FileRead::Read:
+        break;
     }
-    if (!bytes) {
-        return false;
-    }
-    content_ = std::move(*bytes);
+    content_ = std::move(file.content);
     readableSize_ = std::min(content_.find('\0'), content_.size());
     open_ = true;
     return true;

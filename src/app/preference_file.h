@@ -27,7 +27,8 @@ namespace app {
 class PreferenceFile {
 public:
     // Closes any open file first. False when the file is missing or unreadable; then no file is
-    // open. An empty file opens.
+    // open. An empty file opens; so does a file too large to hold (over 64 MiB, or more than memory
+    // allows), with every read giving its default.
     bool Open(const std::string& path);
     float ReadNumber(const std::string& key, float defaultValue) const;
     std::string ReadText(const std::string& key, const std::string& defaultValue) const;

@@ -109,19 +109,21 @@ bool ListsBefore(std::string_view a, std::string_view b)
                                         [&](char x, char y) { return bytewise(x) < bytewise(y); });
 }
 
-std::optional<std::string> ReadWholeFile(const std::string& path)
+WholeFile ReadWholeFile(const std::string& path)
 {
     constexpr std::size_t maxBytes = std::size_t{64} << 20;
     // Non-blocking so that a FIFO or a device named by mistake cannot hang the open; it is refused
     // right after, and on a regular file the flag changes nothing.
     const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (!file.IsOpen())
-        return std::nullopt;
+        return {};
     struct stat status {};
     if (::fstat(file.Get(), &status) != 0 || !S_ISREG(status.st_mode))
-        return std::nullopt;
-    if (status.st_size < 0 || static_cast<std::size_t>(status.st_size) > maxBytes)
-        return std::nullopt;
+        return {};
+    if (status.st_size < 0)
+        return {};
+    if (static_cast<std::size_t>(status.st_size) > maxBytes)
+        return {FileRead::TooLarge, {}};
 
     // The size is only a first guess: the file may change while it is read, so the loop reads
     // until the end of the file and grows the buffer as needed. The spare byte lets the end show up
@@ -131,21 +133,21 @@ std::optional<std::string> ReadWholeFile(const std::string& path)
     for (;;) {
         if (filled == content.size()) {
             if (filled > maxBytes)
-                return std::nullopt;
+                return {FileRead::TooLarge, {}};
             content.resize(std::min(content.size() * 2, maxBytes + 1));
         }
         const ssize_t got = ::read(file.Get(), content.data() + filled, content.size() - filled);
         if (got < 0) {
             if (errno == EINTR)
                 continue;
-            return std::nullopt;
+            return {};
         }
         if (got == 0)
             break;
         filled += static_cast<std::size_t>(got);
     }
     content.resize(filled);
-    return content;
+    return {FileRead::Read, std::move(content)};
 }
 
 std::int32_t FileSize(const std::string& path)

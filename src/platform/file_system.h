@@ -6,15 +6,22 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 
 namespace platform {
 
-// The whole content of a regular file, or nothing when it cannot be opened or read, is not a
-// regular file, or is larger than 64 MiB (far beyond any settings file the program reads).
-std::optional<std::string> ReadWholeFile(const std::string& path);
+// What ReadWholeFile found: the content; no readable regular file (missing, not openable, a folder,
+// a device, a read error); or a regular file larger than 64 MiB, far beyond any settings file the
+// program reads, whose content is not read.
+enum class FileRead { Read, NotReadable, TooLarge };
+
+struct WholeFile {
+    FileRead outcome = FileRead::NotReadable;
+    std::string content;  // empty unless the outcome is Read
+};
+
+WholeFile ReadWholeFile(const std::string& path);
 
 // The size in bytes as a signed 32-bit number: the low 32 bits of the real size. -1 when the path
 // is empty or names nothing, -2 when it names a folder (the root included). One trailing separator
