@@ -1,5 +1,5 @@
 // The inside of GadgetToolkit, shared by the files that implement it: the registry of numbered
-// gadgets with the current-parent stack (gadget_toolkit.cpp), the per-kind text and state
+// gadgets with the current-parent stack (gadget_registry.cpp), the per-kind text and state
 // (gadget_text_state.cpp), report lists and drop-down lists (gadget_lists.cpp), and the event queue
 // with the dialogs (gadget_events.cpp).
 #pragma once
