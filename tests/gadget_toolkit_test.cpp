@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
 #include <QWidget>
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <thread>
 
 using namespace platform;
@@ -180,6 +182,43 @@ TEST_F(GadgetToolkitTest, ReportListRowsAndCellsReadBackByteForByte)
     gadgets.ClearRows(1);
     EXPECT_EQ(gadgets.CountRows(1), 0);
     EXPECT_EQ(gadgets.GetState(1), -1);
+}
+
+// Qt changes a list's selection inside the mouse press, before it reports the press; each user
+// action must still come out as exactly one event (the preview decodes once per event).
+TEST_F(GadgetToolkitTest, EachUserActionOnAReportListIsOneEvent)
+{
+    gadgets.CreateReportList(1, {10, 50, 345, 210}, "Dateiname", 170);
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg"})
+        gadgets.AddRow(1, -1, name);
+    auto* list = qobject_cast<QTableWidget*>(Widget(1));
+    ASSERT_NE(list, nullptr);
+    list->setFocus();
+    Drain();
+    const auto rowCentre = [list](int row) {
+        return QPoint(20, list->rowViewportPosition(row) + list->rowHeight(row) / 2);
+    };
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+        int selectedRow;  // afterwards
+    };
+    const Step steps[] = {
+        {"click on a row", [&] { QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rowCentre(1)); }, 1},
+        {"click on another row", [&] { QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rowCentre(0)); }, 0},
+        {"click on the selected row", [&] { QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rowCentre(0)); }, 0},
+        {"key Down", [&] { QTest::keyClick(list, Qt::Key_Down); }, 1},
+        {"key Up", [&] { QTest::keyClick(list, Qt::Key_Up); }, 0},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.act();
+        EXPECT_EQ(gadgets.GetState(1), step.selectedRow);
+        int events = 0;
+        while (NextSignificantEvent() == kGadgetEvent && gadgets.LastGadget() == 1)
+            ++events;
+        EXPECT_EQ(events, 1);
+    }
 }
 
 TEST_F(GadgetToolkitTest, ButtonClickIsAGadgetEventAndCloseBoxIsACloseRequest)

@@ -9,7 +9,6 @@
 #include <QTableWidget>
 
 #include <algorithm>
-#include <memory>
 
 namespace platform {
 namespace {
@@ -28,7 +27,8 @@ QTableWidgetItem* MakeCell(const std::string& text)
 void GadgetToolkit::CreateReportList(GadgetId id, GadgetRect rect, const std::string& firstColumnTitle,
                                      int firstColumnWidth)
 {
-    auto* list = impl_->Place(id, GadgetKind::ReportList, new QTableWidget, rect);
+    auto* list = impl_->Place(id, GadgetKind::ReportList, new ReportListWidget([this, id] { impl_->PushGadget(id); }),
+                              rect);
     list->setSelectionBehavior(QAbstractItemView::SelectRows);
     list->setSelectionMode(QAbstractItemView::SingleSelection);
     list->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -45,18 +45,6 @@ void GadgetToolkit::CreateReportList(GadgetId id, GadgetRect rect, const std::st
     palette.setColor(QPalette::Inactive, QPalette::Highlight, palette.color(QPalette::Active, QPalette::Base));
     palette.setColor(QPalette::Inactive, QPalette::HighlightedText, palette.color(QPalette::Active, QPalette::Text));
     list->setPalette(palette);
-    // One user action on the list is one event: a changed selection, or a click that left the
-    // selection as it was.
-    auto selectionChanged = std::make_shared<bool>(false);
-    QObject::connect(list, &QTableWidget::itemSelectionChanged, list, [this, id, selectionChanged] {
-        *selectionChanged = true;
-        impl_->PushGadget(id);
-    });
-    QObject::connect(list, &QTableWidget::pressed, list, [selectionChanged] { *selectionChanged = false; });
-    QObject::connect(list, &QTableWidget::clicked, list, [this, id, selectionChanged] {
-        if (!*selectionChanged)
-            impl_->PushGadget(id);
-    });
     AddColumn(id, 0, firstColumnTitle, firstColumnWidth);
 }
 

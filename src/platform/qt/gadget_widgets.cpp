@@ -33,6 +33,24 @@ void ImageWidget::mouseReleaseEvent(QMouseEvent* event)
         onClick_();
 }
 
+ReportListWidget::ReportListWidget(std::function<void()> onUserAction) : onUserAction_(std::move(onUserAction))
+{
+    connect(this, &QTableWidget::itemSelectionChanged, this, [this] {
+        selectionChangedSincePress_ = true;
+        onUserAction_();
+    });
+    connect(this, &QTableWidget::clicked, this, [this] {
+        if (!selectionChangedSincePress_)
+            onUserAction_();
+    });
+}
+
+void ReportListWidget::mousePressEvent(QMouseEvent* event)
+{
+    selectionChangedSincePress_ = false;
+    QTableWidget::mousePressEvent(event);
+}
+
 ContainerWidget::ContainerWidget() : client_(new QWidget(this))
 {
     setFrameStyle(QFrame::Box | QFrame::Plain);

@@ -1,6 +1,7 @@
 // The Qt widgets behind the gadget kinds that Qt has no exact match for: the top-level window that
 // turns its close box into an event, the bordered container with its client area, the button that
-// shows a picture or a coloured face, and the spin whose text belongs to the program.
+// shows a picture or a coloured face, the report list that reports each user action once, and the
+// spin whose text belongs to the program.
 #pragma once
 
 #include <QFrame>
@@ -8,6 +9,7 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QWidget>
 
 #include <functional>
@@ -73,6 +75,22 @@ protected:
 private:
     QImage picture_;
     std::optional<QPixmap> face_;
+};
+
+// A report list. Each user action on it is reported once: one that changes the selection (a press,
+// a key) by the change, a click that leaves the selection as it was by the click. Qt changes the
+// selection inside the mouse press before it emits `pressed`, so the press is noted before Qt
+// handles it rather than on that signal.
+class ReportListWidget : public QTableWidget {
+public:
+    explicit ReportListWidget(std::function<void()> onUserAction);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    std::function<void()> onUserAction_;
+    bool selectionChangedSincePress_ = false;
 };
 
 // A number field with two arrows. The arrows change the value within the range; the text is the
