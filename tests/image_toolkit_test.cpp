@@ -1,7 +1,10 @@
 #include "platform/image_toolkit.h"
+#include "platform/qt/native_image.h"
 
 #include <QBuffer>
+#include <QFontMetrics>
 #include <QImage>
+#include <QPainter>
 
 #include <gtest/gtest.h>
 
@@ -223,6 +226,104 @@ TEST(ImageToolkitTest, BoxFillsExactlyItsPixels)
     images.StopDrawing();
     EXPECT_EQ(images.PixelAt(109, 13), MakeColour(1, 2, 3));
     EXPECT_EQ(images.PixelAt(0, 14), MakeColour(0, 0, 0));
+}
+
+// Text drawn whole, as the toolkit draws a short one: the cell filled for the text's full width, then
+// the text laid out in one line, both clipped by the image; each text starts where the last ended.
+QImage DrawnWhole(const QFont& font, int width, int height, int x, const std::vector<QString>& texts)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::black);
+    QPainter painter(&image);
+    const QFontMetrics metrics(font);
+    painter.setFont(font);
+    painter.setPen(QColor(255, 255, 0));
+    for (const QString& text : texts) {
+        const int advance = metrics.horizontalAdvance(text);
+        painter.fillRect(QRect(x, 0, advance, metrics.height()), QColor(0, 0, 255));
+        painter.drawText(QPoint(x, metrics.ascent()), text);
+        x += advance;
+    }
+    return image;
+}
+
+std::string Repeated(const std::string& piece, std::size_t bytes)
+{
+    std::string text;
+    while (text.size() < bytes)
+        text += piece;
+    return text;
+}
+
+QString FromUtf8(const std::string& bytes)
+{
+    return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+// Windows-1252 agrees with Latin-1 outside 0x80..0x9F, which these texts do not use.
+QString FromLatin1(const std::string& bytes)
+{
+    return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+TEST(ImageToolkitTest, LongTextShowsExactlyWhatTheWholeTextWould)
+{
+    struct Case {
+        const char* name;
+        std::string bytes;
+        QString text;  // how the whole text reads
+        int x;
+    };
+    const std::string umlauts = Repeated("Gr\xF6\xDF" "e der Bilder ", 200'000);
+    const std::string utf8 = Repeated("Gr\xC3\xB6\xC3\x9F" "e \xE2\x82\xAC \xF0\x9D\x84\x9E ", 200'000);
+    // The first cut (after 4096 bytes) falls inside a four-byte sequence.
+    const std::string utf8AcrossTheCut = std::string(4094, 'a') + "\xF0\x9D\x84\x9E" + utf8;
+    const std::string invalidAtTheEnd = Repeated("K\xC3\xA4se ", 200'000) + "\xFF";
+    const std::string hebrew = Repeated("\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D ", 50'000);
+    const std::string latinThenHebrew = Repeated("Hallo ", 6000) + hebrew;
+    // Characters without width push the visible text far past the first cuts.
+    std::string zeroWidthFirst = "A";
+    zeroWidthFirst += Repeated("\xE2\x80\x8B", 30'000);
+    zeroWidthFirst += utf8;
+    const std::vector<Case> cases = {
+        {"Windows1252", umlauts, FromLatin1(umlauts), 0},
+        {"Utf8", utf8, FromUtf8(utf8), 0},
+        {"Utf8StartingLeftOfTheImage", utf8, FromUtf8(utf8), -300},
+        {"Utf8SequenceAcrossTheCut", utf8AcrossTheCut, FromUtf8(utf8AcrossTheCut), -20},
+        {"OneInvalidByteAtTheVeryEndMakesItWindows1252", invalidAtTheEnd, FromLatin1(invalidAtTheEnd), 0},
+        {"RightToLeft", hebrew, FromUtf8(hebrew), 0},
+        {"RightToLeftAfterTheVisiblePart", latinThenHebrew, FromUtf8(latinThenHebrew), 0},
+        {"ZeroWidthCharactersFirst", zeroWidthFirst, FromUtf8(zeroWidthFirst), 0},
+    };
+    constexpr int kWidth = 171;
+    constexpr int kHeight = 15;
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        ImageToolkit images;
+        const FontHandle font = images.LoadFont(82, "arial", 8, kBoldFont);
+        ASSERT_NE(font, nullptr);
+        images.Create(57, kWidth, kHeight);
+        ASSERT_TRUE(images.StartDrawing());
+        images.DrawingFont(font);
+        images.FrontColour(MakeColour(255, 255, 0));
+        images.BackColour(MakeColour(0, 0, 255));
+        images.TextPosition(test.x, 0);
+        images.DrawText(test.bytes);
+        images.DrawText("Ende");
+        images.StopDrawing();
+        const QImage expected = DrawnWhole(font->font, kWidth, kHeight, test.x, {test.text, QStringLiteral("Ende")});
+        int differing = 0;
+        int ink = 0;
+        for (int y = 0; y < kHeight; ++y) {
+            for (int x = 0; x < kWidth; ++x) {
+                const QRgb pixel = expected.pixel(x, y);
+                differing += images.PixelAt(x, y) != MakeColour(qRed(pixel), qGreen(pixel), qBlue(pixel));
+                ink += pixel == qRgb(255, 255, 0);
+            }
+        }
+        EXPECT_EQ(differing, 0);
+        EXPECT_GT(ink, 0);
+    }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QPainter>
 #include <QRect>
 #include <QScreen>
 
@@ -190,6 +191,63 @@ TEST_F(LabelImagesTest, CaptionLongerThanItsImageIsCutAtTheRightEdge)
     const int lineHeight = LineHeight(app::font::kLabels);
     for (int y = 0; y < 14; ++y) {
         EXPECT_EQ(images.PixelAt(46, y) == kBlack, y >= lineHeight) << "row " << y;
+    }
+}
+
+// The label as drawn with its whole caption: black, the box, then the text's cell for the text's
+// full width and the text, in the skin's colours, all clipped by the label.
+QImage LabelDrawnWhole(const ExpectedLabel& label, const QFont& font, const QString& caption, QColor text,
+                       QColor background)
+{
+    QImage image(label.width, label.height, QImage::Format_RGB32);
+    image.fill(Qt::black);
+    QPainter painter(&image);
+    painter.fillRect(QRect(0, 0, label.boxWidth, label.boxHeight), background);
+    const QFontMetrics metrics(font);
+    painter.fillRect(QRect(0, 0, metrics.horizontalAdvance(caption), metrics.height()), background);
+    painter.setFont(font);
+    painter.setPen(text);
+    painter.drawText(QPoint(0, metrics.ascent()), caption);
+    return image;
+}
+
+// The German captions are the shipped ones; every English caption is repeated to over 20,000
+// characters, of which only the start can show.
+TEST_F(LabelImagesTest, LabelsShowExactlyTheirWholeCaptionsShortOrLong)
+{
+    folder.CopyShippedDataFiles();
+    folder.Write("skin.ini", kRedTextSkin);
+    std::string english = "; long captions\r\n";
+    std::vector<std::string> longCaptions(21);
+    for (int number = 1; number <= 20; ++number) {
+        const std::string piece = "Caption " + std::to_string(number) + " \xE4 ";
+        while (longCaptions[number].size() < 20'000)
+            longCaptions[number] += piece;
+        english += "Bildtext" + std::to_string(number) + "=" + longCaptions[number] + "\r\n";
+    }
+    folder.Write("english.dat", english);
+    Start();
+    const QFont font = images.Font(app::font::kLabels)->font;
+    for (const ExpectedLabel& label : kExpectedLabels) {
+        SCOPED_TRACE("image " + std::to_string(label.image));
+        const std::string caption = Caption(label);
+        if (!label.german) {
+            ASSERT_EQ(caption, longCaptions[label.caption]);
+        }
+        // The shipped files are Windows-1252, as is every long caption with its "\xE4".
+        const QString shown = QString::fromLatin1(caption.data(), static_cast<qsizetype>(caption.size()));
+        const QImage expected = LabelDrawnWhole(label, font, shown, QColor(255, 0, 0), QColor(112, 166, 248));
+        images.Handle(label.image);
+        ASSERT_EQ(images.Width(), label.width);
+        ASSERT_EQ(images.Height(), label.height);
+        int differing = 0;
+        for (int y = 0; y < label.height; ++y) {
+            for (int x = 0; x < label.width; ++x) {
+                const QRgb pixel = expected.pixel(x, y);
+                differing += images.PixelAt(x, y) != platform::MakeColour(qRed(pixel), qGreen(pixel), qBlue(pixel));
+            }
+        }
+        EXPECT_EQ(differing, 0);
     }
 }
 

@@ -63,6 +63,60 @@ std::unique_ptr<QFile> OpenPictureFile(const std::string& path)
     return file;
 }
 
+// Texts up to this many bytes are always drawn whole.
+constexpr std::size_t kShortTextBytes = 4096;
+
+// True when a part of the text cut from its start is laid out as the same characters of the whole
+// text are: left to right, so that nothing after the cut can move what comes before it.
+bool LaysOutLikeTheWhole(const QString& part)
+{
+    bool leftToRight = false;
+    for (const QChar character : part) {
+        switch (character.direction()) {
+        case QChar::DirL:
+            leftToRight = true;
+            break;
+        case QChar::DirR:
+        case QChar::DirAL:
+        case QChar::DirAN:
+        case QChar::DirLRE:
+        case QChar::DirLRO:
+        case QChar::DirRLE:
+        case QChar::DirRLO:
+        case QChar::DirPDF:
+        case QChar::DirLRI:
+        case QChar::DirRLI:
+        case QChar::DirFSI:
+        case QChar::DirPDI:
+            return false;
+        default:
+            break;
+        }
+    }
+    return leftToRight;
+}
+
+// The part of a text that can show in `visibleWidth` pixels right of the text position, with a
+// margin of several characters past that edge for glyphs that reach beyond their advance and for
+// kerning and shaping at the cut. A caption of millions of characters would otherwise be converted,
+// measured and laid out whole for the hundred or so of them that can show. Text that the
+// bidirectional rules could reorder across the cut is taken whole.
+QString VisiblePart(const std::string& text, const QFontMetrics& metrics, int visibleWidth)
+{
+    if (text.size() <= kShortTextBytes)
+        return ToDisplayText(text);
+    const int wanted = std::max(visibleWidth, 0) + 4 * std::max(metrics.maxWidth(), metrics.height());
+    const bool utf8 = ReadsAsUtf8(text);
+    for (std::size_t bytes = kShortTextBytes; bytes < text.size(); bytes *= 2) {
+        QString part = ToDisplayTextPrefix(text, bytes, utf8);
+        if (!LaysOutLikeTheWhole(part))
+            break;
+        if (metrics.horizontalAdvance(part) >= wanted)
+            return part;
+    }
+    return ToDisplayText(text);
+}
+
 std::span<const std::uint8_t> BytesOf(const QByteArray& bytes)
 {
     return std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size()));
@@ -298,8 +352,9 @@ void ImageToolkit::DrawText(const std::string& text)
 {
     if (!impl_->painter.isActive())
         return;
-    const QString shown = ToDisplayText(text);
     const QFontMetrics metrics = impl_->Metrics();
+    const QString shown =
+        VisiblePart(text, metrics, impl_->painter.device()->width() - impl_->textPosition.x());
     const int width = metrics.horizontalAdvance(shown);
     const QRect cell(impl_->textPosition, QSize(width, metrics.height()));
     QPainter& painter = impl_->painter;
@@ -308,6 +363,8 @@ void ImageToolkit::DrawText(const std::string& text)
     painter.setFont(impl_->drawingFont);
     painter.setPen(impl_->frontColour);
     painter.drawText(QPoint(cell.x(), cell.y() + metrics.ascent()), shown);
+    // For a text cut by VisiblePart this end already lies past the image's right edge, as the
+    // whole text's end would.
     impl_->textPosition.rx() += width;
 }
 

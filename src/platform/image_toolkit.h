@@ -61,7 +61,9 @@ public:
     void BackColour(ColourValue colour);
     void DrawingMode(int mode);  // kTransparentText: no background behind text; 0: opaque
     void TextPosition(int x, int y);
-    void DrawText(const std::string& text);  // moves the text position to the text's end
+    // Moves the text position to the text's end. Of a long text only the part that can show in the
+    // image is converted, measured and drawn.
+    void DrawText(const std::string& text);
     int TextWidth(const std::string& text) const;
     void Box(int x, int y, int width, int height, ColourValue colour);
     void StopDrawing();

@@ -2,7 +2,9 @@
 
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <array>
+#include <string_view>
 
 namespace platform {
 namespace {
@@ -16,7 +18,7 @@ constexpr std::array<char16_t, 32> kWindows1252High = {
     0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
 
-QString FromWindows1252(const std::string& bytes)
+QString FromWindows1252(std::string_view bytes)
 {
     QString text;
     text.reserve(static_cast<qsizetype>(bytes.size()));
@@ -27,15 +29,66 @@ QString FromWindows1252(const std::string& bytes)
     return text;
 }
 
-}  // namespace
+bool IsContinuationByte(char byte)
+{
+    return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
+}
 
-QString ToDisplayText(const std::string& bytes)
+// Where a text may be cut at or before `at` (< its size) without splitting a UTF-8 sequence: before
+// the lead byte of the sequence that `at` falls into. A longer run of continuation bytes is invalid
+// anyway and is cut at `at`.
+std::size_t SequenceStartAtOrBefore(std::string_view bytes, std::size_t at)
+{
+    std::size_t start = at;
+    while (start > 0 && at - start < 3 && IsContinuationByte(bytes[start]))
+        --start;
+    return IsContinuationByte(bytes[start]) ? at : start;
+}
+
+QString DecodeUtf8(std::string_view bytes, bool* valid)
 {
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = utf8(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
-    if (!utf8.hasError())
+    *valid = !utf8.hasError();
+    return text;
+}
+
+}  // namespace
+
+// Valid UTF-8 joined to valid UTF-8 stays valid, and a cut before a byte that is no continuation
+// byte splits no sequence, so the text is checked in pieces cut there, without a copy of it all.
+bool ReadsAsUtf8(std::string_view bytes)
+{
+    constexpr std::size_t kPiece = std::size_t{1} << 20;
+    while (!bytes.empty()) {
+        std::size_t length = bytes.size();
+        if (length > kPiece)
+            length = std::max<std::size_t>(SequenceStartAtOrBefore(bytes, kPiece), 1);
+        bool valid = false;
+        DecodeUtf8(bytes.substr(0, length), &valid);
+        if (!valid)
+            return false;
+        bytes.remove_prefix(length);
+    }
+    return true;
+}
+
+QString ToDisplayText(const std::string& bytes)
+{
+    bool valid = false;
+    QString text = DecodeUtf8(bytes, &valid);
+    if (valid)
         return text;
     return FromWindows1252(bytes);
+}
+
+QString ToDisplayTextPrefix(std::string_view bytes, std::size_t maxBytes, bool utf8)
+{
+    if (!utf8)
+        return FromWindows1252(bytes.substr(0, maxBytes));
+    bool valid = false;
+    return DecodeUtf8(bytes.substr(0, maxBytes < bytes.size() ? SequenceStartAtOrBefore(bytes, maxBytes) : maxBytes),
+                      &valid);
 }
 
 std::string FromDisplayText(const QString& text)
