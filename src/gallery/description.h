@@ -1,0 +1,79 @@
+// What the gallery engine is asked to make and what it answers. The description is plain data that
+// the window (or a command-line tool) fills in; the engine reads nothing else.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace gallery {
+
+enum class Language { German, English };
+
+struct BoxSize {
+    int width = 0;
+    int height = 0;
+};
+
+struct Rgb {
+    int red = 0;
+    int green = 0;
+    int blue = 0;
+};
+
+struct GalleryDescription {
+    std::vector<std::string> pictures;  // paths, in the order of the gallery
+    BoxSize pictureSize{1024, 768};     // each picture fitted inside, never enlarged
+    bool originalSize = false;          // pictures at their own size instead (JPEG copied losslessly)
+    BoxSize thumbnailSize{160, 120};
+    int columns = 4;  // thumbnails per index page: columns x rows
+    int rows = 4;
+    bool captions = true;        // the file name under each thumbnail
+    bool navigationOnTop = true;  // page navigation above the grid, else below it
+    Rgb background{255, 255, 255};
+    Rgb text{0, 0, 0};
+    std::string title;        // UTF-8 (any other bytes are read as Windows-1252)
+    std::string description;  // the same; line breaks are kept
+    Language language = Language::German;
+    std::string target;  // the folder the gallery is written into; it must exist
+    int workers = 0;     // 0: one per core
+};
+
+struct GalleryProgress {
+    int picturesDone = 0;  // pictures finished (written, reused or left out)
+    int pictureCount = 0;
+};
+
+enum class StopReason {
+    None,            // the gallery was made
+    Cancelled,       // asked to stop; nothing of the new gallery is left
+    NoTarget,        // no folder given
+    FolderMissing,   // the target does not exist (or vanished during the run)
+    NotAFolder,      // the target (or a folder inside it the gallery needs) is a file
+    NoPermission,    // the target cannot be written
+    DiskFull,        // the file system ran out of space
+    Clash,           // the target holds files of the gallery's names that this program did not write
+    WriteFailed,     // any other failure to write
+    BadDescription,  // sizes, columns or rows out of range
+};
+
+enum class LeftOutReason { Unreadable, NotAPicture, Damaged, TooLarge };
+
+struct LeftOutPicture {
+    std::string path;
+    LeftOutReason reason = LeftOutReason::Unreadable;
+};
+
+struct GalleryResult {
+    StopReason stop = StopReason::None;
+    std::string stopDetail;            // the path concerned, where there is one
+    std::vector<std::string> clashes;  // relative names of foreign files, for StopReason::Clash
+    int pages = 0;                     // index pages
+    int picturesWritten = 0;           // pictures in the gallery that this run encoded
+    int picturesReused = 0;            // pictures in the gallery kept from an earlier run
+    std::vector<LeftOutPicture> leftOut;
+    std::chrono::duration<double> time{};
+};
+
+}  // namespace gallery

@@ -1,0 +1,571 @@
+#include "gallery/engine.h"
+
+#include "gallery/layout.h"
+#include "gallery/pages.h"
+#include "gallery/pixels.h"
+#include "gallery/record.h"
+#include "platform/exif_orientation.h"
+#include "platform/gallery_decoder.h"
+#include "platform/gallery_files.h"
+#include "platform/jpeg_encoder.h"
+#include "platform/jpeg_lossless_copy.h"
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace gallery {
+namespace {
+
+using platform::FileError;
+using platform::PathKind;
+using platform::PixelBuffer;
+
+constexpr int kPictureQuality = 85;
+constexpr int kThumbnailQuality = 80;
+constexpr int kOriginalQuality = 95;  // originals that cannot be copied losslessly
+constexpr int kMaxGridSide = 100;
+constexpr int kMaxBoxSide = 20000;
+constexpr std::int64_t kMaxRecordBytes = std::int64_t{64} << 20;
+constexpr const char* kThumbnailFolder = "thumbs";
+constexpr const char* kPictureFolder = "pictures";
+// Changes whenever what the engine writes for a picture changes, so that older pictures are remade.
+constexpr const char* kPictureFormatVersion = "1";
+
+std::string Join(const std::string& folder, const std::string& name)
+{
+    return folder == "/" ? "/" + name : folder + "/" + name;
+}
+
+StopReason StopFor(FileError error)
+{
+    switch (error) {
+    case FileError::None: return StopReason::None;
+    case FileError::NotFound: return StopReason::FolderMissing;
+    case FileError::NotAFolder: return StopReason::NotAFolder;
+    case FileError::NoPermission: return StopReason::NoPermission;
+    case FileError::NoSpace: return StopReason::DiskFull;
+    case FileError::TooLarge:
+    case FileError::Other: break;
+    }
+    return StopReason::WriteFailed;
+}
+
+BoxSize Turned(BoxSize size, int orientation)
+{
+    return SwapsSides(orientation) ? BoxSize{size.height, size.width} : size;
+}
+
+// Runs work(0) .. work(count - 1) on up to workers threads; each index once, in rising order of start.
+template <typename Work>
+void RunInParallel(int count, int workers, const std::stop_token& stop, Work work)
+{
+    std::atomic<int> next{0};
+    auto loop = [&] {
+        for (int index = next++; index < count && !stop.stop_requested(); index = next++)
+            work(index);
+    };
+    const int threadCount = std::clamp(workers, 1, std::max(count, 1));
+    std::vector<std::jthread> threads;
+    threads.reserve(static_cast<std::size_t>(threadCount - 1));
+    for (int thread = 1; thread < threadCount; ++thread)
+        threads.emplace_back(loop);
+    loop();
+}
+
+struct PictureJob {
+    std::string source;
+    std::string name;
+    std::string caption;
+    const RecordedPicture* earlier = nullptr;
+
+    bool inGallery = false;
+    bool reused = false;
+    std::optional<LeftOutReason> leftOut;
+    RecordedPicture made;  // what the record keeps of it
+    std::string pictureTemporary;
+    std::string thumbnailTemporary;
+};
+
+struct PageFile {
+    std::string relative;
+    std::string content;
+    std::string temporary;  // empty when the file there is already right
+};
+
+class Run {
+public:
+    Run(const GalleryDescription& description, const ProgressFunction& progress, std::stop_token outside)
+        : description_(description), progress_(progress), outsideStop_(std::move(outside)),
+          forwardStop_(outsideStop_, [this] { stop_.request_stop(); })
+    {
+    }
+
+    GalleryResult Make();
+
+private:
+    GalleryResult Finish(StopReason reason, std::string detail = {});
+    bool ReadEarlierRecord();
+    void RemoveLeftovers(const std::string& folder);
+    void PlanNames();
+    std::vector<std::string> FindClashes() const;
+    void ProcessPicture(PictureJob& job);
+    void MakePicture(PictureJob& job, std::span<const std::uint8_t> bytes);
+    void Fail(StopReason reason, const std::string& detail);
+    void RemoveTemporaries();
+    std::string SettingsKey() const;
+    std::string PathOf(const std::string& relative) const { return Join(target_, relative); }
+
+    const GalleryDescription& description_;
+    const ProgressFunction& progress_;
+    std::stop_token outsideStop_;
+    std::stop_source stop_;
+    std::stop_callback<std::function<void()>> forwardStop_;
+    std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+
+    std::string target_;
+    std::string settings_;
+    GalleryRecord earlier_;
+    std::unordered_set<std::string> owned_;
+    std::vector<PictureJob> jobs_;
+    std::vector<PageFile> pages_;
+    std::atomic<int> picturesDone_{0};
+
+    std::mutex failureMutex_;
+    StopReason failure_ = StopReason::None;
+    std::string failureDetail_;
+    GalleryResult result_;
+};
+
+GalleryResult Run::Finish(StopReason reason, std::string detail)
+{
+    result_.stop = reason;
+    result_.stopDetail = std::move(detail);
+    result_.time = std::chrono::steady_clock::now() - start_;
+    return std::move(result_);
+}
+
+void Run::Fail(StopReason reason, const std::string& detail)
+{
+    {
+        const std::lock_guard lock(failureMutex_);
+        if (failure_ == StopReason::None) {
+            failure_ = reason;
+            failureDetail_ = detail;
+        }
+    }
+    stop_.request_stop();
+}
+
+std::string Run::SettingsKey() const
+{
+    const BoxSize& picture = description_.pictureSize;
+    const BoxSize& thumbnail = description_.thumbnailSize;
+    std::string key = description_.originalSize
+                          ? std::string("original")
+                          : std::to_string(picture.width) + "x" + std::to_string(picture.height);
+    key += "/" + std::to_string(thumbnail.width) + "x" + std::to_string(thumbnail.height);
+    return key + "/v" + kPictureFormatVersion;
+}
+
+bool Run::ReadEarlierRecord()
+{
+    const std::string path = PathOf(kRecordName);
+    const platform::PathStamp stamp = platform::StampOfPath(path);
+    if (stamp.kind == PathKind::None)
+        return true;
+    if (stamp.kind != PathKind::File)
+        return false;
+    std::optional<platform::FileContent> content = platform::ReadFileWhole(path, kMaxRecordBytes);
+    if (!content)
+        return false;
+    std::optional<GalleryRecord> record = ParseRecord(
+        std::string_view(reinterpret_cast<const char*>(content->bytes.data()), content->bytes.size()));
+    if (!record)
+        return false;
+    earlier_ = std::move(*record);
+    owned_.insert(earlier_.files.begin(), earlier_.files.end());
+    owned_.insert(kRecordName);
+    return true;
+}
+
+// Temporary files left by a run that was killed; their prefix marks them as this program's.
+void Run::RemoveLeftovers(const std::string& folder)
+{
+    if (platform::StampOfPath(folder).kind != PathKind::Folder)
+        return;
+    for (const std::string& name : platform::ListFolder(folder)) {
+        const std::string path = Join(folder, name);
+        if (name.starts_with(platform::kTemporaryPrefix) && platform::StampOfPath(path).kind == PathKind::File)
+            platform::RemoveFile(path);
+    }
+}
+
+void Run::PlanNames()
+{
+    std::unordered_map<std::string, const RecordedPicture*> bySource;
+    for (const RecordedPicture& picture : earlier_.pictures)
+        bySource.emplace(picture.source, &picture);
+    std::vector<std::string> wanted, fixed;
+    jobs_.resize(description_.pictures.size());
+    for (std::size_t index = 0; index < jobs_.size(); ++index) {
+        PictureJob& job = jobs_[index];
+        job.source = description_.pictures[index];
+        const std::string_view fileName = FileNameOf(job.source);
+        job.caption = TextAsUtf8(StemOf(fileName));
+        wanted.push_back(SafeName(StemOf(fileName)));
+        const auto found = bySource.find(job.source);
+        job.earlier = found == bySource.end() ? nullptr : found->second;
+        // An earlier name is kept only while it still fits the file's name (a renamed source gets a new one).
+        const bool keep = job.earlier && (job.earlier->name == wanted.back() ||
+                                          job.earlier->name.starts_with(wanted.back() + "-"));
+        fixed.push_back(keep ? job.earlier->name : std::string());
+    }
+    const std::vector<std::string> names = UniqueNames(wanted, fixed);
+    for (std::size_t index = 0; index < jobs_.size(); ++index)
+        jobs_[index].name = names[index];
+}
+
+std::vector<std::string> Run::FindClashes() const
+{
+    std::vector<std::string> planned = {"style.css"};
+    const int perPage = description_.columns * description_.rows;
+    for (int page = 0; page < IndexPageCount(static_cast<int>(jobs_.size()), perPage); ++page)
+        planned.push_back(IndexPageName(page));
+    for (const PictureJob& job : jobs_) {
+        planned.push_back(std::string(kThumbnailFolder) + "/" + job.name + ".jpg");
+        planned.push_back(std::string(kPictureFolder) + "/" + job.name + ".jpg");
+        planned.push_back(std::string(kPictureFolder) + "/" + job.name + ".html");
+    }
+    std::vector<std::string> clashes;
+    for (const char* folder : {kThumbnailFolder, kPictureFolder}) {
+        const PathKind kind = platform::StampOfPath(PathOf(folder)).kind;
+        if (kind == PathKind::File || kind == PathKind::Other)
+            clashes.emplace_back(folder);
+    }
+    for (const std::string& relative : planned) {
+        const PathKind kind = platform::StampOfPath(PathOf(relative)).kind;
+        // A file of the gallery's own may be replaced; anything else of that name, or a link or
+        // folder where a file goes, stays untouched.
+        if (kind == PathKind::None || (kind == PathKind::File && owned_.contains(relative)))
+            continue;
+        clashes.push_back(relative);
+    }
+    return clashes;
+}
+
+void Run::ProcessPicture(PictureJob& job)
+{
+    const platform::PathStamp stamp = platform::StampOfFile(job.source);
+    if (const RecordedPicture* earlier = job.earlier;
+        earlier && stamp.kind == PathKind::File && earlier->name == job.name && earlier->settings == settings_ &&
+        earlier->sourceSize == stamp.size && earlier->sourceModified == stamp.modifiedNanoseconds) {
+        const auto pictureStamp = platform::StampOfPath(PathOf(std::string(kPictureFolder) + "/" + job.name + ".jpg"));
+        const auto thumbnailStamp = platform::StampOfPath(PathOf(std::string(kThumbnailFolder) + "/" + job.name + ".jpg"));
+        if (owned_.contains(std::string(kPictureFolder) + "/" + job.name + ".jpg") &&
+            owned_.contains(std::string(kThumbnailFolder) + "/" + job.name + ".jpg") &&
+            pictureStamp.kind == PathKind::File && pictureStamp.size == earlier->pictureBytes &&
+            thumbnailStamp.kind == PathKind::File && thumbnailStamp.size == earlier->thumbnailBytes) {
+            job.made = *earlier;
+            job.reused = true;
+            job.inGallery = true;
+            return;
+        }
+    }
+    FileError readError = FileError::None;
+    std::optional<platform::FileContent> content =
+        platform::ReadFileWhole(job.source, kMaxPictureFileBytes, &readError);
+    if (!content) {
+        job.leftOut = readError == FileError::TooLarge ? LeftOutReason::TooLarge : LeftOutReason::Unreadable;
+        return;
+    }
+    job.made.name = job.name;
+    job.made.source = job.source;
+    job.made.sourceSize = content->stamp.size;
+    job.made.sourceModified = content->stamp.modifiedNanoseconds;
+    job.made.settings = settings_;
+    MakePicture(job, content->bytes);
+}
+
+void Run::MakePicture(PictureJob& job, std::span<const std::uint8_t> bytes)
+{
+    const platform::PictureFormat format = platform::FormatOfPicture(bytes);
+    if (format == platform::PictureFormat::Unknown) {
+        job.leftOut = LeftOutReason::NotAPicture;
+        return;
+    }
+    const int orientation = format == platform::PictureFormat::Jpeg ? platform::ReadExifOrientation(bytes) : 1;
+
+    std::vector<std::uint8_t> pictureFile;
+    bool encodePicture = true;
+    int pictureQuality = description_.originalSize ? kOriginalQuality : kPictureQuality;
+    if (description_.originalSize && format == platform::PictureFormat::Jpeg) {
+        platform::LosslessCopyResult copy = platform::CopyJpegLossless(bytes, orientation);
+        if (copy.status == platform::LosslessCopyStatus::Failed) {
+            job.leftOut = LeftOutReason::Damaged;
+            return;
+        }
+        if (copy.status == platform::LosslessCopyStatus::Copied) {
+            pictureFile = std::move(copy.bytes);
+            job.made.picture = {copy.width, copy.height};
+            encodePicture = false;
+        }
+    }
+    if (stop_.stop_requested())
+        return;
+
+    // Sizes as the picture is seen (after its orientation) and as it is stored.
+    BoxSize pictureSize, thumbnailSize;
+    auto plan = [&](platform::DecodeSize full) {
+        const BoxSize seen = Turned({full.width, full.height}, orientation);
+        pictureSize = description_.originalSize ? seen : FitInside(seen, description_.pictureSize);
+        thumbnailSize = FitInside(pictureSize, description_.thumbnailSize);
+        const BoxSize stored = Turned(encodePicture ? pictureSize : thumbnailSize, orientation);
+        return platform::DecodeSize{stored.width, stored.height};
+    };
+    platform::GalleryDecodeResult decoded = platform::DecodePictureForGallery(bytes, plan);
+    if (decoded.pixels.IsEmpty()) {
+        job.leftOut = LeftOutReason::Damaged;
+        return;
+    }
+    const platform::DecodeSize stored = plan({decoded.fullWidth, decoded.fullHeight});
+    PixelBuffer thumbnailSource = ApplyOrientation(ShrinkByAreaAverage(decoded.pixels, stored.width, stored.height),
+                                                   orientation);
+    decoded.pixels = {};
+    if (thumbnailSource.IsEmpty()) {
+        job.leftOut = LeftOutReason::TooLarge;
+        return;
+    }
+    if (encodePicture) {
+        std::optional<std::vector<std::uint8_t>> encoded = platform::EncodeJpeg(thumbnailSource, pictureQuality);
+        if (!encoded) {
+            job.leftOut = LeftOutReason::TooLarge;
+            return;
+        }
+        pictureFile = std::move(*encoded);
+        job.made.picture = {thumbnailSource.width, thumbnailSource.height};
+    }
+    if (stop_.stop_requested())
+        return;
+    const PixelBuffer thumbnail = ShrinkByAreaAverage(thumbnailSource, thumbnailSize.width, thumbnailSize.height);
+    std::optional<std::vector<std::uint8_t>> thumbnailFile = platform::EncodeJpeg(thumbnail, kThumbnailQuality);
+    if (!thumbnailFile) {
+        job.leftOut = LeftOutReason::TooLarge;
+        return;
+    }
+    job.made.thumbnail = {thumbnail.width, thumbnail.height};
+    if (stop_.stop_requested())
+        return;
+
+    platform::TemporaryFile written = platform::WriteTemporaryFile(PathOf(kPictureFolder), pictureFile);
+    if (written.error != FileError::None)
+        return Fail(StopFor(written.error), PathOf(kPictureFolder));
+    job.pictureTemporary = std::move(written.path);
+    written = platform::WriteTemporaryFile(PathOf(kThumbnailFolder), *thumbnailFile);
+    if (written.error != FileError::None)
+        return Fail(StopFor(written.error), PathOf(kThumbnailFolder));
+    job.thumbnailTemporary = std::move(written.path);
+    job.made.pictureBytes = static_cast<std::int64_t>(pictureFile.size());
+    job.made.thumbnailBytes = static_cast<std::int64_t>(thumbnailFile->size());
+    job.inGallery = true;
+}
+
+void Run::RemoveTemporaries()
+{
+    for (PictureJob& job : jobs_) {
+        for (std::string* temporary : {&job.pictureTemporary, &job.thumbnailTemporary}) {
+            if (!temporary->empty())
+                platform::RemoveFile(*temporary);
+            temporary->clear();
+        }
+    }
+    for (PageFile& page : pages_) {
+        if (!page.temporary.empty())
+            platform::RemoveFile(page.temporary);
+        page.temporary.clear();
+    }
+}
+
+GalleryResult Run::Make()
+{
+    const GalleryDescription& d = description_;
+    const auto inRange = [](int value, int most) { return value >= 1 && value <= most; };
+    if (!inRange(d.columns, kMaxGridSide) || !inRange(d.rows, kMaxGridSide) ||
+        !inRange(d.thumbnailSize.width, kMaxBoxSide) || !inRange(d.thumbnailSize.height, kMaxBoxSide) ||
+        (!d.originalSize && (!inRange(d.pictureSize.width, kMaxBoxSide) || !inRange(d.pictureSize.height, kMaxBoxSide))))
+        return Finish(StopReason::BadDescription);
+    target_ = d.target;
+    while (target_.size() > 1 && target_.back() == '/')
+        target_.pop_back();
+    if (target_.empty())
+        return Finish(StopReason::NoTarget);
+    if (const FileError error = platform::CheckWritableFolder(target_); error != FileError::None)
+        return Finish(StopFor(error), target_);
+    settings_ = SettingsKey();
+
+    if (!ReadEarlierRecord()) {
+        result_.clashes.push_back(kRecordName);
+        return Finish(StopReason::Clash, target_);
+    }
+    PlanNames();
+    result_.clashes = FindClashes();
+    if (!result_.clashes.empty())
+        return Finish(StopReason::Clash, target_);
+    RemoveLeftovers(target_);
+    RemoveLeftovers(PathOf(kThumbnailFolder));
+    RemoveLeftovers(PathOf(kPictureFolder));
+    for (const char* folder : {kThumbnailFolder, kPictureFolder}) {
+        if (const FileError error = platform::MakeFolder(PathOf(folder)); error != FileError::None)
+            return Finish(StopFor(error), PathOf(folder));
+    }
+
+    const int workers = d.workers > 0 ? d.workers : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    const int pictureCount = static_cast<int>(jobs_.size());
+    RunInParallel(pictureCount, workers, stop_.get_token(), [&](int index) {
+        ProcessPicture(jobs_[static_cast<std::size_t>(index)]);
+        const int done = ++picturesDone_;
+        if (progress_)
+            progress_(GalleryProgress{done, pictureCount});
+    });
+    const auto stopped = [&] {
+        RemoveTemporaries();
+        const std::lock_guard lock(failureMutex_);
+        return Finish(failure_ == StopReason::None ? StopReason::Cancelled : failure_, failureDetail_);
+    };
+    if (stop_.stop_requested())
+        return stopped();
+
+    std::vector<PagePicture> shown;
+    for (const PictureJob& job : jobs_) {
+        if (job.inGallery)
+            shown.push_back({job.name, job.caption, job.made.picture, job.made.thumbnail});
+        else if (job.leftOut)
+            result_.leftOut.push_back({job.source, *job.leftOut});
+        else
+            result_.leftOut.push_back({job.source, LeftOutReason::Unreadable});
+    }
+    const int perPage = d.columns * d.rows;
+    const int pageCount = IndexPageCount(static_cast<int>(shown.size()), perPage);
+    for (int index = 0; index < static_cast<int>(shown.size()); ++index)
+        pages_.push_back({std::string(kPictureFolder) + "/" + shown[static_cast<std::size_t>(index)].name + ".html",
+                          PicturePage(d, shown, index), {}});
+    pages_.push_back({"style.css", StyleSheet(d), {}});
+    for (int page = pageCount - 1; page >= 0; --page)  // index.html last of all
+        pages_.push_back({IndexPageName(page), IndexPage(d, shown, page), {}});
+
+    RunInParallel(static_cast<int>(pages_.size()), workers, stop_.get_token(), [&](int index) {
+        PageFile& page = pages_[static_cast<std::size_t>(index)];
+        const std::string path = PathOf(page.relative);
+        const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(page.content.data()),
+                                                  page.content.size());
+        if (owned_.contains(page.relative)) {
+            const platform::PathStamp stamp = platform::StampOfPath(path);
+            if (stamp.kind == PathKind::File && stamp.size == static_cast<std::int64_t>(bytes.size())) {
+                const auto existing = platform::ReadFileWhole(path, stamp.size);
+                if (existing && std::equal(existing->bytes.begin(), existing->bytes.end(), bytes.begin(), bytes.end()))
+                    return;
+            }
+        }
+        const std::size_t slash = page.relative.find('/');
+        const std::string folder = slash == std::string::npos ? target_ : PathOf(page.relative.substr(0, slash));
+        platform::TemporaryFile written = platform::WriteTemporaryFile(folder, bytes);
+        if (written.error != FileError::None)
+            return Fail(StopFor(written.error), folder);
+        page.temporary = std::move(written.path);
+    });
+    if (stop_.stop_requested())
+        return stopped();
+
+    // From here on the run is not interrupted by a stop request: what is left is renames.
+    std::set<std::string> galleryFiles;
+    GalleryRecord record;
+    for (const PictureJob& job : jobs_) {
+        if (!job.inGallery)
+            continue;
+        galleryFiles.insert(std::string(kThumbnailFolder) + "/" + job.name + ".jpg");
+        galleryFiles.insert(std::string(kPictureFolder) + "/" + job.name + ".jpg");
+        if (job.reused)
+            record.pictures.push_back(job.made);
+    }
+    for (const PageFile& page : pages_)
+        galleryFiles.insert(page.relative);
+    std::set<std::string> pendingFiles(galleryFiles);
+    pendingFiles.insert(earlier_.files.begin(), earlier_.files.end());
+    record.complete = false;
+    record.files.assign(pendingFiles.begin(), pendingFiles.end());
+    const std::string recordPath = PathOf(kRecordName);
+    const auto recordBytes = [](const std::string& text) {
+        return std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+    };
+    if (const FileError error = platform::WriteFileAtomically(recordPath, recordBytes(FormatRecord(record)));
+        error != FileError::None) {
+        RemoveTemporaries();
+        return Finish(StopFor(error), target_);
+    }
+
+    auto moveIntoPlace = [&](std::string& temporary, const std::string& relative) {
+        if (temporary.empty())
+            return FileError::None;
+        const FileError error = platform::RenamePath(temporary, PathOf(relative));
+        if (error == FileError::None)
+            temporary.clear();
+        return error;
+    };
+    FileError moveError = FileError::None;
+    std::string moveDetail;
+    for (PictureJob& job : jobs_) {
+        for (const auto& [temporary, folder] : {std::pair{&job.pictureTemporary, kPictureFolder},
+                                                std::pair{&job.thumbnailTemporary, kThumbnailFolder}}) {
+            const std::string relative = std::string(folder) + "/" + job.name + ".jpg";
+            if (moveError == FileError::None && (moveError = moveIntoPlace(*temporary, relative)) != FileError::None)
+                moveDetail = PathOf(relative);
+        }
+    }
+    for (PageFile& page : pages_) {
+        if (moveError == FileError::None && (moveError = moveIntoPlace(page.temporary, page.relative)) != FileError::None)
+            moveDetail = PathOf(page.relative);
+    }
+    if (moveError != FileError::None) {
+        RemoveTemporaries();
+        return Finish(StopFor(moveError), moveDetail);
+    }
+
+    for (const std::string& relative : earlier_.files) {
+        if (!galleryFiles.contains(relative) && platform::StampOfPath(PathOf(relative)).kind == PathKind::File)
+            platform::RemoveFile(PathOf(relative));
+    }
+    platform::SyncFolder(PathOf(kThumbnailFolder));
+    platform::SyncFolder(PathOf(kPictureFolder));
+
+    record.complete = true;
+    record.files.assign(galleryFiles.begin(), galleryFiles.end());
+    record.pictures.clear();
+    for (const PictureJob& job : jobs_) {
+        if (job.inGallery)
+            record.pictures.push_back(job.made);
+        if (job.inGallery && job.reused)
+            ++result_.picturesReused;
+        else if (job.inGallery)
+            ++result_.picturesWritten;
+    }
+    if (const FileError error = platform::WriteFileAtomically(recordPath, recordBytes(FormatRecord(record)));
+        error != FileError::None)
+        return Finish(StopFor(error), target_);
+    platform::SyncFolder(target_);
+    result_.pages = pageCount;
+    return Finish(StopReason::None);
+}
+
+}  // namespace
+
+GalleryResult MakeGallery(const GalleryDescription& description, const ProgressFunction& progress, std::stop_token stop)
+{
+    Run run(description, progress, std::move(stop));
+    return run.Make();
+}
+
+}  // namespace gallery

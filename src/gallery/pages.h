@@ -1,0 +1,24 @@
+// The gallery's pages as text: the index pages, one page per picture, and the style sheet. Pages are
+// HTML5 in UTF-8 that need no script and no server; every link is relative and percent-encoded,
+// every text escaped.
+#pragma once
+
+#include "gallery/description.h"
+
+#include <string>
+#include <vector>
+
+namespace gallery {
+
+struct PagePicture {
+    std::string name;     // the file name without extension in thumbs/ and pictures/
+    std::string caption;  // UTF-8, not yet escaped
+    BoxSize picture;
+    BoxSize thumbnail;
+};
+
+std::string IndexPage(const GalleryDescription& description, const std::vector<PagePicture>& pictures, int page);
+std::string PicturePage(const GalleryDescription& description, const std::vector<PagePicture>& pictures, int index);
+std::string StyleSheet(const GalleryDescription& description);
+
+}  // namespace gallery

@@ -1,0 +1,20 @@
+// Work on plain pixel buffers: shrinking by area averaging and applying an EXIF orientation.
+#pragma once
+
+#include "platform/pixel_buffer.h"
+
+namespace gallery {
+
+// The picture shrunk to width x height, each target pixel the exact area average of the source
+// pixels it covers. Not for enlarging: a target side larger than the source's is taken as the
+// source's. Empty when memory runs out.
+platform::PixelBuffer ShrinkByAreaAverage(const platform::PixelBuffer& source, int width, int height);
+
+// The picture as it is meant to be seen under an EXIF orientation 1..8 (see
+// platform/exif_orientation.h); orientation 1 gives the source itself.
+platform::PixelBuffer ApplyOrientation(const platform::PixelBuffer& source, int orientation);
+
+// True when the orientation turns the picture by a quarter (its width and height swap).
+constexpr bool SwapsSides(int orientation) { return orientation >= 5 && orientation <= 8; }
+
+}  // namespace gallery

@@ -1,0 +1,161 @@
+#include "platform/gallery_decoder.h"
+
+#include "platform/qt/bitmap_decoder.h"
+#include "platform/qt/jpeg_decoder.h"
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QImage>
+#include <QImageReader>
+#include <QPainter>
+
+#include <algorithm>
+#include <memory>
+
+namespace platform {
+namespace {
+
+// Hands a decoded RGB32 image to a PixelBuffer without copying its pixels.
+PixelBuffer AdoptImage(QImage image)
+{
+    PixelBuffer buffer;
+    if (image.isNull())
+        return buffer;
+    if (image.format() != QImage::Format_RGB32)
+        image = image.convertToFormat(QImage::Format_RGB32);
+    if (image.isNull())
+        return buffer;
+    auto holder = std::make_shared<QImage>(std::move(image));
+    buffer.width = holder->width();
+    buffer.height = holder->height();
+    buffer.stride = holder->bytesPerLine() / 4;
+    buffer.pixels = reinterpret_cast<std::uint32_t*>(holder->bits());
+    buffer.owner = std::move(holder);
+    return buffer;
+}
+
+QByteArray WrapBytes(std::span<const std::uint8_t> bytes)
+{
+    // fromRawData keeps the caller's memory; the buffer device only reads it.
+    return QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
+}
+
+GalleryDecodeResult DecodeJpegPicture(std::span<const std::uint8_t> bytes, const MinimumDecodeSize& minimumSize)
+{
+    GalleryDecodeResult result;
+    result.format = PictureFormat::Jpeg;
+    MinimumOutputSize minimum;
+    if (minimumSize) {
+        minimum = [&minimumSize](QSize full) {
+            const DecodeSize wanted = minimumSize({full.width(), full.height()});
+            return QSize(wanted.width, wanted.height);
+        };
+    }
+    JpegDecodeResult decoded = DecodeJpeg(bytes, minimum);
+    result.fullWidth = decoded.fullSize.width();
+    result.fullHeight = decoded.fullSize.height();
+    result.pixels = AdoptImage(std::move(decoded.image));
+    if (result.pixels.IsEmpty())
+        result.failure = "the JPEG data cannot be decoded";
+    return result;
+}
+
+GalleryDecodeResult DecodeBitmapPicture(std::span<const std::uint8_t> bytes)
+{
+    GalleryDecodeResult result;
+    result.format = PictureFormat::Bitmap;
+    QByteArray data = WrapBytes(bytes);
+    QBuffer device(&data);
+    if (!device.open(QIODevice::ReadOnly)) {
+        result.failure = "the bitmap cannot be read";
+        return result;
+    }
+    QSize fullSize;
+    result.pixels = AdoptImage(DecodeBitmap(device, &fullSize));
+    result.fullWidth = fullSize.width();
+    result.fullHeight = fullSize.height();
+    if (result.pixels.IsEmpty())
+        result.failure = "the bitmap cannot be decoded";
+    else {
+        result.fullWidth = result.pixels.width;
+        result.fullHeight = result.pixels.height;
+    }
+    return result;
+}
+
+GalleryDecodeResult DecodePngPicture(std::span<const std::uint8_t> bytes)
+{
+    GalleryDecodeResult result;
+    result.format = PictureFormat::Png;
+    QByteArray data = WrapBytes(bytes);
+    QBuffer device(&data);
+    if (!device.open(QIODevice::ReadOnly)) {
+        result.failure = "the PNG cannot be read";
+        return result;
+    }
+    QImageReader reader(&device, "png");
+    reader.setAutoTransform(false);
+    const QSize size = reader.size();
+    if (!size.isValid() || size.isEmpty() ||
+        static_cast<std::int64_t>(size.width()) * size.height() > kMaxPngPixels) {
+        result.failure = "the PNG is empty or too large";
+        return result;
+    }
+    result.fullWidth = size.width();
+    result.fullHeight = size.height();
+    QImage image = reader.read();
+    if (image.isNull() || image.size() != size) {
+        result.failure = "the PNG cannot be decoded";
+        return result;
+    }
+    if (image.hasAlphaChannel()) {
+        QImage opaque(image.size(), QImage::Format_RGB32);
+        if (opaque.isNull()) {
+            result.failure = "the PNG is too large";
+            return result;
+        }
+        opaque.fill(Qt::white);
+        QPainter painter(&opaque);
+        painter.drawImage(0, 0, image);
+        painter.end();
+        image = std::move(opaque);
+    }
+    result.pixels = AdoptImage(std::move(image));
+    if (result.pixels.IsEmpty())
+        result.failure = "the PNG cannot be decoded";
+    return result;
+}
+
+}  // namespace
+
+PictureFormat FormatOfPicture(std::span<const std::uint8_t> bytes)
+{
+    if (bytes.size() >= 2 && bytes[0] == 0xff && bytes[1] == 0xd8)
+        return PictureFormat::Jpeg;
+    if (bytes.size() >= 2 && bytes[0] == 'B' && bytes[1] == 'M')
+        return PictureFormat::Bitmap;
+    static constexpr std::uint8_t kPngSignature[] = {0x89, 'P', 'N', 'G', 0x0d, 0x0a, 0x1a, 0x0a};
+    if (bytes.size() >= sizeof kPngSignature &&
+        std::equal(std::begin(kPngSignature), std::end(kPngSignature), bytes.begin()))
+        return PictureFormat::Png;
+    return PictureFormat::Unknown;
+}
+
+GalleryDecodeResult DecodePictureForGallery(std::span<const std::uint8_t> bytes, const MinimumDecodeSize& minimumSize)
+{
+    switch (FormatOfPicture(bytes)) {
+    case PictureFormat::Jpeg:
+        return DecodeJpegPicture(bytes, minimumSize);
+    case PictureFormat::Bitmap:
+        return DecodeBitmapPicture(bytes);
+    case PictureFormat::Png:
+        return DecodePngPicture(bytes);
+    case PictureFormat::Unknown:
+        break;
+    }
+    GalleryDecodeResult result;
+    result.failure = "not a JPEG, bitmap or PNG file";
+    return result;
+}
+
+}  // namespace platform

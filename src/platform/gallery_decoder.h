@@ -1,0 +1,45 @@
+// Decoding a picture file's bytes for the gallery. The first bytes pick the decoder: FF D8 JPEG
+// (the program's JPEG decoder, at the smallest of libjpeg's scales that still gives at least the size
+// asked for), "BM" a bitmap (the program's bitmap path), 89 "PNG" a PNG (Qt's PNG reader; only the
+// gallery reads PNG). Anything else fails. The result is always opaque: a PNG's transparent parts are
+// laid on white. Thread-safe: any number of workers may decode at once.
+#pragma once
+
+#include "platform/pixel_buffer.h"
+
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+
+namespace platform {
+
+enum class PictureFormat { Unknown, Jpeg, Bitmap, Png };
+
+PictureFormat FormatOfPicture(std::span<const std::uint8_t> bytes);
+
+struct GalleryDecodeResult {
+    PixelBuffer pixels;  // empty on failure
+    int fullWidth = 0;   // the picture's own size, as stored (before any EXIF orientation)
+    int fullHeight = 0;
+    PictureFormat format = PictureFormat::Unknown;
+    std::string failure;  // a short reason in English when pixels is empty
+};
+
+struct DecodeSize {
+    int width = 0;
+    int height = 0;
+};
+
+// Given the picture's full size, the smallest size wanted. JPEG decodes at a reduced scale that is at
+// least that large in both directions; bitmaps and PNG always decode whole. An empty function decodes
+// at full size.
+using MinimumDecodeSize = std::function<DecodeSize(DecodeSize fullSize)>;
+
+// PNG pictures above this many pixels are refused before any pixel is allocated.
+inline constexpr std::int64_t kMaxPngPixels = 200'000'000;
+
+GalleryDecodeResult DecodePictureForGallery(std::span<const std::uint8_t> bytes,
+                                            const MinimumDecodeSize& minimumSize = {});
+
+}  // namespace platform

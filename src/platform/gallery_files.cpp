@@ -1,0 +1,242 @@
+#include "platform/gallery_files.h"
+
+#include "platform/file_descriptor.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+namespace platform {
+namespace {
+
+FileError ErrorOf(int number)
+{
+    switch (number) {
+    case 0: return FileError::None;
+    case ENOENT: return FileError::NotFound;
+    case ENOTDIR: return FileError::NotAFolder;
+    case EACCES:
+    case EPERM:
+    case EROFS: return FileError::NoPermission;
+    case ENOSPC:
+    case EDQUOT: return FileError::NoSpace;
+    case EFBIG: return FileError::TooLarge;
+    default: return FileError::Other;
+    }
+}
+
+std::int64_t NanosecondsOf(const struct timespec& time)
+{
+    return static_cast<std::int64_t>(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
+}
+
+PathStamp StampOf(const struct stat& status)
+{
+    PathStamp stamp;
+    if (S_ISREG(status.st_mode))
+        stamp.kind = PathKind::File;
+    else if (S_ISDIR(status.st_mode))
+        stamp.kind = PathKind::Folder;
+    else
+        stamp.kind = PathKind::Other;
+    stamp.size = status.st_size;
+    stamp.modifiedNanoseconds = NanosecondsOf(status.st_mtim);
+    return stamp;
+}
+
+bool WriteAll(int descriptor, std::span<const std::uint8_t> bytes, int& error)
+{
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+        const ssize_t count = ::write(descriptor, bytes.data() + written, bytes.size() - written);
+        if (count < 0) {
+            if (errno == EINTR)
+                continue;
+            error = errno;
+            return false;
+        }
+        if (count == 0) {
+            error = ENOSPC;
+            return false;
+        }
+        written += static_cast<std::size_t>(count);
+    }
+    return true;
+}
+
+std::string JoinPath(const std::string& folder, const std::string& name)
+{
+    if (folder.empty() || folder.back() == '/')
+        return folder + name;
+    return folder + "/" + name;
+}
+
+}  // namespace
+
+PathStamp StampOfPath(const std::string& path)
+{
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) != 0)
+        return {};
+    return StampOf(status);
+}
+
+PathStamp StampOfFile(const std::string& path)
+{
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0)
+        return {};
+    return StampOf(status);
+}
+
+FileError CheckWritableFolder(const std::string& path)
+{
+    if (path.empty())
+        return FileError::NotFound;
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0)
+        return errno == ENOTDIR ? FileError::NotAFolder : ErrorOf(errno);
+    if (!S_ISDIR(status.st_mode))
+        return FileError::NotAFolder;
+    if (::access(path.c_str(), W_OK | X_OK) != 0)
+        return ErrorOf(errno);
+    return FileError::None;
+}
+
+std::optional<FileContent> ReadFileWhole(const std::string& path, std::int64_t maxBytes, FileError* error)
+{
+    auto fail = [error](FileError why) -> std::optional<FileContent> {
+        if (error)
+            *error = why;
+        return std::nullopt;
+    };
+    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (!file.IsOpen())
+        return fail(ErrorOf(errno));
+    struct stat status {};
+    if (::fstat(file.Get(), &status) != 0)
+        return fail(ErrorOf(errno));
+    if (!S_ISREG(status.st_mode))
+        return fail(FileError::Other);
+    if (status.st_size > maxBytes)
+        return fail(FileError::TooLarge);
+    FileContent content;
+    content.stamp = StampOf(status);
+    content.bytes.resize(static_cast<std::size_t>(status.st_size));
+    std::size_t done = 0;
+    while (done < content.bytes.size()) {
+        const ssize_t count = ::read(file.Get(), content.bytes.data() + done, content.bytes.size() - done);
+        if (count < 0) {
+            if (errno == EINTR)
+                continue;
+            return fail(ErrorOf(errno));
+        }
+        if (count == 0)
+            break;  // the file shrank meanwhile
+        done += static_cast<std::size_t>(count);
+    }
+    content.bytes.resize(done);
+    if (error)
+        *error = FileError::None;
+    return content;
+}
+
+TemporaryFile WriteTemporaryFile(const std::string& folder, std::span<const std::uint8_t> bytes)
+{
+    TemporaryFile result;
+    std::string name = JoinPath(folder, std::string(kTemporaryPrefix) + "XXXXXX");
+    const int descriptor = ::mkostemp(name.data(), O_CLOEXEC);
+    if (descriptor < 0) {
+        result.error = ErrorOf(errno);
+        return result;
+    }
+    FileDescriptor file(descriptor);
+    int error = 0;
+    bool done = WriteAll(file.Get(), bytes, error);
+    if (done && ::fchmod(file.Get(), 0644) != 0) {
+        error = errno;
+        done = false;
+    }
+    if (done && ::fsync(file.Get()) != 0) {
+        error = errno;
+        done = false;
+    }
+    if (done && ::close(file.Release()) != 0) {
+        error = errno;
+        done = false;
+    }
+    if (!done) {
+        ::unlink(name.c_str());
+        result.error = ErrorOf(error);
+        return result;
+    }
+    result.path = std::move(name);
+    return result;
+}
+
+FileError RenamePath(const std::string& from, const std::string& to)
+{
+    return ::rename(from.c_str(), to.c_str()) == 0 ? FileError::None : ErrorOf(errno);
+}
+
+FileError RemoveFile(const std::string& path)
+{
+    return ::unlink(path.c_str()) == 0 ? FileError::None : ErrorOf(errno);
+}
+
+FileError MakeFolder(const std::string& path)
+{
+    if (::mkdir(path.c_str(), 0755) == 0)
+        return FileError::None;
+    const int error = errno;
+    if (error == EEXIST) {
+        struct stat status {};
+        if (::lstat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode))
+            return FileError::None;
+        return FileError::NotAFolder;
+    }
+    return ErrorOf(error);
+}
+
+FileError SyncFolder(const std::string& path)
+{
+    FileDescriptor folder(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folder.IsOpen())
+        return ErrorOf(errno);
+    return ::fsync(folder.Get()) == 0 ? FileError::None : ErrorOf(errno);
+}
+
+FileError WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes)
+{
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash == 0 ? 1 : slash);
+    TemporaryFile temporary = WriteTemporaryFile(folder, bytes);
+    if (temporary.error != FileError::None)
+        return temporary.error;
+    const FileError error = RenamePath(temporary.path, path);
+    if (error != FileError::None)
+        ::unlink(temporary.path.c_str());
+    return error;
+}
+
+std::vector<std::string> ListFolder(const std::string& path)
+{
+    std::vector<std::string> names;
+    std::unique_ptr<DIR, int (*)(DIR*)> folder(::opendir(path.c_str()), ::closedir);
+    if (!folder)
+        return names;
+    while (const dirent* entry = ::readdir(folder.get())) {
+        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
+            continue;
+        names.emplace_back(entry->d_name);
+    }
+    return names;
+}
+
+}  // namespace platform

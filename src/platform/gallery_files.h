@@ -1,0 +1,70 @@
+// File services for writing the gallery: checks of the target folder, reading a picture file whole,
+// writing a file under a temporary name in its folder (flushed to the disk) and renaming it into
+// place, removing the program's own files, and listing a folder. Paths are byte strings handed to the
+// system unchanged. Nothing here follows a link where it creates or replaces a file: temporary files
+// are created exclusively, and a rename replaces a link itself, never what it points to.
+// Thread-safe: workers may call any of these at once.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+enum class FileError { None, NotFound, NotAFolder, NoPermission, NoSpace, TooLarge, Other };
+
+enum class PathKind { None, File, Folder, Other };  // Other: a link, device, socket or pipe
+
+struct PathStamp {
+    PathKind kind = PathKind::None;
+    std::int64_t size = 0;
+    std::int64_t modifiedNanoseconds = 0;  // since the epoch
+};
+
+// What is at the path itself (a link is Other, whatever it points to).
+PathStamp StampOfPath(const std::string& path);
+// What the path leads to, following links (for the pictures the user chose).
+PathStamp StampOfFile(const std::string& path);
+
+// None when the path is a folder that this process may create and remove files in; otherwise why not.
+// A link to a folder counts as the folder: it is the user's own choice of target.
+FileError CheckWritableFolder(const std::string& path);
+
+struct FileContent {
+    std::vector<std::uint8_t> bytes;
+    PathStamp stamp;  // of the opened file, so it matches the bytes
+};
+
+// The whole content of a regular file of at most maxBytes bytes (following links, as opening a
+// picture the user chose does). error says why when there is no content.
+std::optional<FileContent> ReadFileWhole(const std::string& path, std::int64_t maxBytes, FileError* error = nullptr);
+
+// All temporary files begin with this; a folder's leftovers of an interrupted run can be told by it.
+inline constexpr const char* kTemporaryPrefix = ".bildkranz-tmp-";
+
+struct TemporaryFile {
+    FileError error = FileError::None;
+    std::string path;  // set when error is None
+};
+
+// Writes the bytes to a new file in the folder under a fresh temporary name, flushes it to the disk
+// and closes it; readable by everyone, writable by the owner. On any failure nothing is left behind.
+TemporaryFile WriteTemporaryFile(const std::string& folder, std::span<const std::uint8_t> bytes);
+
+// rename(2): replaces the target (a file or a link) atomically.
+FileError RenamePath(const std::string& from, const std::string& to);
+FileError RemoveFile(const std::string& path);
+// Creates the folder (mode 0755 before the umask); an existing folder is fine.
+FileError MakeFolder(const std::string& path);
+// Flushes a folder's entries (the renames into it) to the disk.
+FileError SyncFolder(const std::string& path);
+// Writes under a temporary name and renames into place.
+FileError WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes);
+
+// The names in a folder ("." and ".." left out); empty when it cannot be read.
+std::vector<std::string> ListFolder(const std::string& path);
+
+}  // namespace platform

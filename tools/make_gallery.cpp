@@ -1,0 +1,225 @@
+// make_gallery: runs the gallery engine from the command line, for benchmarks and tests that drive
+// it outside the window. See --help; the options are kept stable.
+#include "gallery/engine.h"
+#include "gallery/status_text.h"
+#include "platform/gallery_files.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+constexpr const char* kHelp = R"(Usage: make_gallery [OPTION]... TARGET [PICTURE]...
+
+Makes a web gallery of the PICTUREs (and of the pictures of every --folder) in the folder TARGET,
+which must exist. Pictures are taken in the order given.
+
+  --folder DIR         add every *.jpg, *.jpeg, *.bmp, *.png of DIR (any letter case), sorted by name
+  --size WxH           fit pictures inside W x H (default 1024x768); "original" keeps their own size
+  --thumb WxH          fit thumbnails inside W x H (default 160x120)
+  --grid CxR           thumbnails per index page: C columns, R rows (default 4x4)
+  --captions on|off    file names under the thumbnails (default on)
+  --nav top|bottom     navigation above or below the grid (default top)
+  --background RRGGBB  page background colour (default ffffff)
+  --text RRGGBB        text colour (default 000000)
+  --title TEXT         gallery title
+  --description TEXT   paragraph under the title ("\n" in TEXT is a line break)
+  --language de|en     language of the pages' own words (default de)
+  --workers N          worker threads (default: one per core)
+  --quiet              print only the result line
+  --help               this text
+
+Output: a result line
+  result stop=REASON pages=N written=N reused=N leftout=N seconds=S
+where REASON is one of none cancelled no-target folder-missing not-a-folder no-permission disk-full
+clash write-failed bad-description; then (unless --quiet) the status text in the chosen language and
+one line "left-out PATH" per picture left out, and "clash NAME" per foreign file.
+Exit status: 0 when the gallery was made, 1 when the run stopped, 2 on wrong usage.
+)";
+
+const char* ReasonName(gallery::StopReason reason)
+{
+    using gallery::StopReason;
+    switch (reason) {
+    case StopReason::None: return "none";
+    case StopReason::Cancelled: return "cancelled";
+    case StopReason::NoTarget: return "no-target";
+    case StopReason::FolderMissing: return "folder-missing";
+    case StopReason::NotAFolder: return "not-a-folder";
+    case StopReason::NoPermission: return "no-permission";
+    case StopReason::DiskFull: return "disk-full";
+    case StopReason::Clash: return "clash";
+    case StopReason::WriteFailed: return "write-failed";
+    case StopReason::BadDescription: return "bad-description";
+    }
+    return "unknown";
+}
+
+std::optional<gallery::BoxSize> ParseSize(std::string_view text)
+{
+    const std::size_t x = text.find('x');
+    if (x == std::string_view::npos)
+        return std::nullopt;
+    const std::string width(text.substr(0, x)), height(text.substr(x + 1));
+    char* end = nullptr;
+    const long w = std::strtol(width.c_str(), &end, 10);
+    if (width.empty() || *end)
+        return std::nullopt;
+    const long h = std::strtol(height.c_str(), &end, 10);
+    if (height.empty() || *end || w <= 0 || h <= 0 || w > 100000 || h > 100000)
+        return std::nullopt;
+    return gallery::BoxSize{static_cast<int>(w), static_cast<int>(h)};
+}
+
+std::optional<gallery::Rgb> ParseColour(std::string_view text)
+{
+    if (text.starts_with('#'))
+        text.remove_prefix(1);
+    if (text.size() != 6 || text.find_first_not_of("0123456789abcdefABCDEF") != std::string_view::npos)
+        return std::nullopt;
+    const unsigned long value = std::strtoul(std::string(text).c_str(), nullptr, 16);
+    return gallery::Rgb{static_cast<int>(value >> 16 & 0xff), static_cast<int>(value >> 8 & 0xff),
+                        static_cast<int>(value & 0xff)};
+}
+
+bool IsPictureName(std::string name)
+{
+    for (char& c : name)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    for (const char* ending : {".jpg", ".jpeg", ".bmp", ".png"})
+        if (name.size() > std::strlen(ending) && name.ends_with(ending))
+            return true;
+    return false;
+}
+
+int Usage(const char* message)
+{
+    std::fprintf(stderr, "make_gallery: %s (see --help)\n", message);
+    return 2;
+}
+
+std::string Unescape(std::string_view text)
+{
+    std::string out;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        if (text[at] == '\\' && at + 1 < text.size() && text[at + 1] == 'n') {
+            out += '\n';
+            ++at;
+        } else {
+            out += text[at];
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    gallery::GalleryDescription description;
+    bool quiet = false;
+    std::vector<std::string> positional;
+    for (int index = 1; index < argc; ++index) {
+        const std::string_view option = argv[index];
+        const auto value = [&]() -> std::optional<std::string_view> {
+            if (index + 1 >= argc)
+                return std::nullopt;
+            return std::string_view(argv[++index]);
+        };
+        if (option == "--help") {
+            std::fputs(kHelp, stdout);
+            return 0;
+        }
+        if (option == "--quiet") {
+            quiet = true;
+            continue;
+        }
+        if (!option.starts_with("--")) {
+            positional.emplace_back(option);
+            continue;
+        }
+        const std::optional<std::string_view> argument = value();
+        if (!argument)
+            return Usage("an option lacks its value");
+        if (option == "--folder") {
+            std::string folder(*argument);
+            std::vector<std::string> names = platform::ListFolder(folder);
+            std::sort(names.begin(), names.end());
+            if (!folder.empty() && folder.back() != '/')
+                folder += '/';
+            for (const std::string& name : names)
+                if (IsPictureName(name) && platform::StampOfFile(folder + name).kind == platform::PathKind::File)
+                    description.pictures.push_back(folder + name);
+        } else if (option == "--size") {
+            if (*argument == "original") {
+                description.originalSize = true;
+            } else if (const auto size = ParseSize(*argument)) {
+                description.pictureSize = *size;
+            } else {
+                return Usage("--size wants WxH or original");
+            }
+        } else if (option == "--thumb") {
+            const auto size = ParseSize(*argument);
+            if (!size)
+                return Usage("--thumb wants WxH");
+            description.thumbnailSize = *size;
+        } else if (option == "--grid") {
+            const auto size = ParseSize(*argument);
+            if (!size)
+                return Usage("--grid wants CxR");
+            description.columns = size->width;
+            description.rows = size->height;
+        } else if (option == "--captions") {
+            if (*argument != "on" && *argument != "off")
+                return Usage("--captions wants on or off");
+            description.captions = *argument == "on";
+        } else if (option == "--nav") {
+            if (*argument != "top" && *argument != "bottom")
+                return Usage("--nav wants top or bottom");
+            description.navigationOnTop = *argument == "top";
+        } else if (option == "--background" || option == "--text") {
+            const auto colour = ParseColour(*argument);
+            if (!colour)
+                return Usage("a colour wants RRGGBB");
+            (option == "--text" ? description.text : description.background) = *colour;
+        } else if (option == "--title") {
+            description.title = std::string(*argument);
+        } else if (option == "--description") {
+            description.description = Unescape(*argument);
+        } else if (option == "--language") {
+            if (*argument != "de" && *argument != "en")
+                return Usage("--language wants de or en");
+            description.language = *argument == "en" ? gallery::Language::English : gallery::Language::German;
+        } else if (option == "--workers") {
+            description.workers = std::atoi(std::string(*argument).c_str());
+            if (description.workers <= 0)
+                return Usage("--workers wants a positive number");
+        } else {
+            return Usage("unknown option");
+        }
+    }
+    if (positional.empty())
+        return Usage("no target folder");
+    description.target = positional.front();
+    description.pictures.insert(description.pictures.end(), positional.begin() + 1, positional.end());
+
+    const gallery::GalleryResult result = gallery::MakeGallery(description);
+    std::printf("result stop=%s pages=%d written=%d reused=%d leftout=%zu seconds=%.3f\n", ReasonName(result.stop),
+                result.pages, result.picturesWritten, result.picturesReused, result.leftOut.size(),
+                result.time.count());
+    if (!quiet) {
+        std::printf("%s\n", gallery::ResultText(result, description.language).c_str());
+        for (const gallery::LeftOutPicture& picture : result.leftOut)
+            std::printf("left-out %s\n", picture.path.c_str());
+        for (const std::string& clash : result.clashes)
+            std::printf("clash %s\n", clash.c_str());
+    }
+    return result.stop == gallery::StopReason::None ? 0 : 1;
+}
