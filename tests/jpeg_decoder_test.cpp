@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QImage>
 
 #include <chrono>
@@ -208,15 +209,46 @@ constexpr const char* kSmallFiles[] = {
     "restart_32x32.jpg",
 };
 
-TEST(JpegDecoderTest, EveryProperPrefixFails)
+// Decodes the bytes both ways, from memory and from a device read in chunks, which must agree.
+QImage DecodeBothWays(std::span<const std::uint8_t> bytes, const JpegDecodeOptions& options = {})
 {
-    // Cut anywhere, even just before the end marker, the data ends before libjpeg has all it asks for.
+    const JpegDecodeResult fromMemory = DecodeJpeg(bytes, options);
+    QByteArray copy(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
+    QBuffer device(&copy);
+    device.open(QIODevice::ReadOnly);
+    const JpegDecodeResult fromDevice = DecodeJpeg(device, options);
+    EXPECT_EQ(fromMemory.image, fromDevice.image) << "memory and device disagree";
+    EXPECT_EQ(fromMemory.fullSize, fromDevice.fullSize);
+    EXPECT_EQ(fromMemory.warningCount, fromDevice.warningCount);
+    return fromMemory.image;
+}
+
+bool IsArithmetic(const std::string& file)
+{
+    return file.starts_with("arithmetic");
+}
+
+TEST(JpegDecoderTest, EveryPrefixCutInsideThePictureFailsAndOneLackingOnlyItsEndMarkerDecodes)
+{
+    // Cut anywhere before the end marker, the data ends before libjpeg has all it asks for. Without
+    // the end marker (or with only its first byte) a Huffman-coded picture is complete; an arithmetic
+    // one cannot be told apart from one cut short, so it fails.
     for (const char* file : kSmallFiles) {
         SCOPED_TRACE(file);
         const Bytes bytes = ReadFixture(file);
+        ASSERT_GE(bytes.size(), 2u);
+        ASSERT_EQ(bytes[bytes.size() - 2], 0xFF);
+        ASSERT_EQ(bytes[bytes.size() - 1], 0xD9);
+        const QImage whole = DecodeBothWays(bytes);
+        ASSERT_FALSE(whole.isNull());
         for (std::size_t length = 0; length < bytes.size(); ++length) {
             SCOPED_TRACE(length);
-            EXPECT_TRUE(DecodeJpeg(std::span(bytes.data(), length)).image.isNull());
+            const QImage image = DecodeBothWays(std::span(bytes.data(), length));
+            if (length >= bytes.size() - 2 && !IsArithmetic(file)) {
+                EXPECT_EQ(image, whole);
+            } else {
+                EXPECT_TRUE(image.isNull());
+            }
         }
     }
 }
@@ -313,7 +345,8 @@ struct OversizedCase {
 class OversizedHeaderTest : public testing::TestWithParam<OversizedCase> {};
 
 // The header of the 3 x 2 file claims a larger picture, and the data lacks its end marker: a decoder
-// that goes past the size checks reads the picture data, runs out and says so with a warning.
+// that goes past the size checks reads the picture data, runs out and says so with two warnings, one
+// for the end of the data and one for the Huffman decoder wanting more.
 TEST_P(OversizedHeaderTest, FailsBeforeReadingPictureData)
 {
     const OversizedCase& c = GetParam();
@@ -340,7 +373,7 @@ INSTANTIATE_TEST_SUITE_P(
         OversizedCase{"Pixels65500x65500AtOneEighth", 65500, 65500, {1, 1}, 0},
         // 4e8 pixels pass; the 1.6 GB bitmap does not, but its eighth (2500 x 2500) does, and is decoded.
         OversizedCase{"Bitmap20000x20000", 20000, 20000, {}, 0},
-        OversizedCase{"Bitmap20000x20000AtOneEighth", 20000, 20000, {2500, 2500}, 1}),
+        OversizedCase{"Bitmap20000x20000AtOneEighth", 20000, 20000, {2500, 2500}, 2}),
     [](const testing::TestParamInfo<OversizedCase>& row) { return std::string(row.param.name); });
 
 struct ScanCountCase {

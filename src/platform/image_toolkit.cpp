@@ -156,24 +156,24 @@ struct ImageToolkit::Impl {
         return &stored;
     }
 
-    // Decodes a picture of a known format: JPEG from its bytes, bitmaps and icons from `source`,
-    // which holds the same bytes (a file is read as it is decoded). With a rule, the result is
-    // shrunk to the size the rule gives for the full size.
-    QImage Decode(PictureFormat format, std::span<const std::uint8_t> jpegBytes, QIODevice& source,
-                  const SizeRule& rule, PictureSize* fullSize)
+    // Decodes a picture of a known format from `source` (a file is read as it is decoded). With a
+    // rule, the result is shrunk to the size the rule gives for the full size, and the decode keeps
+    // within the memory bound of a reduced decode.
+    QImage Decode(PictureFormat format, QIODevice& source, const SizeRule& rule, PictureSize* fullSize)
     {
         QSize full;
         QImage image;
         switch (format) {
         case PictureFormat::Jpeg: {
-            MinimumOutputSize minimum;
+            JpegDecodeOptions options;
             if (rule) {
-                minimum = [&rule](QSize size) {
+                options.minimumOutput = [&rule](QSize size) {
                     const PictureSize wanted = rule({size.width(), size.height()});
                     return QSize(wanted.width * 2, wanted.height * 2);
                 };
+                options.memoryLimit = kMaxReducedDecodeBytes;
             }
-            JpegDecodeResult result = DecodeJpeg(jpegBytes, minimum);
+            JpegDecodeResult result = DecodeJpeg(source, options);
             if (!result.image.isNull()) {
                 full = result.fullSize;
                 image = std::move(result.image);
@@ -227,7 +227,7 @@ ImageHandle ImageToolkit::DecodeFromMemory(ImageId slot, std::span<const std::ui
                                                static_cast<qsizetype>(data.size()));
     QBuffer source(&bytes);
     source.open(QIODevice::ReadOnly);
-    return impl_->Store(slot, impl_->Decode(format, data, source, {}, nullptr));
+    return impl_->Store(slot, impl_->Decode(format, source, {}, nullptr));
 }
 
 ImageHandle ImageToolkit::LoadFromFile(ImageId slot, const std::string& path, const SizeRule& sizeRule,
@@ -240,10 +240,8 @@ ImageHandle ImageToolkit::LoadFromFile(ImageId slot, const std::string& path, co
     if (!file)
         return impl_->Store(slot, {});
     const PictureFormat format = FormatOf(BytesOf(file->peek(4)));
-    // A bitmap is as large as its pixels: it is decoded as it is read rather than read whole first.
-    // JPEG data is read whole, in one piece, and decoded from memory.
-    const QByteArray jpegBytes = format == PictureFormat::Jpeg ? file->readAll() : QByteArray();
-    return impl_->Store(slot, impl_->Decode(format, BytesOf(jpegBytes), *file, sizeRule, fullSize));
+    // Every format is decoded as it is read, never read whole first.
+    return impl_->Store(slot, impl_->Decode(format, *file, sizeRule, fullSize));
 }
 
 ImageHandle ImageToolkit::Create(ImageId slot, int width, int height)

@@ -297,10 +297,10 @@ truncated jpeg-cut-at-scan-start.jpg "$scan_data" "ends where the entropy-coded 
 truncated jpeg-cut-in-first-row.jpg $((scan_data + 40)) "ends in the first MCU row"
 truncated jpeg-cut-halfway.jpg $(((scan_data + base_size) / 2)) "ends halfway through the scan"
 truncated jpeg-cut-before-last-bytes.jpg $((base_size - 40)) "the last 40 bytes of the scan missing"
-# libjpeg reads ahead for the last rows, so even a file that lacks only its end marker meets the end
-# of the data before the last rows are out; it counts as cut short like any other.
+# Complete data without its end marker: the Huffman decoder needs no bit past the end, so the picture
+# is whole, unlike every file above that is cut inside its data.
 head -c $((base_size - 2)) "$base" >"$out/jpeg-no-end-marker.jpg"
-add jpeg-no-end-marker.jpg fail fail "every byte of the picture but the end-of-image marker"
+add jpeg-no-end-marker.jpg "ok 61x47" "ok 61x47" "every byte of the picture but the end-of-image marker"
 
 pscan=$(all_markers "$out/jpeg-progressive-420.jpg" DA | sed -n 2p)
 head -c "$pscan" "$out/jpeg-progressive-420.jpg" >"$out/jpeg-progressive-first-scan-only.jpg"

@@ -1,11 +1,13 @@
 #include "platform/qt/jpeg_decoder.h"
 
+#include <algorithm>
 #include <bit>
 #include <csetjmp>
 #include <cstddef>
 #include <cstdio>  // jpeglib.h uses FILE and size_t without including their headers
 #include <cstring>
-#include <limits>
+#include <memory>
+#include <new>
 
 #include <jpeglib.h>
 
@@ -21,13 +23,20 @@ constexpr J_COLOR_SPACE kRgb32ColourSpace = std::endian::native == std::endian::
 // libjpeg asks for at most a few rows at a time; reading several per call saves it buffering them.
 constexpr int kRowsPerRead = 8;
 
+// A file is read in chunks of this size.
+constexpr std::size_t kChunkBytes = 64 * 1024;
+
+// What a source hands libjpeg when the data has ended: an end-of-image marker, as libjpeg's own
+// sources do, so that it ends where the data does.
+constexpr JOCTET kEndOfImage[2] = {0xFF, JPEG_EOI};
+
 enum class CmykStorage { None, Plain, Inverted };
 
 // The one owner of a libjpeg decompressor and of the state its callbacks reach through client_data.
 // libjpeg reports a fatal error through error_exit, which must not return: it jumps back to the setjmp
 // in RunGuarded, and this owner's destructor then releases what libjpeg allocated.
 struct Decompressor {
-    explicit Decompressor(std::span<const std::uint8_t> bytes);
+    Decompressor();
     ~Decompressor() { jpeg_destroy_decompress(&info); }
     Decompressor(const Decompressor&) = delete;
     Decompressor& operator=(const Decompressor&) = delete;
@@ -37,7 +46,14 @@ struct Decompressor {
     jpeg_progress_mgr progress{};
     std::jmp_buf jumpBack;
 
-    std::span<const std::uint8_t> data;
+    jpeg_source_mgr source{};
+    std::span<const std::uint8_t> data;  // the whole file, or
+    QIODevice* device = nullptr;         // the file, read in chunks into chunk
+    std::unique_ptr<JOCTET[]> chunk;
+    bool dataEnded = false;          // the source ran out of data before libjpeg saw an end marker
+    std::int64_t memoryLimit = kMaxBitmapBytes;
+    bool stopAfterDc = false;        // a progressive picture at 1/8 scale: only DC coefficients matter
+    std::uint32_t scannedComponents = 0;  // a bit for each component that a scan has held
     CmykStorage cmyk = CmykStorage::None;
     std::uint8_t* output = nullptr;  // the first row of the QImage that receives the picture
     std::size_t outputStride = 0;
@@ -70,8 +86,11 @@ bool IsRestartMarker(int marker)
 
 // The program keeps no log, so libjpeg's messages are counted, not printed. Data that ends early makes
 // libjpeg pad the rest of the picture with grey; such a file counts as undecodable, so decoding stops at
-// once instead of producing the padding. (libjpeg reads ahead for the last rows, so even a file that
-// lacks only its end marker meets the end of the data before its last rows are out.)
+// once instead of producing the padding. The end of the data alone does not tell: libjpeg reads ahead
+// for the last rows, so a file that lacks only its end marker meets the end of its data too. What
+// tells is whether the Huffman decoder still needs bits there (below), and, once the picture is out,
+// whether every component and coefficient arrived (AllDataArrived). An arithmetic decoder pads with
+// zeros without a word, so for it the end of the data is the end of the picture.
 void CountWarning(j_common_ptr info, int messageLevel)
 {
     if (messageLevel >= 0)
@@ -79,8 +98,11 @@ void CountWarning(j_common_ptr info, int messageLevel)
     Decompressor& decompressor = OwnerOf(info);
     ++decompressor.warningCount;
     ++info->err->num_warnings;
-    if (info->err->msg_code == JWRN_JPEG_EOF)
-        JumpBack(decompressor);
+    if (info->err->msg_code == JWRN_JPEG_EOF) {
+        decompressor.dataEnded = true;
+        if (decompressor.info.arith_code)
+            JumpBack(decompressor);
+    }
     // The data of a scan ends at the next marker. When the Huffman decoder still needs bits there, the
     // rest of the scan would be made up: past a restart marker that is the damaged rest of one
     // interval, which libjpeg resynchronises after; past any other marker the data simply ended.
@@ -110,14 +132,16 @@ void LimitInput(j_common_ptr common)
         std::int64_t pictureBlocks = 0;
         for (int i = 0; i < info.num_components; ++i)
             pictureBlocks += BlocksOf(info.comp_info[i]);
-        for (int i = 0; i < info.comps_in_scan; ++i)
+        for (int i = 0; i < info.comps_in_scan; ++i) {
             decompressor.scannedBlocks += BlocksOf(*info.cur_comp_info[i]);
+            decompressor.scannedComponents |= std::uint32_t{1} << (info.cur_comp_info[i]->component_index & 31);
+        }
         if (decompressor.scannedBlocks > kMaxScanPasses * pictureBlocks + kFreeScannedBlocks)
             JumpBack(decompressor);
     }
 }
 
-Decompressor::Decompressor(std::span<const std::uint8_t> bytes) : data(bytes)
+Decompressor::Decompressor()
 {
     info.err = jpeg_std_error(&errors);
     errors.error_exit = ExitWithError;
@@ -139,14 +163,73 @@ bool RunGuarded(Decompressor& decompressor, Step step)
     return true;
 }
 
+void InitSource(j_decompress_ptr) {}
+void TermSource(j_decompress_ptr) {}
+
+void HandOverEndOfImage(j_decompress_ptr info)
+{
+    info->src->next_input_byte = kEndOfImage;
+    info->src->bytes_in_buffer = sizeof kEndOfImage;
+    WARNMS(info, JWRN_JPEG_EOF);
+}
+
+// The memory source has handed over all of the data at the start.
+boolean FillFromMemory(j_decompress_ptr info)
+{
+    HandOverEndOfImage(info);
+    return TRUE;
+}
+
+boolean FillFromDevice(j_decompress_ptr info)
+{
+    Decompressor& decompressor = OwnerOf(reinterpret_cast<j_common_ptr>(info));
+    const qint64 read = decompressor.device->read(reinterpret_cast<char*>(decompressor.chunk.get()), kChunkBytes);
+    if (read < 0)
+        JumpBack(decompressor);  // a read error is no end of the data
+    if (read == 0) {
+        HandOverEndOfImage(info);
+        return TRUE;
+    }
+    info->src->next_input_byte = decompressor.chunk.get();
+    info->src->bytes_in_buffer = static_cast<std::size_t>(read);
+    return TRUE;
+}
+
+void SkipInput(j_decompress_ptr info, long count)
+{
+    jpeg_source_mgr& source = *info->src;
+    while (count > 0) {
+        if (source.bytes_in_buffer == 0)
+            source.fill_input_buffer(info);
+        const std::size_t skipped = std::min(source.bytes_in_buffer, static_cast<std::size_t>(count));
+        source.next_input_byte += skipped;
+        source.bytes_in_buffer -= skipped;
+        count -= static_cast<long>(skipped);
+    }
+}
+
 void ReadHeader(Decompressor& decompressor)
 {
     jpeg_decompress_struct& info = decompressor.info;
     jpeg_create_decompress(&info);  // keeps err and client_data, zeroes the rest
     info.progress = &decompressor.progress;
     // A progressive picture keeps all its coefficients in libjpeg's own memory; past this, it fails.
-    info.mem->max_memory_to_use = kMaxBitmapBytes;
-    jpeg_mem_src(&info, decompressor.data.data(), static_cast<unsigned long>(decompressor.data.size()));
+    info.mem->max_memory_to_use = static_cast<long>(decompressor.memoryLimit);
+    jpeg_source_mgr& source = decompressor.source;
+    source.init_source = InitSource;
+    source.skip_input_data = SkipInput;
+    source.resync_to_restart = jpeg_resync_to_restart;
+    source.term_source = TermSource;
+    if (decompressor.device) {
+        source.fill_input_buffer = FillFromDevice;
+        source.next_input_byte = nullptr;
+        source.bytes_in_buffer = 0;
+    } else {
+        source.fill_input_buffer = FillFromMemory;
+        source.next_input_byte = decompressor.data.data();
+        source.bytes_in_buffer = decompressor.data.size();
+    }
+    info.src = &source;
     jpeg_read_header(&info, TRUE);
 }
 
@@ -180,6 +263,45 @@ void ConvertCmykRow(std::uint8_t* row, JDIMENSION width, CmykStorage storage)
     }
 }
 
+// Whether every coefficient of every component has arrived at full precision (of the DC coefficients
+// only, when only they matter). A sequential picture has them all once each component was in a scan.
+bool AllDataArrived(const Decompressor& decompressor)
+{
+    const jpeg_decompress_struct& info = decompressor.info;
+    if (!info.progressive_mode)
+        return decompressor.scannedComponents == (std::uint32_t{1} << info.num_components) - 1;
+    if (!info.coef_bits)
+        return false;
+    const int coefficients = decompressor.stopAfterDc ? 1 : DCTSIZE2;
+    for (int component = 0; component < info.num_components; ++component) {
+        for (int k = 0; k < coefficients; ++k) {
+            if (info.coef_bits[component][k] != 0)
+                return false;
+        }
+    }
+    return true;
+}
+
+// Buffered-image mode: reads scans until the DC coefficients are complete (or the data ends), then
+// makes one output pass from the coefficients read so far. The rest of the file is never read.
+void ReadUntilDcComplete(Decompressor& decompressor)
+{
+    jpeg_decompress_struct& info = decompressor.info;
+    for (;;) {
+        const int status = jpeg_consume_input(&info);
+        LimitInput(reinterpret_cast<j_common_ptr>(&info));
+        if (status == JPEG_SUSPENDED)
+            JumpBack(decompressor);  // no source here suspends
+        if (status == JPEG_REACHED_EOI)
+            break;
+        if (status == JPEG_SCAN_COMPLETED && AllDataArrived(decompressor))
+            break;
+    }
+    if (!AllDataArrived(decompressor))
+        JumpBack(decompressor);
+    jpeg_start_output(&info, info.input_scan_number);
+}
+
 void Decompress(Decompressor& decompressor)
 {
     jpeg_decompress_struct& info = decompressor.info;
@@ -187,6 +309,8 @@ void Decompress(Decompressor& decompressor)
     if (info.output_width != decompressor.outputWidth || info.output_height != decompressor.outputHeight ||
         info.output_components != 4)
         JumpBack(decompressor);
+    if (decompressor.stopAfterDc)
+        ReadUntilDcComplete(decompressor);
     while (info.output_scanline < info.output_height) {
         JSAMPROW rows[kRowsPerRead];
         const JDIMENSION first = info.output_scanline;
@@ -201,7 +325,13 @@ void Decompress(Decompressor& decompressor)
                 ConvertCmykRow(rows[i], info.output_width, decompressor.cmyk);
         }
     }
+    if (decompressor.stopAfterDc) {
+        jpeg_finish_output(&info);
+        return;  // the rest of the file is not needed; destroying the decompressor ends it
+    }
     jpeg_finish_decompress(&info);
+    if (decompressor.dataEnded && !AllDataArrived(decompressor))
+        JumpBack(decompressor);
 }
 
 bool ChooseOutputColourSpace(Decompressor& decompressor)
@@ -255,14 +385,28 @@ QImage Decode(Decompressor& decompressor, const MinimumOutputSize& minimumOutput
         return {};
     if (!ChooseOutputColourSpace(decompressor))
         return {};
-    info.scale_num = static_cast<unsigned int>(ChooseEighths(fullSize, minimumOutput));
+    const int eighths = ChooseEighths(fullSize, minimumOutput);
+    info.scale_num = static_cast<unsigned int>(eighths);
     info.scale_denom = 8;
     info.dct_method = JDCT_ISLOW;
     info.do_fancy_upsampling = TRUE;
+    if (eighths == 1 && info.progressive_mode && !info.arith_code) {
+        // At 1/8 scale each block becomes one pixel, made from its DC coefficient alone.
+        decompressor.stopAfterDc = true;
+        info.buffered_image = TRUE;
+        info.do_block_smoothing = FALSE;
+    }
     if (!RunGuarded(decompressor, CalculateOutputSize))
         return {};
-    if (std::int64_t{info.output_width} * info.output_height * 4 > kMaxBitmapBytes)
+    const std::int64_t outputBytes = std::int64_t{info.output_width} * info.output_height * 4;
+    if (outputBytes > kMaxBitmapBytes)
         return {};
+    if (decompressor.memoryLimit < kMaxBitmapBytes) {
+        // A bounded decode: the bitmap counts against the limit too.
+        if (outputBytes >= decompressor.memoryLimit)
+            return {};
+        info.mem->max_memory_to_use = static_cast<long>(decompressor.memoryLimit - outputBytes);
+    }
 
     QImage image(static_cast<int>(info.output_width), static_cast<int>(info.output_height), QImage::Format_RGB32);
     if (image.isNull())
@@ -278,24 +422,45 @@ QImage Decode(Decompressor& decompressor, const MinimumOutputSize& minimumOutput
 
 bool StartsLikeJpeg(std::span<const std::uint8_t> data)
 {
-    if constexpr (sizeof(std::size_t) > sizeof(unsigned long)) {
-        if (data.size() > std::numeric_limits<unsigned long>::max())
-            return false;  // more than libjpeg's memory source can be told
-    }
     return data.size() >= 2 && data[0] == 0xFF && data[1] == 0xD8;
+}
+
+JpegDecodeResult Run(Decompressor& decompressor, const JpegDecodeOptions& options)
+{
+    JpegDecodeResult result;
+    decompressor.memoryLimit = std::min(options.memoryLimit, kMaxBitmapBytes);
+    result.image = Decode(decompressor, options.minimumOutput, result.fullSize);
+    result.warningCount = decompressor.warningCount;
+    return result;
 }
 
 }  // namespace
 
 JpegDecodeResult DecodeJpeg(std::span<const std::uint8_t> data, const MinimumOutputSize& minimumOutput)
 {
-    JpegDecodeResult result;
+    return DecodeJpeg(data, JpegDecodeOptions{minimumOutput});
+}
+
+JpegDecodeResult DecodeJpeg(std::span<const std::uint8_t> data, const JpegDecodeOptions& options)
+{
     if (!StartsLikeJpeg(data))
-        return result;
-    Decompressor decompressor(data);
-    result.image = Decode(decompressor, minimumOutput, result.fullSize);
-    result.warningCount = decompressor.warningCount;
-    return result;
+        return {};
+    Decompressor decompressor;
+    decompressor.data = data;
+    return Run(decompressor, options);
+}
+
+JpegDecodeResult DecodeJpeg(QIODevice& source, const JpegDecodeOptions& options)
+{
+    const QByteArray start = source.peek(2);
+    if (start.size() < 2 || static_cast<std::uint8_t>(start[0]) != 0xFF || static_cast<std::uint8_t>(start[1]) != 0xD8)
+        return {};
+    Decompressor decompressor;
+    decompressor.device = &source;
+    decompressor.chunk.reset(new (std::nothrow) JOCTET[kChunkBytes]);
+    if (!decompressor.chunk)
+        return {};
+    return Run(decompressor, options);
 }
 
 }  // namespace platform

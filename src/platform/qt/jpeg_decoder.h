@@ -5,10 +5,17 @@
 // kMaxJpegPixels pixels, or an output bitmap of more than kMaxBitmapBytes bytes, fails at once, and so
 // does a progressive file of more than kMaxProgressiveScans scans or whose scans cover more than
 // kMaxScanPasses passes over the picture (plus kFreeScannedBlocks). A damaged file either fails (an
-// error, or data that ends before the picture is complete) or decodes with libjpeg's warnings.
+// error, or data that ends before the picture is complete) or decodes with libjpeg's warnings. Data
+// that is complete but lacks only its end-of-image marker decodes; an arithmetic-coded file cannot be
+// told apart from one cut short there, so it needs its end marker. A progressive picture decoded at
+// 1/8 scale needs only its DC coefficients: decoding stops once their scans are in.
+//
+// A file is read in chunks through a source of its own, never whole. Every allocation is checked,
+// against the memory limit too: what libjpeg allocates and the output bitmap together stay within it.
 // Thread-safe: it keeps no state between calls.
 #pragma once
 
+#include <QIODevice>
 #include <QImage>
 #include <QSize>
 
@@ -26,6 +33,9 @@ inline constexpr int kMaxProgressiveScans = 500;
 // takes about six passes.
 inline constexpr std::int64_t kMaxScanPasses = 16;
 inline constexpr std::int64_t kFreeScannedBlocks = std::int64_t{1} << 22;
+// What a reduced decode (a preview, a thumbnail) may take beyond the idle program, whatever the file
+// claims; a picture that would need more fails.
+inline constexpr std::int64_t kMaxReducedDecodeBytes = std::int64_t{256} << 20;
 
 struct JpegDecodeResult {
     QImage image;          // null on failure; Format_RGB32 otherwise
@@ -38,7 +48,16 @@ struct JpegDecodeResult {
 // empty function, or a size not smaller than the picture, decodes at full size.
 using MinimumOutputSize = std::function<QSize(QSize fullSize)>;
 
+struct JpegDecodeOptions {
+    MinimumOutputSize minimumOutput;
+    // libjpeg's own memory and the output bitmap together; kMaxBitmapBytes is the full-size limit.
+    std::int64_t memoryLimit = kMaxBitmapBytes;
+};
+
 JpegDecodeResult DecodeJpeg(std::span<const std::uint8_t> data,
                             const MinimumOutputSize& minimumOutput = {});
+JpegDecodeResult DecodeJpeg(std::span<const std::uint8_t> data, const JpegDecodeOptions& options);
+// Reads the picture from the source's current position on, in chunks.
+JpegDecodeResult DecodeJpeg(QIODevice& source, const JpegDecodeOptions& options = {});
 
 }  // namespace platform
