@@ -180,9 +180,18 @@ struct ImageToolkit::Impl {
             }
             break;
         }
-        case PictureFormat::Bitmap:
-            image = DecodeBitmap(source, &full);
+        case PictureFormat::Bitmap: {
+            BitmapDecodeOptions options;
+            if (rule) {
+                options.outputSize = [&rule](QSize size) {
+                    const PictureSize wanted = rule({size.width(), size.height()});
+                    return QSize(wanted.width, wanted.height);
+                };
+                options.memoryLimit = kMaxReducedDecodeBytes;
+            }
+            image = DecodeBitmap(source, &full, options);
             break;
+        }
         case PictureFormat::Icon:
             image = DecodeIcon(source, &full);
             break;

@@ -6,7 +6,11 @@
 // picture must also not depend on what the memory it was decoded into held before: a pixel that
 // the file does not describe must not show leftovers of the heap.
 #include "platform/application.h"
+#include "platform/bitmap_decoder.h"
 #include "platform/image_toolkit.h"
+
+#include <QFile>
+#include <QImageReader>
 
 #include <gtest/gtest.h>
 #include <malloc.h>
@@ -265,6 +269,96 @@ TEST_P(CorpusTest, GivesWhatTheManifestSays)
     }
 }
 
+// The header fields that say how a bitmap stores its pixels.
+struct StoredAs {
+    int bits = 0;
+    int compression = -1;
+};
+
+StoredAs StorageOf(const std::vector<std::uint8_t>& bytes)
+{
+    auto at = [&](std::size_t offset, int length) {
+        std::uint32_t value = 0;
+        for (int i = length - 1; i >= 0; --i)
+            value = value << 8 | (offset + i < bytes.size() ? bytes[offset + i] : 0);
+        return value;
+    };
+    if (bytes.size() < 30)
+        return {};
+    if (at(14, 4) == 12)
+        return {static_cast<int>(at(24, 2)), 0};
+    return {static_cast<int>(at(28, 2)), static_cast<int>(at(30, 4))};
+}
+
+bool IsBitmap(const CorpusFile& file)
+{
+    return file.name.starts_with("bmp-") && file.fromFile.decodes;
+}
+
+// Every bitmap of the corpus that decodes, read whole by the program's reader, read whole by Qt's,
+// and streamed through the shrink of a preview.
+class CorpusBitmapTest : public ::testing::TestWithParam<CorpusFile> {};
+
+TEST_P(CorpusBitmapTest, StreamedShrinkMatchesTheWholePictureShrunk)
+{
+    const CorpusFile& file = GetParam();
+    SCOPED_TRACE(file.name + ": " + file.what);
+    const fs::path path = kCorpusDir / "files" / file.name;
+    QFile whole(QString::fromStdString(path.string()));
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    QSize fullSize;
+    const QImage picture = platform::DecodeBitmap(whole, &fullSize);
+    ASSERT_FALSE(picture.isNull());
+    ASSERT_EQ(fullSize, picture.size());
+
+    const platform::PictureSize third = Third({picture.width(), picture.height()});
+    const QImage expected = platform::ShrinkByAreas(picture, QSize(third.width, third.height));
+    ASSERT_FALSE(expected.isNull());
+    platform::ImageToolkit images;
+    ASSERT_NE(images.LoadFromFile(kSlot, path.string(), Third), nullptr);
+    ASSERT_EQ(images.Width(), expected.width());
+    ASSERT_EQ(images.Height(), expected.height());
+    std::size_t differing = 0;
+    for (int y = 0; y < expected.height(); ++y) {
+        for (int x = 0; x < expected.width(); ++x) {
+            const QRgb pixel = expected.pixel(x, y);
+            differing += images.PixelAt(x, y) != platform::MakeColour(qRed(pixel), qGreen(pixel), qBlue(pixel)) ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(differing, 0u) << "pixels of the streamed shrink that differ";
+}
+
+// Where the pixels are palette indices, 24-bit colours or 8-bit channels of 32 bits, the program's
+// reader gives exactly what Qt's reader gives; 16 bits and bit fields it widens to the full range,
+// which Qt's does not.
+TEST_P(CorpusBitmapTest, ProgramsReaderMatchesQtsWhereQtsIsRight)
+{
+    const CorpusFile& file = GetParam();
+    SCOPED_TRACE(file.name + ": " + file.what);
+    const fs::path path = kCorpusDir / "files" / file.name;
+    const StoredAs stored = StorageOf(ReadBytes(path));
+    if (stored.compression != 0 || stored.bits == 16)
+        GTEST_SKIP() << "run-length data (Qt's reader for both) or 16 bits";
+    QFile ours(QString::fromStdString(path.string()));
+    ASSERT_TRUE(ours.open(QIODevice::ReadOnly));
+    QSize fullSize;
+    const QImage picture = platform::DecodeBitmap(ours, &fullSize);
+    QImageReader reader(QString::fromStdString(path.string()), "bmp");
+    const QImage fromQt = reader.read().convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(fromQt.isNull());
+    EXPECT_EQ(picture, fromQt);
+}
+
+std::vector<CorpusFile> Bitmaps()
+{
+    std::vector<CorpusFile> bitmaps;
+    for (const CorpusFile& file : ReadManifest()) {
+        if (IsBitmap(file))
+            bitmaps.push_back(file);
+    }
+    return bitmaps;
+}
+
 std::string TestName(const ::testing::TestParamInfo<CorpusFile>& info)
 {
     std::string name = info.param.name;
@@ -273,6 +367,7 @@ std::string TestName(const ::testing::TestParamInfo<CorpusFile>& info)
 }
 
 INSTANTIATE_TEST_SUITE_P(Corpus, CorpusTest, ::testing::ValuesIn(ReadManifest()), TestName);
+INSTANTIATE_TEST_SUITE_P(Corpus, CorpusBitmapTest, ::testing::ValuesIn(Bitmaps()), TestName);
 
 // The manifest and the folder must not drift apart: a file without a row would never be checked,
 // a row without a file would fail only as a missing file.

@@ -567,10 +567,11 @@ patched bmp-20000x20000.bmp "$good" 18 "$(le32 20000)$(le32 20000)" fail fail \
     "20000 x 20000: 400 megapixels, over the limit, with 61 x 47 pixels of data"
 patched bmp-10000x10000.bmp "$good" 18 "$(le32 10000)$(le32 10000)" fail fail \
     "10000 x 10000: within the limit, with 61 x 47 pixels of data"
-# The reader only ever moves forward to the pixel offset; an offset behind the headers or past the
-# end leaves it reading the pixels right behind the colour table, where they are in these files.
-patched bmp-pixel-offset-past-end.bmp "$good" 10 "$(le32 0x7fff0000)" "ok 61x47" "ok 61x47" \
-    "pixel offset far past the end, not followed"
+# The reader only ever moves forward to the pixel offset; an offset behind the headers leaves it
+# reading the pixels right behind the colour table, where they are in these files. An offset past the
+# end of the file leaves no pixels at all.
+patched bmp-pixel-offset-past-end.bmp "$good" 10 "$(le32 0x7fff0000)" fail fail \
+    "pixel offset far past the end: no pixels"
 patched bmp-pixel-offset-0.bmp "$good" 10 "$(le32 0)" "ok 61x47" "ok 61x47" "pixel offset 0, not followed"
 patched bmp-pixel-offset-negative.bmp "$good" 10 "$(le32 0xfffffff0)" "ok 61x47" "ok 61x47" \
     "pixel offset -16, not followed"
