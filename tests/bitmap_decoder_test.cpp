@@ -1,4 +1,4 @@
-#include "platform/bitmap_decoder.h"
+#include "platform/qt/bitmap_decoder.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 // picture must also not depend on what the memory it was decoded into held before: a pixel that
 // the file does not describe must not show leftovers of the heap.
 #include "platform/application.h"
-#include "platform/bitmap_decoder.h"
+#include "platform/qt/bitmap_decoder.h"
 #include "platform/image_toolkit.h"
 
 #include <QFile>

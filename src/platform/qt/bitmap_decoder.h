@@ -7,7 +7,7 @@
 // Thread-safe: nothing is kept between calls.
 #pragma once
 
-#include "platform/jpeg_decoder.h"
+#include "platform/qt/jpeg_decoder.h"
 
 #include <QIODevice>
 #include <QImage>
