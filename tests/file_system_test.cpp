@@ -1,5 +1,7 @@
 #include "platform/file_system.h"
 
+#include "temp_folder.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -21,32 +23,9 @@ namespace {
 using platform::DirectorySearch;
 using platform::EntryKind;
 
-class TempFolder {
+// A temporary folder with the kinds of entry a search meets.
+class SearchFolder : public TempFolder {
 public:
-    TempFolder()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "fs-test-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr)
-            throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
-    }
-    ~TempFolder()
-    {
-        std::error_code ignored;
-        std::filesystem::permissions(path_, std::filesystem::perms::owner_all, ignored);
-        std::filesystem::remove_all(path_, ignored);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-
-    const std::string& Path() const { return path_; }
-    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
-    void Write(const std::string& name, const std::string& content) const
-    {
-        std::ofstream(*this / name, std::ios::binary) << content;
-    }
-    // A file of the given length that takes no space on disk.
     void WriteSparse(const std::string& name, off_t length) const
     {
         const int file = ::open((*this / name).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -59,9 +38,6 @@ public:
     {
         ASSERT_EQ(::symlink(target.c_str(), (*this / name).c_str()), 0);
     }
-
-private:
-    std::string path_;
 };
 
 // Every entry a search yields, by name, with its kind; checks that no name comes twice.
@@ -75,7 +51,7 @@ std::map<std::string, EntryKind> ListAll(DirectorySearch& search)
 
 TEST(FileSize, GivesLowThirtyTwoBitsOfTheSizeAndMarksMissingAndFolders)
 {
-    TempFolder folder;
+    SearchFolder folder;
     folder.Write("empty.jpg", "");
     folder.Write("thousand.jpg", std::string(1000, 'x'));
     folder.WriteSparse("four-gib-and-five.jpg", (off_t{1} << 32) + 5);
@@ -114,7 +90,7 @@ TEST(FileSize, GivesLowThirtyTwoBitsOfTheSizeAndMarksMissingAndFolders)
 
 TEST(ReadWholeFile, ReturnsTheBytesExactlyIncludingNuls)
 {
-    TempFolder folder;
+    SearchFolder folder;
     const std::string content("a\0b\r\n\xff\0", 7);
     folder.Write("data.bin", content);
     folder.Write("empty.ini", "");
@@ -137,7 +113,7 @@ TEST(ReadWholeFile, ReadsPastAStatedSizeThatIsTooSmall)
 
 TEST(ReadWholeFile, RefusesWhatIsNotARegularFileAndTellsAFileOver64MiBApart)
 {
-    TempFolder folder;
+    SearchFolder folder;
     folder.MakeFolder("sub");
     ASSERT_EQ(::mkfifo((folder / "pipe").c_str(), 0600), 0);
     constexpr off_t kLimit = off_t{64} << 20;
@@ -188,7 +164,7 @@ protected:
         folder_.Link("dangling.jpg", folder_ / "gone");
     }
 
-    TempFolder folder_;
+    SearchFolder folder_;
 };
 
 TEST_F(DirectorySearchTest, MatchesWithoutRegardToCaseAndTellsFoldersFromFiles)
@@ -237,7 +213,7 @@ TEST(ListsBefore, LettersWithoutRegardToCaseThenBytes)
 
 TEST(DirectorySearch, HandsOutTheMatchesSortedByName)
 {
-    TempFolder folder;
+    SearchFolder folder;
     // Made in reverse, so that the system's own order (creation or hash order) is no help.
     const std::vector<std::string> sorted = {"_first.jpg", "a.jpg", "B.jpg", "IMG_0001.JPG", "img_0001.jpg",
                                              "img_0002.jpg", "Z.jpg"};
@@ -343,7 +319,7 @@ TEST(DirectorySearch, FolderWithoutReadPermissionDoesNotStart)
 {
     if (::geteuid() == 0)
         GTEST_SKIP() << "root reads every folder";
-    TempFolder folder;
+    SearchFolder folder;
     folder.Write("a.jpg", "");
     ASSERT_EQ(::chmod(folder.Path().c_str(), 0300), 0);
     DirectorySearch search;
@@ -352,7 +328,7 @@ TEST(DirectorySearch, FolderWithoutReadPermissionDoesNotStart)
 
 TEST(DirectorySearch, ListsTenThousandEntriesQuickly)
 {
-    TempFolder folder;
+    SearchFolder folder;
     for (int i = 0; i < 10'000; ++i) {
         const std::string name = "picture-" + std::to_string(i) + (i % 2 == 0 ? ".JPG" : ".txt");
         const int file = ::open((folder / name).c_str(), O_WRONLY | O_CREAT, 0600);

@@ -1,5 +1,7 @@
 #include "app/preference_file.h"
 
+#include "temp_folder.h"
+
 #include <gtest/gtest.h>
 
 #include <clocale>
@@ -7,7 +9,6 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
-#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -114,23 +115,12 @@ constexpr LookupCase kLookupCases[] = {
 
 class PreferenceFileTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        folder_ = std::filesystem::temp_directory_path() /
-                  ("preference_file_test_" + std::to_string(std::random_device{}()));
-        std::filesystem::create_directories(folder_);
-    }
-    void TearDown() override { std::filesystem::remove_all(folder_); }
-
     std::string Write(const std::string& name, std::string_view content) const {
-        const std::filesystem::path path = folder_ / name;
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out.write(content.data(), static_cast<std::streamsize>(content.size()));
-        out.close();
-        EXPECT_TRUE(out) << "could not write " << path;
-        return path.string();
+        EXPECT_TRUE(folder_.Write(name, content)) << "could not write " << folder_ / name;
+        return folder_ / name;
     }
 
-    std::string MissingPath() const { return (folder_ / "missing.ini").string(); }
+    std::string MissingPath() const { return folder_ / "missing.ini"; }
 
     static void ExpectLookup(const app::PreferenceFile& file, const std::string& key, Lookup lookup,
                              float number, std::string_view text) {
@@ -141,7 +131,7 @@ protected:
         }
     }
 
-    std::filesystem::path folder_;
+    TempFolder folder_;
 };
 
 TEST_F(PreferenceFileTest, LookupRules) {

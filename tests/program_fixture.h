@@ -7,6 +7,7 @@
 #include "interaction/event_loop.h"
 #include "platform/threads.h"
 #include "scripted_dialogs.h"
+#include "temp_folder.h"
 
 #include <QApplication>
 #include <QWidget>
@@ -23,36 +24,24 @@
 // The current folder moves to a fresh temporary folder for the object's lifetime.
 class TemporaryCurrentFolder {
 public:
-    TemporaryCurrentFolder()
-        : previous_(std::filesystem::current_path()),
-          folder_(std::filesystem::temp_directory_path() /
-                  ("bildkranz-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++)))
+    TemporaryCurrentFolder() : previous_(std::filesystem::current_path()), path_(folder_.Path())
     {
-        std::filesystem::create_directories(folder_);
-        std::filesystem::current_path(folder_);
+        std::filesystem::current_path(path_);
     }
-    ~TemporaryCurrentFolder()
-    {
-        std::filesystem::current_path(previous_);
-        std::error_code ignored;
-        std::filesystem::remove_all(folder_, ignored);
-    }
-    const std::filesystem::path& Path() const { return folder_; }
+    ~TemporaryCurrentFolder() { std::filesystem::current_path(previous_); }
+    const std::filesystem::path& Path() const { return path_; }
 
-    void Write(const std::string& name, const std::string& bytes) const
-    {
-        std::ofstream(folder_ / name, std::ios::binary) << bytes;
-    }
+    void Write(const std::string& name, const std::string& bytes) const { folder_.Write(name, bytes); }
     void CopyShippedDataFiles() const
     {
         for (const char* name : {"skin.ini", "deutsch.dat", "english.dat"})
-            std::filesystem::copy_file(std::filesystem::path(BILDKRANZ_DATA_DIR) / name, folder_ / name);
+            std::filesystem::copy_file(std::filesystem::path(BILDKRANZ_DATA_DIR) / name, path_ / name);
     }
 
 private:
-    inline static int counter_ = 0;
     std::filesystem::path previous_;
-    std::filesystem::path folder_;
+    TempFolder folder_;
+    std::filesystem::path path_;
 };
 
 class ProgramFixture : public ::testing::Test {

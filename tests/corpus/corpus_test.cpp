@@ -8,6 +8,7 @@
 #include "platform/application.h"
 #include "platform/qt/bitmap_decoder.h"
 #include "platform/image_toolkit.h"
+#include "../temp_folder.h"
 
 #include <QFile>
 #include <QImageReader>
@@ -96,31 +97,6 @@ bool IsFolder(const CorpusFile& file)
     return !file.name.empty() && file.name.back() == '/';
 }
 
-// A folder that lives as long as the test: a corpus entry that is a folder is made in it, since the
-// repository cannot keep an empty one.
-class ScratchFolder {
-public:
-    ScratchFolder()
-    {
-        std::string pattern = (fs::temp_directory_path() / "corpus-XXXXXX").string();
-        if (mkdtemp(pattern.data()))
-            path_ = pattern;
-    }
-    ~ScratchFolder()
-    {
-        std::error_code ignored;
-        if (!path_.empty())
-            fs::remove_all(path_, ignored);
-    }
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-
-    const fs::path& Path() const { return path_; }
-
-private:
-    fs::path path_;
-};
-
 // Exactly the file's bytes in a buffer of exactly that size, so that a read past the end is a
 // heap overflow that AddressSanitizer reports.
 std::vector<std::uint8_t> ReadBytes(const fs::path& path)
@@ -202,11 +178,12 @@ TEST_P(CorpusTest, GivesWhatTheManifestSays)
     SCOPED_TRACE(file.name + ": " + file.what);
     ASSERT_TRUE(file.fromFile.valid && file.fromMemory.valid) << "unreadable expectation in manifest.tsv";
 
-    ScratchFolder scratch;
+    // A corpus entry that is a folder is made in a temporary one, since the repository cannot keep
+    // an empty folder.
+    TempFolder scratch;
     fs::path path = kCorpusDir / "files" / file.name;
     if (IsFolder(file)) {
-        ASSERT_FALSE(scratch.Path().empty());
-        path = scratch.Path() / file.name;
+        path = scratch / file.name;
         ASSERT_TRUE(fs::create_directory(path));
     } else {
         ASSERT_TRUE(fs::is_regular_file(path)) << path;
