@@ -10,6 +10,6 @@ int main(int argc, char** argv)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     ::testing::InitGoogleTest(&argc, argv);
-    platform::Application application("unit_tests");
+    platform::Application application("bildkranz_tests");
     return RUN_ALL_TESTS();
 }
