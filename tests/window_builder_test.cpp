@@ -7,13 +7,19 @@
 #include "platform/qt/native_image.h"
 
 #include <QComboBox>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
+#include <QStyle>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
 
@@ -309,6 +315,34 @@ TEST_F(WindowBuilderTest, ButtonsFieldsAndSpinsShowTheirStartTexts)
         EXPECT_EQ(field->text(), QStringLiteral("4"));
     }
     EXPECT_TRUE(qobject_cast<QPlainTextEdit*>(Widget(24))->toPlainText().isEmpty());
+}
+
+// The gadget table was laid out for an 8-point interface font with Tahoma's metrics: with it the
+// seven tabs fit the panel's width, the column titles their columns, and every size text up to
+// "99999.99" (a photo of about 100 MB) the 60-pixel "KB" column without being cut.
+TEST_F(WindowBuilderTest, WidgetsUseTheEightPointInterfaceFontInWhichTheLayoutFits)
+{
+    auto* list = qobject_cast<QTableWidget*>(Widget(app::gadget::kPictureList));
+    ASSERT_NE(list, nullptr);
+    const double dpi = QGuiApplication::primaryScreen()->logicalDotsPerInchY();
+    EXPECT_EQ(list->font().family(), QStringLiteral("Tahoma"));
+    EXPECT_EQ(list->font().pixelSize(), qRound(8 * dpi / 72.0));
+    EXPECT_EQ(QFontInfo(list->font()).family(), QStringLiteral("Tahoma"));  // the face is there
+
+    // A cell's text keeps this margin on either side; wider text is cut with "...".
+    const int margin = list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1;
+    const QFontMetrics metrics = list->fontMetrics();
+    for (const char* size : {"99999.99", "16384.00", "-0.00"})
+        EXPECT_LE(metrics.horizontalAdvance(QString::fromLatin1(size)) + 2 * margin, list->columnWidth(1)) << size;
+    for (int column = 0; column < list->columnCount(); ++column) {
+        const QString title = list->horizontalHeaderItem(column)->text();
+        EXPECT_LE(metrics.horizontalAdvance(title) + 2 * margin, list->columnWidth(column)) << title.toStdString();
+    }
+
+    auto* tabs = qobject_cast<QTabWidget*>(Widget(0));
+    ASSERT_NE(tabs, nullptr);
+    const QRect lastTab = tabs->tabBar()->tabRect(tabs->count() - 1);
+    EXPECT_LE(lastTab.right(), tabs->width() - 1);
 }
 
 TEST_F(WindowBuilderTest, SpinsStopAtOneAndEight)

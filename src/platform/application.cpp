@@ -1,6 +1,9 @@
 #include "platform/application.h"
 
 #include <QApplication>
+#include <QFont>
+#include <QFontDatabase>
+#include <QScreen>
 #include <QSettings>
 
 #include <malloc.h>
@@ -28,6 +31,30 @@ void ReturnLargeBuffersToTheSystem()
     mallopt(M_MMAP_THRESHOLD, kLargeBuffer);
 }
 
+// The window's gadget table was laid out for the system's 8-point interface font, a face with
+// Tahoma's metrics: in it the tab row, the column titles and every size text up to "99999.99" fit.
+// Debian ships a metric copy of Tahoma with the Windows emulator's fonts (fonts-wine), in a folder
+// that fontconfig does not search, so the program registers the file itself. Without either the
+// toolkit's own default font stays.
+void UseTheInterfaceFont()
+{
+    constexpr int kPoints = 8;
+    QString family = QStringLiteral("Tahoma");
+    if (!QFontDatabase::hasFamily(family)) {
+        const int added = QFontDatabase::addApplicationFont(QStringLiteral("/usr/share/wine/fonts/tahoma.ttf"));
+        const QStringList families = QFontDatabase::applicationFontFamilies(added);
+        if (families.isEmpty())
+            return;
+        family = families.first();
+    }
+    QFont font(family);
+    // Points to pixels as the label fonts do: the character height at the screen's logical dpi.
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const double dpi = screen ? screen->logicalDotsPerInchY() : 96.0;
+    font.setPixelSize(qRound(kPoints * dpi / 72.0));
+    QApplication::setFont(font);
+}
+
 }  // namespace
 
 struct Application::Impl {
@@ -37,6 +64,7 @@ struct Application::Impl {
         ReturnLargeBuffersToTheSystem();
         KeepToolkitSettingsOutOfFiles();
         application = std::make_unique<QApplication>(argumentCount, arguments);
+        UseTheInterfaceFont();
     }
 
     QByteArray name;

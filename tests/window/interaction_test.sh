@@ -45,7 +45,7 @@ xdotool search --onlyvisible --name "^Verzeichnis\$" >/dev/null && fail "the fol
 before=$(mktemp --suffix=.png)
 shoot "$before"
 # Three rows: the JPEG first, the BMP, then the PNG; the rows are white, the empty list below too.
-click 71 114  # the first row
+click 71 107  # the first row
 after=$(mktemp --suffix=.png)
 shoot "$after"
 read -r r g b < <(rgb_at "$after" 588 158)
@@ -53,14 +53,14 @@ near "$r" "$g" "$b" 200 30 40 || fail "the preview pane shows $r $g $b, not the 
 read -r r g b < <(rgb_at "$after" 588 $((158 - 80)))
 near "$r" "$g" "$b" 255 255 255 || fail "above the 150-pixel-high preview the pane should stay white ($r $g $b)"
 
-click 71 131  # the second row: a BMP 600 x 800, shown 112 x 150
+click 71 122  # the second row: a BMP 600 x 800, shown 112 x 150
 shoot "$after"
 read -r r g b < <(rgb_at "$after" 588 158)
 near "$r" "$g" "$b" 20 160 40 || fail "the preview pane shows $r $g $b, not the green bitmap"
 read -r r g b < <(rgb_at "$after" $((588 - 70)) 158)
 near "$r" "$g" "$b" 255 255 255 || fail "the 112-pixel-wide preview is too wide ($r $g $b)"
 
-click 71 148  # the PNG: the pane empties
+click 71 137  # the PNG: the pane empties
 shoot "$after"
 read -r r g b < <(rgb_at "$after" 588 158)
 near "$r" "$g" "$b" 255 255 255 || fail "a PNG row should empty the pane ($r $g $b)"

@@ -34,7 +34,7 @@ wait_for_window "Verzeichnis" >/dev/null || fail "no folder dialog"
 xdotool type --delay 10 "$pictures"
 xdotool key Return
 sleep 1
-for row in 114 131 148 165; do click 71 "$row"; done
+for row in 107 122 137 152; do click 71 "$row"; done
 click 129 65                        # English
 click 106 65                        # German
 click 610 533                       # the first colour swatch
@@ -45,7 +45,7 @@ click 610 552                       # the second swatch
 wait_for_window "Select Color" >/dev/null || fail "no colour dialog for the second swatch"
 xdotool key Escape
 sleep 0.5
-click 463 13                        # the tab with the target folder
+click 390 13                        # the tab with the target folder
 click 325 173                       # "..."
 wait_for_window "Verzeichnis" >/dev/null || fail "no folder dialog for the target"
 xdotool type --delay 10 "$pictures"
