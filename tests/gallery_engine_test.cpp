@@ -1,0 +1,684 @@
+// The gallery engine on real files in scratch folders: pages and grids, sizes, orientation, names,
+// escaping, the record and reruns, stopping and cleaning up, pictures left out, metadata dropped.
+#include "gallery/engine.h"
+#include "gallery/layout.h"
+#include "gallery/record.h"
+#include "gallery/status_text.h"
+#include "gallery_test_support.h"
+
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+
+namespace {
+
+using namespace gallery_test;
+using gallery::BoxSize;
+using gallery::GalleryDescription;
+using gallery::GalleryResult;
+using gallery::MakeGallery;
+using gallery::StopReason;
+
+// count small pictures p01.jpg, p02.jpg, ... in folder
+std::vector<std::string> MakePictures(const fs::path& folder, int count, int width = 40, int height = 30)
+{
+    fs::create_directories(folder);
+    const std::vector<std::uint8_t> jpeg = GradientJpeg(width, height);
+    std::vector<std::string> paths;
+    for (int index = 1; index <= count; ++index) {
+        char name[32];
+        std::snprintf(name, sizeof name, "p%02d.jpg", index);
+        WriteBytes(folder / name, jpeg);
+        paths.push_back((folder / name).string());
+    }
+    return paths;
+}
+
+GalleryDescription Describe(const std::vector<std::string>& pictures, const fs::path& target)
+{
+    GalleryDescription description;
+    description.pictures = pictures;
+    description.target = target.string();
+    description.columns = 3;
+    description.rows = 2;
+    description.workers = 4;
+    return description;
+}
+
+bool HasTemporaries(const fs::path& folder)
+{
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        if (entry.path().filename().string().starts_with(".bildkranz-tmp-"))
+            return true;
+    return false;
+}
+
+TEST(GalleryPagesTest, IndexPagesAndGridForPictureCounts)
+{
+    struct Case {
+        const char* name;
+        int pictures;
+        std::vector<int> thumbnailsPerPage;
+    };
+    const Case cases[] = {
+        {"none", 0, {0}}, {"one", 1, {1}}, {"one page full", 6, {6}}, {"one more than a page", 7, {6, 1}},
+        {"three pages", 13, {6, 6, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchFolder scratch;
+        const fs::path target = scratch.Make("out");
+        const GalleryResult result = MakeGallery(Describe(MakePictures(scratch.Path() / "in", c.pictures), target));
+        ASSERT_EQ(result.stop, StopReason::None);
+        EXPECT_EQ(result.pages, static_cast<int>(c.thumbnailsPerPage.size()));
+        EXPECT_EQ(result.picturesWritten, c.pictures);
+        for (std::size_t page = 0; page < c.thumbnailsPerPage.size(); ++page) {
+            const std::string html = ReadText(target / gallery::IndexPageName(static_cast<int>(page)));
+            EXPECT_EQ(Count(html, "<img "), c.thumbnailsPerPage[page]) << "page " << page + 1;
+            const int rowsUsed = (c.thumbnailsPerPage[page] + 2) / 3;
+            EXPECT_EQ(Count(html, "<tr>"), rowsUsed);
+        }
+        EXPECT_FALSE(fs::exists(target / gallery::IndexPageName(static_cast<int>(c.thumbnailsPerPage.size()))));
+        EXPECT_EQ(static_cast<int>(std::distance(fs::directory_iterator(target / "thumbs"), fs::directory_iterator())),
+                  c.pictures);
+    }
+}
+
+TEST(GalleryPagesTest, PicturePagesLinkPreviousNextAndTheirIndexPage)
+{
+    ScratchFolder scratch;
+    const fs::path target = scratch.Make("out");
+    ASSERT_EQ(MakeGallery(Describe(MakePictures(scratch.Path() / "in", 7), target)).stop, StopReason::None);
+    const std::string first = ReadText(target / "pictures/p01.html");
+    EXPECT_NE(first.find("<span class=\"off\">Zurück</span>"), std::string::npos);
+    EXPECT_NE(first.find("href=\"p02.html\" rel=\"next\">Weiter"), std::string::npos);
+    EXPECT_NE(first.find("href=\"../index.html\">Übersicht"), std::string::npos);
+    const std::string last = ReadText(target / "pictures/p07.html");
+    EXPECT_NE(last.find("href=\"p06.html\" rel=\"prev\">Zurück"), std::string::npos);
+    EXPECT_NE(last.find("href=\"../index-2.html\">Übersicht"), std::string::npos);
+    EXPECT_NE(last.find("<img src=\"p07.jpg\" width=\"40\" height=\"30\""), std::string::npos);
+}
+
+TEST(GalleryPagesTest, LanguageCaptionsNavigationAndColours)
+{
+    ScratchFolder scratch;
+    const fs::path target = scratch.Make("out");
+    GalleryDescription description = Describe(MakePictures(scratch.Path() / "in", 2), target);
+    description.language = gallery::Language::English;
+    description.captions = false;
+    description.navigationOnTop = false;
+    description.background = {0x12, 0x34, 0x56};
+    description.text = {255, 300, -4};
+    ASSERT_EQ(MakeGallery(description).stop, StopReason::None);
+    const std::string index = ReadText(target / "index.html");
+    EXPECT_NE(index.find("<html lang=\"en\">"), std::string::npos);
+    EXPECT_EQ(index.find("class=\"caption\""), std::string::npos);
+    EXPECT_LT(index.find("</table>"), index.find("<nav"));
+    const std::string page = ReadText(target / "pictures/p01.html");
+    EXPECT_NE(page.find(">Next</a>"), std::string::npos);
+    EXPECT_NE(page.find(">Index</a>"), std::string::npos);
+    EXPECT_EQ(page.find("Weiter"), std::string::npos);
+    const std::string style = ReadText(target / "style.css");
+    EXPECT_NE(style.find("background: #123456"), std::string::npos);
+    EXPECT_NE(style.find("color: #ffff00"), std::string::npos);
+}
+
+TEST(GalleryLayoutTest, FitInsideKeepsTheRatioAndNeverEnlarges)
+{
+    struct Case {
+        const char* name;
+        BoxSize picture, box, expected;
+    };
+    const Case cases[] = {
+        {"landscape", {4000, 3000}, {1024, 768}, {1024, 768}},
+        {"portrait", {3000, 4000}, {1024, 768}, {576, 768}},
+        {"wider than the box", {4000, 1000}, {1024, 768}, {1024, 256}},
+        {"smaller than the box", {800, 600}, {1024, 768}, {800, 600}},
+        {"exactly the box", {1024, 768}, {1024, 768}, {1024, 768}},
+        {"one pixel wide", {1, 4000}, {1024, 768}, {1, 768}},
+        {"one pixel high", {4000, 1}, {160, 120}, {160, 1}},
+        {"thumbnail of a portrait picture", {576, 768}, {160, 120}, {90, 120}},
+        {"odd ratio rounds", {1000, 333}, {100, 75}, {100, 33}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const BoxSize fitted = gallery::FitInside(c.picture, c.box);
+        EXPECT_EQ(fitted.width, c.expected.width);
+        EXPECT_EQ(fitted.height, c.expected.height);
+    }
+}
+
+TEST(GalleryEngineTest, WrittenSizesFollowTheBoxes)
+{
+    struct Case {
+        const char* name;
+        BoxSize source, picture, thumbnail;
+    };
+    const Case cases[] = {
+        {"landscape", {400, 300}, {200, 150}, {40, 30}},
+        {"portrait", {300, 400}, {113, 150}, {23, 30}},
+        {"small: kept", {64, 48}, {64, 48}, {40, 30}},
+        {"one pixel wide", {1, 700}, {1, 150}, {1, 30}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchFolder scratch;
+        WriteBytes(scratch / "a.jpg", GradientJpeg(c.source.width, c.source.height));
+        GalleryDescription description = Describe({scratch / "a.jpg"}, scratch.Make("out"));
+        description.pictureSize = {200, 150};
+        description.thumbnailSize = {40, 30};
+        ASSERT_EQ(MakeGallery(description).stop, StopReason::None);
+        const auto picture = DecodeFile(scratch.Path() / "out/pictures/a.jpg");
+        const auto thumbnail = DecodeFile(scratch.Path() / "out/thumbs/a.jpg");
+        EXPECT_EQ(picture.width, c.picture.width);
+        EXPECT_EQ(picture.height, c.picture.height);
+        EXPECT_EQ(thumbnail.width, c.thumbnail.width);
+        EXPECT_EQ(thumbnail.height, c.thumbnail.height);
+    }
+}
+
+// A 32 x 16 picture (whole 16 x 16 blocks) in four coloured quarters: red, green / blue, white.
+std::vector<std::uint8_t> QuartersJpeg()
+{
+    const auto buffer = Draw(32, 16, [](int x, int y) {
+        if (y < 8)
+            return x < 16 ? platform::MakePixel(255, 0, 0) : platform::MakePixel(0, 255, 0);
+        return x < 16 ? platform::MakePixel(0, 0, 255) : platform::MakePixel(255, 255, 255);
+    });
+    return *platform::EncodeJpeg(buffer, 95);
+}
+
+char ColourAt(const platform::PixelBuffer& picture, int x, int y)
+{
+    const std::uint32_t pixel = picture.Row(y)[x];
+    const int red = platform::RedOfPixel(pixel), green = platform::GreenOfPixel(pixel), blue = platform::BlueOfPixel(pixel);
+    if (red > 200 && green > 200 && blue > 200)
+        return 'W';
+    if (red > 200 && green < 60 && blue < 60)
+        return 'R';
+    if (green > 200 && red < 60 && blue < 60)
+        return 'G';
+    if (blue > 200 && red < 60 && green < 60)
+        return 'B';
+    return '?';
+}
+
+// The corners top-left, top-right, bottom-left, bottom-right.
+std::string Corners(const platform::PixelBuffer& picture)
+{
+    const int right = picture.width - 2, bottom = picture.height - 2;
+    return {ColourAt(picture, 1, 1), ColourAt(picture, right, 1), ColourAt(picture, 1, bottom),
+            ColourAt(picture, right, bottom)};
+}
+
+TEST(GalleryEngineTest, EveryExifOrientationEndsUpright)
+{
+    const char* const expected[] = {"RGBW", "GRWB", "WBGR", "BWRG", "RBGW", "BRWG", "WGBR", "GWRB"};
+    for (const bool original : {false, true}) {
+        for (int orientation = 1; orientation <= 8; ++orientation) {
+            SCOPED_TRACE((original ? "original size, orientation " : "fitted, orientation ") + std::to_string(orientation));
+            ScratchFolder scratch;
+            WriteBytes(scratch / "q.jpg", WithExif(QuartersJpeg(), orientation, false));
+            GalleryDescription description = Describe({scratch / "q.jpg"}, scratch.Make("out"));
+            description.originalSize = original;
+            description.thumbnailSize = {100, 100};
+            ASSERT_EQ(MakeGallery(description).stop, StopReason::None);
+            const bool turned = orientation >= 5;
+            for (const char* file : {"out/pictures/q.jpg", "out/thumbs/q.jpg"}) {
+                const auto picture = DecodeFile(scratch.Path() / file);
+                ASSERT_EQ(picture.width, turned ? 16 : 32) << file;
+                ASSERT_EQ(picture.height, turned ? 32 : 16) << file;
+                EXPECT_EQ(Corners(picture), expected[orientation - 1]) << file;
+            }
+        }
+    }
+}
+
+TEST(GalleryEngineTest, OriginalSizeJpegIsALosslessCopyWithoutMetadata)
+{
+    ScratchFolder scratch;
+    const std::vector<std::uint8_t> plain = QuartersJpeg();
+    WriteBytes(scratch / "q.jpg", WithExif(plain, 1, true));
+    GalleryDescription description = Describe({scratch / "q.jpg"}, scratch.Make("out"));
+    description.originalSize = true;
+    ASSERT_EQ(MakeGallery(description).stop, StopReason::None);
+    // Same coefficients: the copy decodes to exactly the pixels of the source.
+    const auto copy = DecodeFile(scratch.Path() / "out/pictures/q.jpg");
+    const auto source = platform::DecodePictureForGallery(plain).pixels;
+    ASSERT_EQ(copy.width, source.width);
+    for (int y = 0; y < source.height; ++y)
+        ASSERT_TRUE(std::equal(source.Row(y), source.Row(y) + source.width, copy.Row(y))) << "row " << y;
+}
+
+TEST(GalleryEngineTest, NoWrittenJpegCarriesExifOrGps)
+{
+    for (const bool original : {false, true}) {
+        SCOPED_TRACE(original ? "original size" : "fitted");
+        ScratchFolder scratch;
+        WriteBytes(scratch / "gps.jpg", WithExif(GradientJpeg(64, 48), 6, true));
+        GalleryDescription description = Describe({scratch / "gps.jpg"}, scratch.Make("out"));
+        description.originalSize = original;
+        ASSERT_EQ(MakeGallery(description).stop, StopReason::None);
+        for (const char* file : {"out/pictures/gps.jpg", "out/thumbs/gps.jpg"}) {
+            const std::vector<std::uint8_t> bytes = ReadBytes(scratch.Path() / file);
+            const std::vector<int> markers = MarkersOf(bytes);
+            ASSERT_FALSE(markers.empty());
+            for (const int marker : markers)
+                EXPECT_TRUE(marker == 0xe0 || marker == 0xdb || marker == 0xc4 || marker == 0xc0 || marker == 0xda ||
+                            marker == 0xdd)
+                    << file << " has marker " << std::hex << marker;
+            const std::string text(bytes.begin(), bytes.end());
+            EXPECT_EQ(text.find("Exif"), std::string::npos) << file;
+        }
+    }
+}
+
+TEST(GalleryNamesTest, SafeNames)
+{
+    struct Case {
+        const char* name;
+        std::string fileName, expected;
+    };
+    const Case cases[] = {
+        {"plain", "IMG_0001", "IMG_0001"},
+        {"characters some systems forbid", "<>&\"'#?% x", "__&_'#_% x"},
+        {"trailing dots and spaces", "name. . ", "name"},
+        {"leading dot", ".hidden", "_hidden"},
+        {"non-ASCII kept", "Straße Ärger", "Straße Ärger"},
+        {"bytes that are not UTF-8", "a\xff\xfe" "b", "a__b"},
+        {"control bytes and backslash", "a\tb\\c\x7f", "a_b_c_"},
+        {"a Windows device", "CON", "_CON"},
+        {"a Windows device with more", "com1.old", "_com1.old"},
+        {"nothing left", "...", "picture"},
+        {"long ASCII cut", std::string(300, 'x'), std::string(gallery::kMaxNameBytes, 'x')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(gallery::SafeName(c.fileName), c.expected);
+    }
+    std::string longUmlauts;
+    for (int count = 0; count < 100; ++count)
+        longUmlauts += "ä";
+    const std::string cut = gallery::SafeName(longUmlauts);
+    EXPECT_EQ(cut.size(), gallery::kMaxNameBytes);  // 60 whole two-byte characters
+    EXPECT_EQ(cut, longUmlauts.substr(0, gallery::kMaxNameBytes));
+}
+
+TEST(GalleryNamesTest, UniqueNamesWithoutRegardToCase)
+{
+    const std::vector<std::string> names =
+        gallery::UniqueNames({"IMG_0001", "IMG_0001", "img_0001", "IMG_0001-2", "b"}, {"", "", "", "", ""});
+    EXPECT_EQ(names, (std::vector<std::string>{"IMG_0001", "IMG_0001-2", "img_0001-3", "IMG_0001-2-2", "b"}));
+    // A name kept from an earlier run wins over a later wish for it.
+    EXPECT_EQ(gallery::UniqueNames({"a", "a"}, {"", "a"}), (std::vector<std::string>{"a-2", "a"}));
+}
+
+TEST(GalleryNamesTest, AwkwardFileNamesGiveWorkingLinks)
+{
+    ScratchFolder scratch;
+    fs::create_directories(scratch.Path() / "one");
+    fs::create_directories(scratch.Path() / "two");
+    const std::vector<std::uint8_t> jpeg = GradientJpeg(20, 10);
+    const std::vector<std::string> names = {"one/IMG_0001.jpg", "two/IMG_0001.jpg", "two/a b&'#%.jpg",
+                                            "two/Ärger über.jpg", "two/.dot.jpg", "two/" + std::string(200, 'n') + ".jpg"};
+    std::vector<std::string> pictures;
+    for (const std::string& name : names) {
+        WriteBytes(scratch.Path() / name, jpeg);
+        pictures.push_back(scratch / name);
+    }
+    const fs::path target = scratch.Make("out");
+    GalleryDescription description = Describe(pictures, target);
+    description.columns = 10;
+    ASSERT_EQ(MakeGallery(description).stop, StopReason::None);
+    EXPECT_TRUE(fs::exists(target / "pictures/IMG_0001.jpg"));
+    EXPECT_TRUE(fs::exists(target / "pictures/IMG_0001-2.jpg"));
+    EXPECT_TRUE(fs::exists(target / "pictures/a b&'#%.html"));
+    EXPECT_TRUE(fs::exists(target / "thumbs/Ärger über.jpg"));
+    EXPECT_TRUE(fs::exists(target / "thumbs/_dot.jpg"));
+    const std::string index = ReadText(target / "index.html");
+    EXPECT_NE(index.find("href=\"pictures/a%20b%26%27%23%25.html\""), std::string::npos);
+    EXPECT_NE(index.find("<div class=\"caption\">a b&amp;&#39;#%</div>"), std::string::npos);
+    EXPECT_NE(index.find("src=\"thumbs/%C3%84rger%20%C3%BCber.jpg\""), std::string::npos);
+    // No absolute path of this machine in any page.
+    for (const std::string& file : FilesUnder(target)) {
+        if (file.ends_with(".html")) {
+            EXPECT_EQ(ReadText(target / file).find(scratch.Path().string()), std::string::npos) << file;
+        }
+    }
+}
+
+TEST(GalleryPagesTest, TitleAndDescriptionAreEscaped)
+{
+    ScratchFolder scratch;
+    const fs::path target = scratch.Make("out");
+    GalleryDescription description = Describe(MakePictures(scratch.Path() / "in", 1), target);
+    description.title = "<script>alert(1)</script> & \"Tom's\"";
+    description.description = "first line\r\nsecond <b>line</b>\nthird";
+    ASSERT_EQ(MakeGallery(description).stop, StopReason::None);
+    const std::string index = ReadText(target / "index.html");
+    EXPECT_EQ(index.find("<script>"), std::string::npos);
+    EXPECT_EQ(index.find("<b>"), std::string::npos);
+    EXPECT_NE(index.find("<h1>&lt;script&gt;alert(1)&lt;/script&gt; &amp; &quot;Tom&#39;s&quot;</h1>"), std::string::npos);
+    EXPECT_NE(index.find("first line<br>\nsecond &lt;b&gt;line&lt;/b&gt;<br>\nthird"), std::string::npos);
+    const std::string page = ReadText(target / "pictures/p01.html");
+    EXPECT_NE(page.find("<title>p01 - &lt;script&gt;"), std::string::npos);
+}
+
+TEST(GalleryRecordTest, RecordReadsBackWhatWasWritten)
+{
+    gallery::GalleryRecord record;
+    record.complete = false;
+    record.files = {"index.html", "thumbs/a\tb.jpg"};
+    record.pictures.push_back({"a\tb", "/x/y\\z\n.jpg", 12, 345, "1024x768/160x120/v1", {4, 3}, {2, 1}, 99, 7});
+    const auto parsed = gallery::ParseRecord(gallery::FormatRecord(record));
+    ASSERT_TRUE(parsed);
+    EXPECT_FALSE(parsed->complete);
+    EXPECT_EQ(parsed->files, record.files);
+    ASSERT_EQ(parsed->pictures.size(), 1u);
+    EXPECT_EQ(parsed->pictures[0].source, "/x/y\\z\n.jpg");
+    EXPECT_EQ(parsed->pictures[0].thumbnailBytes, 7);
+    EXPECT_FALSE(gallery::ParseRecord("some other program's file\n"));
+}
+
+TEST(GalleryRecordTest, EntriesThatPointOutOfTheGalleryAreNotTaken)
+{
+    const auto parsed = gallery::ParseRecord(
+        "bildkranz-gallery 1\nstate\tcomplete\nfile\t../outside.html\nfile\t/etc/passwd\nfile\tpictures/../../x\n"
+        "file\tother/x.jpg\nfile\tthumbs/ok.jpg\nfile\t..\n");
+    ASSERT_TRUE(parsed);
+    EXPECT_EQ(parsed->files, (std::vector<std::string>{"thumbs/ok.jpg"}));
+}
+
+TEST(GalleryRecordTest, RerunReplacesItsOwnFilesAndRemovesStaleOnes)
+{
+    ScratchFolder scratch;
+    const fs::path target = scratch.Make("out");
+    const std::vector<std::string> pictures = MakePictures(scratch.Path() / "in", 8);
+    WriteBytes(target / "notes.txt", {'m', 'i', 'n', 'e'});
+    ASSERT_EQ(MakeGallery(Describe(pictures, target)).stop, StopReason::None);
+    EXPECT_TRUE(fs::exists(target / "index-2.html"));
+
+    const GalleryResult second = MakeGallery(Describe({pictures.begin(), pictures.begin() + 3}, target));
+    ASSERT_EQ(second.stop, StopReason::None);
+    EXPECT_EQ(second.picturesReused, 3);
+    EXPECT_FALSE(fs::exists(target / "index-2.html"));
+    EXPECT_FALSE(fs::exists(target / "pictures/p04.jpg"));
+    EXPECT_FALSE(fs::exists(target / "thumbs/p08.jpg"));
+    EXPECT_EQ(ReadText(target / "notes.txt"), "mine");
+    const std::set<std::string> expected = {".bildkranz-gallery", "index.html", "style.css", "notes.txt",
+        "pictures/p01.html", "pictures/p01.jpg", "pictures/p02.html", "pictures/p02.jpg", "pictures/p03.html",
+        "pictures/p03.jpg", "thumbs/p01.jpg", "thumbs/p02.jpg", "thumbs/p03.jpg"};
+    EXPECT_EQ(FilesUnder(target), expected);
+    const auto record = gallery::ParseRecord(ReadText(target / ".bildkranz-gallery"));
+    ASSERT_TRUE(record);
+    EXPECT_TRUE(record->complete);
+    EXPECT_EQ(record->files.size(), expected.size() - 2);  // neither the record nor the user's file
+}
+
+TEST(GalleryRecordTest, ForeignFileOfAGalleryNameStopsBeforeAnyWrite)
+{
+    struct Case {
+        const char* name;
+        std::string foreign;
+    };
+    const Case cases[] = {
+        {"an index page", "index.html"},
+        {"a thumbnail", "thumbs/p02.jpg"},
+        {"a picture page", "pictures/p01.html"},
+        {"a file where a folder goes", "thumbs"},
+        {"another program's record", ".bildkranz-gallery"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchFolder scratch;
+        const fs::path target = scratch.Make("out");
+        fs::create_directories((target / c.foreign).parent_path());
+        WriteBytes(target / c.foreign, {'u', 's', 'e', 'r'});
+        const std::set<std::string> before = FilesUnder(target);
+        const GalleryResult result = MakeGallery(Describe(MakePictures(scratch.Path() / "in", 3), target));
+        EXPECT_EQ(result.stop, StopReason::Clash);
+        EXPECT_EQ(result.clashes, std::vector<std::string>{c.foreign});
+        EXPECT_EQ(FilesUnder(target), before);
+        EXPECT_EQ(ReadText(target / c.foreign), "user");
+        EXPECT_NE(gallery::ResultText(result, gallery::Language::English).find(c.foreign), std::string::npos);
+    }
+}
+
+TEST(GalleryRecordTest, OnePictureAddedToManyRedoesOnlyThatOne)
+{
+    ScratchFolder scratch;
+    const fs::path target = scratch.Make("out");
+    std::vector<std::string> pictures = MakePictures(scratch.Path() / "in", 200, 320, 240);
+    const std::string added = pictures.back();
+    pictures.pop_back();
+    GalleryDescription description = Describe(pictures, target);
+    description.workers = 0;
+    ASSERT_EQ(MakeGallery(description).stop, StopReason::None);
+    description.pictures.push_back(added);
+    const auto start = std::chrono::steady_clock::now();
+    const GalleryResult result = MakeGallery(description);
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    ASSERT_EQ(result.stop, StopReason::None);
+    EXPECT_EQ(result.picturesWritten, 1);
+    EXPECT_EQ(result.picturesReused, 199);
+    EXPECT_TRUE(fs::exists(target / "pictures/p200.jpg"));
+    RecordProperty("rerun_seconds", std::to_string(took.count()));
+    EXPECT_LT(took.count(), 1.0);
+
+    // A changed source is made again, under its old name.
+    fs::last_write_time(pictures[4], fs::last_write_time(pictures[4]) + std::chrono::seconds(5));
+    const GalleryResult changed = MakeGallery(description);
+    EXPECT_EQ(changed.picturesWritten, 1);
+    EXPECT_EQ(changed.picturesReused, 199);
+    // New settings make every picture again.
+    description.thumbnailSize = {100, 75};
+    EXPECT_EQ(MakeGallery(description).picturesWritten, 200);
+}
+
+TEST(GalleryEngineTest, DamagedVanishedAndForeignPicturesAreLeftOutAndCounted)
+{
+    ScratchFolder scratch;
+    std::vector<std::string> pictures = MakePictures(scratch.Path() / "in", 3);
+    std::vector<std::uint8_t> truncated = GradientJpeg(400, 300);
+    truncated.resize(truncated.size() / 3);
+    WriteBytes(scratch.Path() / "in/damaged.jpg", truncated);
+    WriteBytes(scratch.Path() / "in/text.jpg", {'h', 'e', 'l', 'l', 'o'});
+    pictures.insert(pictures.begin() + 1, scratch / "in/damaged.jpg");
+    pictures.insert(pictures.begin() + 2, scratch / "in/vanished.jpg");
+    pictures.push_back(scratch / "in/text.jpg");
+    const fs::path target = scratch.Make("out");
+    const GalleryResult result = MakeGallery(Describe(pictures, target));
+    ASSERT_EQ(result.stop, StopReason::None);
+    EXPECT_EQ(result.picturesWritten, 3);
+    ASSERT_EQ(result.leftOut.size(), 3u);
+    EXPECT_EQ(result.leftOut[0].reason, gallery::LeftOutReason::Damaged);
+    EXPECT_EQ(result.leftOut[1].reason, gallery::LeftOutReason::Unreadable);
+    EXPECT_EQ(result.leftOut[1].path, scratch / "in/vanished.jpg");
+    EXPECT_EQ(result.leftOut[2].reason, gallery::LeftOutReason::NotAPicture);
+    EXPECT_EQ(Count(ReadText(target / "index.html"), "<img "), 3);
+    EXPECT_NE(ReadText(target / "pictures/p01.html").find("href=\"p02.html\" rel=\"next\""), std::string::npos);
+    EXPECT_EQ(gallery::ResultText(result, gallery::Language::German).substr(0, 17), "3 Bilder, 1 Seite");
+    EXPECT_NE(gallery::ResultText(result, gallery::Language::German).find("3 Bilder nicht lesbar"), std::string::npos);
+    EXPECT_NE(gallery::LeftOutDetails(result, gallery::Language::English).find("vanished.jpg: cannot be read"),
+              std::string::npos);
+}
+
+TEST(GalleryEngineTest, BitmapAndPngPicturesAreEncodedAsJpeg)
+{
+    ScratchFolder scratch;
+    // A 2 x 2 24-bit bitmap, bottom-up: blue, white / red, green.
+    const std::vector<std::uint8_t> bitmap = {
+        'B', 'M', 70, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0, 1, 0, 24, 0,
+        0, 0, 0, 0, 16, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+        255, 0, 0, 255, 255, 255, 0, 0, 0, 0, 255, 0, 0, 255, 0, 0};
+    WriteBytes(scratch / "b.bmp", bitmap);
+    ASSERT_EQ(system(("convert -size 30x20 xc:'#00ff00' " + (scratch / "g.png")).c_str()), 0);
+    const fs::path target = scratch.Make("out");
+    const GalleryResult result = MakeGallery(Describe({scratch / "b.bmp", scratch / "g.png"}, target));
+    ASSERT_EQ(result.stop, StopReason::None);
+    EXPECT_EQ(result.picturesWritten, 2);
+    const auto bmp = DecodeFile(target / "pictures/b.jpg");
+    EXPECT_EQ(bmp.width, 2);
+    const auto png = DecodeFile(target / "pictures/g.jpg");
+    ASSERT_EQ(png.width, 30);
+    EXPECT_EQ(ColourAt(png, 15, 10), 'G');
+}
+
+TEST(GalleryEngineTest, StopRequestRemovesEverythingOfTheNewRun)
+{
+    ScratchFolder scratch;
+    const fs::path target = scratch.Make("out");
+    const std::vector<std::string> pictures = MakePictures(scratch.Path() / "in", 60, 400, 300);
+    // An earlier gallery of the first five stays as it was.
+    ASSERT_EQ(MakeGallery(Describe({pictures.begin(), pictures.begin() + 5}, target)).stop, StopReason::None);
+    const std::set<std::string> before = FilesUnder(target);
+    const std::string indexBefore = ReadText(target / "index.html");
+    std::stop_source stop;
+    GalleryDescription description = Describe(pictures, target);
+    description.thumbnailSize = {80, 60};  // so that nothing is reused
+    description.workers = 2;
+    const GalleryResult result = MakeGallery(
+        description, [&](const gallery::GalleryProgress& progress) { if (progress.picturesDone == 10) stop.request_stop(); },
+        stop.get_token());
+    EXPECT_EQ(result.stop, StopReason::Cancelled);
+    EXPECT_EQ(FilesUnder(target), before);
+    EXPECT_EQ(ReadText(target / "index.html"), indexBefore);
+    EXPECT_FALSE(HasTemporaries(target));
+}
+
+TEST(GalleryEngineTest, LeftoversOfAKilledRunAreClearedAndItsFilesAreNoClash)
+{
+    ScratchFolder scratch;
+    const fs::path target = scratch.Make("out");
+    const std::vector<std::string> pictures = MakePictures(scratch.Path() / "in", 4);
+    // What a run killed while moving its files into place leaves: a pending record that names the
+    // files, some of them there, and temporary files.
+    fs::create_directories(target / "pictures");
+    WriteBytes(target / "pictures/p01.jpg", {1, 2, 3});
+    WriteBytes(target / "pictures/.bildkranz-tmp-abc123", {4, 5, 6});
+    gallery::GalleryRecord pending;
+    pending.complete = false;
+    pending.files = {"pictures/p01.jpg", "pictures/p01.html", "index.html"};
+    const std::string text = gallery::FormatRecord(pending);
+    WriteBytes(target / ".bildkranz-gallery", {text.begin(), text.end()});
+    const GalleryResult result = MakeGallery(Describe(pictures, target));
+    ASSERT_EQ(result.stop, StopReason::None);
+    EXPECT_FALSE(HasTemporaries(target));
+    EXPECT_EQ(DecodeFile(target / "pictures/p01.jpg").width, 40);
+    const auto record = gallery::ParseRecord(ReadText(target / ".bildkranz-gallery"));
+    ASSERT_TRUE(record);
+    EXPECT_TRUE(record->complete);
+}
+
+TEST(GalleryEngineTest, StoppingErrorsAreNamedBeforeAnythingIsWritten)
+{
+    ScratchFolder scratch;
+    const std::vector<std::string> pictures = MakePictures(scratch.Path() / "in", 2);
+    WriteBytes(scratch / "file", {'x'});
+    struct Case {
+        const char* name;
+        std::string target;
+        StopReason expected;
+        const char* english;
+    };
+    const Case cases[] = {
+        {"no folder given", "", StopReason::NoTarget, "No target folder given."},
+        {"missing folder", scratch / "missing", StopReason::FolderMissing, "does not exist"},
+        {"inside a missing folder", scratch / "missing/deeper", StopReason::FolderMissing, "does not exist"},
+        {"a file instead of a folder", scratch / "file", StopReason::NotAFolder, "is not a folder"},
+        {"below a file", scratch / "file/x", StopReason::NotAFolder, "is not a folder"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GalleryDescription description = Describe(pictures, c.target);
+        const GalleryResult result = MakeGallery(description);
+        EXPECT_EQ(result.stop, c.expected);
+        EXPECT_NE(gallery::ResultText(result, gallery::Language::English).find(c.english), std::string::npos);
+        EXPECT_FALSE(gallery::ResultText(result, gallery::Language::German).empty());
+    }
+    GalleryDescription bad = Describe(pictures, scratch.Make("out"));
+    bad.columns = 0;
+    EXPECT_EQ(MakeGallery(bad).stop, StopReason::BadDescription);
+    EXPECT_TRUE(fs::is_empty(scratch.Path() / "out"));
+}
+
+// Folders mounted for the test: a tiny tmpfs that fills up, and a read-only one. Root is needed to
+// mount; elsewhere these cases are skipped.
+class MountedFolder {
+public:
+    MountedFolder(const fs::path& where, const std::string& options, unsigned long flags) : where_(where)
+    {
+        fs::create_directories(where);
+        mounted_ = ::mount("tmpfs", where.c_str(), "tmpfs", flags, options.c_str()) == 0;
+    }
+    ~MountedFolder()
+    {
+        if (mounted_)
+            ::umount2(where_.c_str(), MNT_DETACH);
+    }
+    bool Mounted() const { return mounted_; }
+
+private:
+    fs::path where_;
+    bool mounted_ = false;
+};
+
+TEST(GalleryEngineTest, FullDiskStopsTheRunAndLeavesNothingHalfWritten)
+{
+    ScratchFolder scratch;
+    const fs::path target = scratch.Path() / "small";
+    MountedFolder disk(target, "size=600k", 0);
+    if (!disk.Mounted())
+        GTEST_SKIP() << "cannot mount a tmpfs here";
+    std::vector<std::string> pictures;
+    fs::create_directories(scratch.Path() / "in");
+    for (unsigned index = 0; index < 8; ++index) {
+        const std::string path = scratch / ("in/noise" + std::to_string(index) + ".jpg");
+        WriteBytes(path, NoiseJpeg(400, 300, index));  // about 200 KB each when written again
+        pictures.push_back(path);
+    }
+    GalleryDescription description = Describe(pictures, target);
+    description.pictureSize = {400, 300};
+    const GalleryResult result = MakeGallery(description);
+    EXPECT_EQ(result.stop, StopReason::DiskFull);
+    EXPECT_EQ(gallery::ResultText(result, gallery::Language::German),
+              "Der Datenträger ist voll; die Galerie wurde nicht geschrieben.");
+    EXPECT_FALSE(HasTemporaries(target));
+    for (const std::string& file : FilesUnder(target))
+        ADD_FAILURE() << "left behind: " << file;
+}
+
+TEST(GalleryEngineTest, ReadOnlyFolderIsRefused)
+{
+    ScratchFolder scratch;
+    const fs::path target = scratch.Path() / "readonly";
+    MountedFolder disk(target, "size=100k", MS_RDONLY);
+    if (!disk.Mounted())
+        GTEST_SKIP() << "cannot mount a tmpfs here";
+    const GalleryResult result = MakeGallery(Describe(MakePictures(scratch.Path() / "in", 1), target));
+    EXPECT_EQ(result.stop, StopReason::NoPermission);
+    EXPECT_NE(gallery::ResultText(result, gallery::Language::English).find("No permission to write in"),
+              std::string::npos);
+}
+
+TEST(GalleryStatusTextTest, ResultInBothLanguages)
+{
+    GalleryResult result;
+    result.picturesWritten = 100;
+    result.picturesReused = 20;
+    result.pages = 8;
+    result.time = std::chrono::milliseconds(3400);
+    EXPECT_EQ(gallery::ResultText(result, gallery::Language::German), "120 Bilder, 8 Seiten in 3,4 s");
+    EXPECT_EQ(gallery::ResultText(result, gallery::Language::English), "120 pictures, 8 pages in 3.4 s");
+    result.picturesWritten = 1;
+    result.picturesReused = 0;
+    result.pages = 1;
+    result.leftOut.push_back({"/a/b.jpg", gallery::LeftOutReason::Damaged});
+    EXPECT_EQ(gallery::ResultText(result, gallery::Language::English),
+              "1 picture, 1 page in 3.4 s, 1 picture could not be read");
+    EXPECT_EQ(gallery::ProgressText({12, 120}, gallery::Language::German), "Bild 12 von 120");
+}
+
+}  // namespace
