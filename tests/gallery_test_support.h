@@ -6,6 +6,7 @@
 #include "platform/gallery_decoder.h"
 #include "platform/jpeg_encoder.h"
 #include "platform/pixel_buffer.h"
+#include "temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -23,34 +24,15 @@ namespace gallery_test {
 
 namespace fs = std::filesystem;
 
-class ScratchFolder {
+// The shared temporary folder, with paths as std::filesystem paths.
+class ScratchFolder : public TempFolder {
 public:
-    ScratchFolder()
-    {
-        std::string pattern = (fs::temp_directory_path() / "gallery-test-XXXXXX").string();
-        if (!::mkdtemp(pattern.data()))
-            throw std::runtime_error("mkdtemp");
-        path_ = pattern;
-    }
-    ~ScratchFolder()
-    {
-        std::error_code ignored;
-        fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ignored);
-        fs::remove_all(path_, ignored);
-    }
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-
-    const fs::path& Path() const { return path_; }
-    std::string operator/(const std::string& name) const { return (path_ / name).string(); }
+    fs::path Path() const { return fs::path(TempFolder::Path()); }
     fs::path Make(const std::string& name) const
     {
-        fs::create_directories(path_ / name);
-        return path_ / name;
+        fs::create_directories(Path() / name);
+        return Path() / name;
     }
-
-private:
-    fs::path path_;
 };
 
 inline std::vector<std::uint8_t> ReadBytes(const fs::path& path)
