@@ -5,6 +5,7 @@
 // picture before. In optimised builds without sanitizers no call may take a second or more. A
 // picture must also not depend on what the memory it was decoded into held before: a pixel that
 // the file does not describe must not show leftovers of the heap.
+#include "app/preference_file.h"
 #include "platform/application.h"
 #include "platform/qt/bitmap_decoder.h"
 #include "platform/image_toolkit.h"
@@ -345,6 +346,126 @@ std::string TestName(const ::testing::TestParamInfo<CorpusFile>& info)
 
 INSTANTIATE_TEST_SUITE_P(Corpus, CorpusTest, ::testing::ValuesIn(ReadManifest()), TestName);
 INSTANTIATE_TEST_SUITE_P(Corpus, CorpusBitmapTest, ::testing::ValuesIn(Bitmaps()), TestName);
+
+// The inputs kept from the fuzz targets' findings (fuzz/regressions/<target>/), replayed here on
+// every test run, not only when the fuzzers run: each picture goes through the toolkit the three
+// ways the corpus does. What one gives is not written down, but it must come within the time
+// limit, a failure must leave the slot empty, and the sized load must agree with the full one.
+const fs::path kFuzzRegressionsDir = BILDKRANZ_FUZZ_REGRESSIONS_DIR;
+
+std::vector<fs::path> KeptInputs(const std::string& target)
+{
+    std::vector<fs::path> inputs;
+    for (const fs::directory_entry& entry : fs::directory_iterator(kFuzzRegressionsDir / target)) {
+        if (entry.is_regular_file())
+            inputs.push_back(entry.path());
+    }
+    std::sort(inputs.begin(), inputs.end());
+    return inputs;
+}
+
+std::vector<fs::path> KeptPictures()
+{
+    std::vector<fs::path> pictures = KeptInputs("bitmap_icon");
+    const std::vector<fs::path> jpegs = KeptInputs("jpeg");
+    pictures.insert(pictures.end(), jpegs.begin(), jpegs.end());
+    return pictures;
+}
+
+// Checks one call on an input whose outcome is not known: either a picture in the slot or an empty
+// slot, within the time limit. Gives the picture's size (0 x 0 for a failure).
+platform::PictureSize ExpectSomeOutcome(platform::ImageToolkit& images, platform::ImageHandle handle,
+                                        double seconds)
+{
+    EXPECT_EQ(images.Handle(kSlot), handle);
+    if (handle) {
+        EXPECT_GT(images.Width(), 0);
+        EXPECT_GT(images.Height(), 0);
+    } else {
+        EXPECT_EQ(images.Width(), 0) << "the slot still holds a picture";
+        EXPECT_EQ(images.Height(), 0);
+    }
+    if (kTimeLimited) {
+        EXPECT_LT(seconds, kSecondsPerCall);
+    }
+    return {images.Width(), images.Height()};
+}
+
+class FuzzRegressionTest : public ::testing::TestWithParam<fs::path> {};
+
+TEST_P(FuzzRegressionTest, KeptPictureGoesThroughEveryWayOfLoading)
+{
+    const fs::path& path = GetParam();
+    SCOPED_TRACE(path.string());
+    platform::ImageToolkit images;
+    platform::ImageHandle handle = nullptr;
+
+    FillSlot(images);
+    double seconds = SecondsFor([&] { handle = images.LoadFromFile(kSlot, path.string()); });
+    const platform::PictureSize full = ExpectSomeOutcome(images, handle, seconds);
+
+    FillSlot(images);
+    platform::PictureSize fullSize{-1, -1};
+    seconds = SecondsFor([&] { handle = images.LoadFromFile(kSlot, path.string(), Third, &fullSize); });
+    {
+        SCOPED_TRACE("loaded from the file at a third of its size");
+        const platform::PictureSize shrunk = ExpectSomeOutcome(images, handle, seconds);
+        EXPECT_EQ(fullSize.width, full.width);
+        EXPECT_EQ(fullSize.height, full.height);
+        if (full.width > 0) {
+            EXPECT_EQ(shrunk.width, Third(full).width);
+            EXPECT_EQ(shrunk.height, Third(full).height);
+        } else {
+            EXPECT_EQ(handle, nullptr);
+        }
+    }
+
+    const std::vector<std::uint8_t> bytes = ReadBytes(path);
+    FillSlot(images);
+    seconds = SecondsFor([&] { handle = images.DecodeFromMemory(kSlot, bytes); });
+    {
+        SCOPED_TRACE("decoded from memory");
+        ExpectSomeOutcome(images, handle, seconds);
+    }
+}
+
+std::string RegressionName(const ::testing::TestParamInfo<fs::path>& info)
+{
+    std::string name = info.param.parent_path().filename().string() + "_" + info.param.filename().string();
+    std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Fuzz, FuzzRegressionTest, ::testing::ValuesIn(KeptPictures()), RegressionName);
+
+TEST(FuzzRegressionFolderTest, KeptSettingsFilesReadWithoutALineFeedInAnyText)
+{
+    const std::vector<fs::path> inputs = KeptInputs("preference_file");
+    if (inputs.empty())
+        GTEST_SKIP() << "no kept input for the settings reader";
+    for (const fs::path& path : inputs) {
+        SCOPED_TRACE(path.string());
+        app::PreferenceFile file;
+        ASSERT_TRUE(file.Open(path.string()));
+        for (const char* key : {"rot", "gruen", "blau", "lang1", "Bildtext1", ""}) {
+            EXPECT_EQ(file.ReadText(key, "").find('\n'), std::string::npos) << key;
+            file.ReadNumber(key, 0.0f);
+        }
+        file.Close();
+    }
+}
+
+// Every kept input lies in the folder of a target that the replay above knows.
+TEST(FuzzRegressionFolderTest, KeptInputsLieInTheFoldersOfKnownTargets)
+{
+    std::set<std::string> targets;
+    for (const fs::directory_entry& entry : fs::directory_iterator(kFuzzRegressionsDir))
+        targets.insert(entry.path().filename().string());
+    const std::set<std::string> known = {"bitmap_icon", "jpeg", "preference_file"};
+    for (const std::string& target : targets)
+        EXPECT_TRUE(known.contains(target)) << target;
+    EXPECT_FALSE(KeptPictures().empty());
+}
 
 // The manifest and the folder must not drift apart: a file without a row would never be checked,
 // a row without a file would fail only as a missing file.
