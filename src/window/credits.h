@@ -16,7 +16,6 @@ namespace window {
 inline constexpr int kCreditsX = 277;
 inline constexpr int kCreditsFirstY = 589;
 inline constexpr int kCreditsLastY = -271;
-inline constexpr int kCreditsPositionsPerPass = kCreditsFirstY - kCreditsLastY + 1;  // 861
 inline constexpr std::chrono::milliseconds kCreditsInterval{20};
 
 void DrawCreditsImage(app::Program& program);
