@@ -2,9 +2,11 @@
 //
 // A slot holds a picture (RGB32) or nothing. One slot is current: the last one created, loaded,
 // decoded, resized or whose handle was asked for; Width and Height answer for it (0 when it is
-// empty). Decoding always takes the data's length. The first bytes pick the decoder: "BM" a bitmap
-// file, 00 00 01 00 an icon file, FF D8 JPEG; anything else (PNG among it) fails and leaves the slot
-// empty. Handles stay valid until their slot is replaced or emptied.
+// empty). The first bytes pick the decoder: "BM" a bitmap, FF D8 JPEG, and, from a file only,
+// 00 00 01 00 an icon; DecodeFromMemory, which always takes the data's length, decodes bitmaps and
+// JPEG only. Anything else (PNG among it, and icon data from memory) fails and leaves the slot
+// empty. LoadFromFile reads only a regular file of at most 2 GiB, as it decodes, never whole first.
+// Handles stay valid until their slot is replaced or emptied.
 //
 // Drawing works on the current slot between StartDrawing and StopDrawing: text colour black, text
 // background opaque white at the start. Colours are r + 256 g + 65536 b; only the low three bytes
