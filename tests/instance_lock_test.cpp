@@ -12,7 +12,12 @@
 #include <utility>
 
 #include <csignal>
+#include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -219,35 +224,293 @@ TEST(InstanceLock, LiesInTheRuntimeFolderWhenThatIsUsable)
     EXPECT_FALSE(InstanceLock::Acquire(name).has_value());
 }
 
-TEST(InstanceLock, FallsBackToAPrivateTmpFolderWithoutAUsableRuntimeFolder)
+TEST(InstanceLock, PlacesOfThisUserAreTheRuntimeFolderTheHomeOfTheUserDatabaseAndTmp)
 {
-    TempFolder open;
-    ASSERT_EQ(::chmod(open.Path().c_str(), 0777), 0);
-    // A relative path is refused even when it leads to a folder that would do.
-    TempFolder usable;
-    const std::string relative = std::filesystem::relative(usable.Path()).string();
-    ASSERT_NE(relative.front(), '/');
-    const std::string privateFolder = "/tmp/bildkranz-" + std::to_string(::geteuid());
-    const std::string name = "instance-lock-test-" + std::to_string(::getpid());
-    const std::string fileName = name + ".lock";
+    const ScopedEnvironment runtime("XDG_RUNTIME_DIR", "/run/user/test");
+    // The home of the user database, not $HOME, which a program started by another user may carry.
+    const ScopedEnvironment home("HOME", "/somewhere/else");
+    const InstanceLock::Places places = InstanceLock::Places::OfThisUser();
+    EXPECT_EQ(places.runtimeFolder, "/run/user/test");
+    const struct passwd* entry = ::getpwuid(::geteuid());
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(places.homeFolder, entry->pw_dir);
+    EXPECT_EQ(places.temporaryFolder, "/tmp");
+}
 
-    const char* runtimes[] = {nullptr, "", relative.c_str(), open.Path().c_str()};
-    for (const char* runtime : runtimes) {
-        SCOPED_TRACE(runtime == nullptr ? "(unset)" : runtime);
-        const ScopedEnvironment environment("XDG_RUNTIME_DIR", runtime);
-        {
-            const std::optional<InstanceLock> lock = InstanceLock::Acquire(name);
-            ASSERT_TRUE(lock.has_value());
-            EXPECT_TRUE(lock->Held());
-            EXPECT_FALSE(InstanceLock::Acquire(name).has_value());
-        }
+// A runtime folder, a home and a shared temporary folder for one test, each usable until a case
+// spoils it.
+class LockPlaces {
+public:
+    LockPlaces()
+    {
+        // Another user must be able to reach the shared folder.
+        ::chmod(root_.Path().c_str(), 0711);
+        for (const char* folder : {"runtime", "home", "tmp"})
+            std::filesystem::create_directory(root_ / folder);
+        ::chmod((root_ / "runtime").c_str(), 0700);
+        ::chmod((root_ / "home").c_str(), 0755);
+        ::chmod((root_ / "tmp").c_str(), 01777);
+        places_ = {root_ / "runtime", root_ / "home", root_ / "tmp"};
+    }
+
+    InstanceLock::Places& Places() { return places_; }
+    std::string operator/(const std::string& name) const { return root_ / name; }
+    std::string HomeLockFolder() const { return root_ / "home/.cache/bildkranz"; }
+    std::string TmpLockFolder() const { return root_ / ("tmp/bildkranz-" + std::to_string(::geteuid())); }
+
+private:
+    TempFolder root_;
+    InstanceLock::Places places_;
+};
+
+// "runtime", "home" or "tmp": where a lock file of kName that is this user's lies, "" when in none.
+std::string WhereTheLockLies(LockPlaces& places)
+{
+    const std::string fileName = InstanceLock::LockFileName(kName);
+    const std::pair<const char*, std::string> candidates[] = {
+        {"runtime", places / "runtime"}, {"home", places.HomeLockFolder()}, {"tmp", places.TmpLockFolder()}};
+    std::string where;
+    for (const auto& [name, folder] : candidates) {
         struct stat status {};
-        ASSERT_EQ(::lstat(privateFolder.c_str(), &status), 0);
-        EXPECT_TRUE(S_ISDIR(status.st_mode));
-        EXPECT_EQ(status.st_mode & 07777, 0700u);
-        EXPECT_EQ(status.st_uid, ::geteuid());
-        EXPECT_TRUE(std::filesystem::is_regular_file(privateFolder + "/" + fileName));
-        ::unlink((privateFolder + "/" + fileName).c_str());
+        if (::lstat((folder + "/" + fileName).c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
+            status.st_uid == ::geteuid())
+            where += name;
+    }
+    return where;
+}
+
+void ExpectPrivateFolder(const std::string& path)
+{
+    struct stat status {};
+    ASSERT_EQ(::lstat(path.c_str(), &status), 0) << path;
+    EXPECT_TRUE(S_ISDIR(status.st_mode)) << path;
+    EXPECT_EQ(status.st_mode & 07777, 0700u) << path;
+    EXPECT_EQ(status.st_uid, ::geteuid()) << path;
+}
+
+TEST(InstanceLock, TakesTheFirstPlaceThatCanBeHad)
+{
+    struct Case {
+        const char* name;
+        void (*spoil)(LockPlaces&);
+        const char* where;  // "" for the empty guard
+    };
+    const Case cases[] = {
+        {"a usable runtime folder", [](LockPlaces&) {}, "runtime"},
+        {"no runtime folder", [](LockPlaces& p) { p.Places().runtimeFolder.clear(); }, "home"},
+        {"a relative runtime folder",
+         [](LockPlaces& p) { p.Places().runtimeFolder = std::filesystem::relative(p / "runtime").string(); },
+         "home"},
+        {"a runtime folder anyone may write to", [](LockPlaces& p) { ::chmod((p / "runtime").c_str(), 0777); },
+         "home"},
+        {"a runtime folder that is missing", [](LockPlaces& p) { p.Places().runtimeFolder = p / "gone"; }, "home"},
+        {"no runtime folder, a home that its group may write to",
+         [](LockPlaces& p) {
+             p.Places().runtimeFolder.clear();
+             ::chmod((p / "home").c_str(), 0775);
+         },
+         "tmp"},
+        {"no runtime folder, no home",
+         [](LockPlaces& p) {
+             p.Places().runtimeFolder.clear();
+             p.Places().homeFolder.clear();
+         },
+         "tmp"},
+        {"no runtime folder, a home whose .cache is a link",
+         [](LockPlaces& p) {
+             p.Places().runtimeFolder.clear();
+             std::filesystem::create_directory_symlink(p / "runtime", p / "home/.cache");
+         },
+         "tmp"},
+        {"no runtime folder, a home whose .cache anyone may write to",
+         [](LockPlaces& p) {
+             p.Places().runtimeFolder.clear();
+             std::filesystem::create_directory(p / "home/.cache");
+             ::chmod((p / "home/.cache").c_str(), 0777);
+         },
+         "tmp"},
+        {"nowhere",
+         [](LockPlaces& p) {
+             p.Places().runtimeFolder.clear();
+             p.Places().homeFolder.clear();
+             p.Places().temporaryFolder = p / "missing";
+         },
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LockPlaces places;
+        c.spoil(places);
+        {
+            const std::optional<InstanceLock> lock = InstanceLock::Acquire(kName, places.Places());
+            ASSERT_TRUE(lock.has_value());
+            EXPECT_EQ(lock->Held(), c.where[0] != '\0');
+            EXPECT_EQ(WhereTheLockLies(places), c.where);
+            // A second copy meets the same lock; nothing is set up where the lock does not lie.
+            const std::optional<InstanceLock> second = InstanceLock::Acquire(kName, places.Places());
+            EXPECT_EQ(second.has_value(), c.where[0] == '\0');
+            EXPECT_EQ(std::filesystem::exists(places / "home/.cache/bildkranz"), c.where == std::string("home"));
+            EXPECT_EQ(std::filesystem::exists(places.TmpLockFolder()), c.where == std::string("tmp"));
+        }
+        if (c.where == std::string("home")) {
+            ExpectPrivateFolder(places / "home/.cache");
+            ExpectPrivateFolder(places.HomeLockFolder());
+        }
+        if (c.where == std::string("tmp"))
+            ExpectPrivateFolder(places.TmpLockFolder());
+        // Once the first copy has ended, the next one takes the lock in the same place.
+        const std::optional<InstanceLock> again = InstanceLock::Acquire(kName, places.Places());
+        ASSERT_TRUE(again.has_value());
+        EXPECT_EQ(again->Held(), c.where[0] != '\0');
+    }
+}
+
+TEST(InstanceLock, AHomeAlreadySetUpIsUsedAsItIs)
+{
+    LockPlaces places;
+    places.Places().runtimeFolder.clear();
+    std::filesystem::create_directories(places.HomeLockFolder());
+    ::chmod((places / "home/.cache").c_str(), 0755);
+    ::chmod(places.HomeLockFolder().c_str(), 0750);
+    const std::optional<InstanceLock> lock = InstanceLock::Acquire(kName, places.Places());
+    ASSERT_TRUE(lock.has_value());
+    EXPECT_TRUE(lock->Held());
+    EXPECT_EQ(WhereTheLockLies(places), "home");
+    struct stat status {};
+    ASSERT_EQ(::stat(places.HomeLockFolder().c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0750u);
+}
+
+// Another user, simulated by a uid that no file of the test has: only root can give files to it or
+// run as it.
+constexpr uid_t kOtherUser = 54321;
+
+// A process of another user that makes /tmp's bildkranz-<uid> of this user first, as a folder of
+// its own that anyone may enter, with the lock file in it, holds an exclusive lock on that file,
+// and waits for its end.
+class OtherUserHoldingAFakeLock {
+public:
+    explicit OtherUserHoldingAFakeLock(const std::string& folder)
+    {
+        const std::string file = folder + "/" + InstanceLock::LockFileName(kName);
+        int ready[2];
+        if (::pipe(ready) != 0 || ::pipe(release_) != 0)
+            throw std::runtime_error("pipe failed");
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(ready[0]);
+            ::close(release_[1]);
+            char held = 'n';
+            if (::setgroups(0, nullptr) == 0 && ::setgid(kOtherUser) == 0 && ::setuid(kOtherUser) == 0 &&
+                ::mkdir(folder.c_str(), 0777) == 0 && ::chmod(folder.c_str(), 0777) == 0) {
+                const int lock = ::open(file.c_str(), O_RDWR | O_CREAT, 0666);
+                if (lock >= 0 && ::fchmod(lock, 0666) == 0 && ::flock(lock, LOCK_EX | LOCK_NB) == 0)
+                    held = 'y';
+            }
+            [[maybe_unused]] const ssize_t written = ::write(ready[1], &held, 1);
+            char ignored;
+            [[maybe_unused]] const ssize_t got = ::read(release_[0], &ignored, 1);
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        ::close(release_[0]);
+        char held = 'n';
+        holds_ = ::read(ready[0], &held, 1) == 1 && held == 'y';
+        ::close(ready[0]);
+    }
+    ~OtherUserHoldingAFakeLock()
+    {
+        ::close(release_[1]);
+        ::waitpid(pid_, nullptr, 0);
+    }
+    OtherUserHoldingAFakeLock(const OtherUserHoldingAFakeLock&) = delete;
+    OtherUserHoldingAFakeLock& operator=(const OtherUserHoldingAFakeLock&) = delete;
+
+    bool Holds() const { return holds_; }
+
+private:
+    pid_t pid_ = -1;
+    int release_[2] = {-1, -1};
+    bool holds_ = false;
+};
+
+TEST(InstanceLock, NoOtherUserCanTurnTheGuardOffFakeItOrStopTheStart)
+{
+    // What another user can make in the shared temporary folder before this user's first start.
+    struct Attack {
+        const char* name;
+        bool needsRoot;
+        void (*make)(LockPlaces&);
+    };
+    const Attack attacks[] = {
+        {"a file", false, [](LockPlaces& p) { std::ofstream(p.TmpLockFolder()) << "keep"; }},
+        {"a FIFO", false, [](LockPlaces& p) { ASSERT_EQ(::mkfifo(p.TmpLockFolder().c_str(), 0666), 0); }},
+        {"a link to a folder of this user", false,
+         [](LockPlaces& p) {
+             std::filesystem::create_directory(p / "mine");
+             ::chmod((p / "mine").c_str(), 0700);
+             std::filesystem::create_directory_symlink(p / "mine", p.TmpLockFolder());
+         }},
+        {"a link to nowhere", false,
+         [](LockPlaces& p) { std::filesystem::create_directory_symlink(p / "nowhere", p.TmpLockFolder()); }},
+        {"a folder of another user", true,
+         [](LockPlaces& p) {
+             ASSERT_EQ(::mkdir(p.TmpLockFolder().c_str(), 0700), 0);
+             ASSERT_EQ(::chown(p.TmpLockFolder().c_str(), kOtherUser, kOtherUser), 0);
+         }},
+    };
+    int skipped = 0;
+    for (const bool homeUsable : {true, false}) {
+        for (const Attack& attack : attacks) {
+            SCOPED_TRACE(std::string(attack.name) + (homeUsable ? ", a usable home" : ", no usable home"));
+            if (attack.needsRoot && ::geteuid() != 0) {
+                ++skipped;
+                continue;
+            }
+            LockPlaces places;
+            places.Places().runtimeFolder.clear();
+            if (!homeUsable)
+                places.Places().homeFolder.clear();
+            attack.make(places);
+            struct stat made {};
+            ASSERT_EQ(::lstat(places.TmpLockFolder().c_str(), &made), 0);
+
+            const std::optional<InstanceLock> first = InstanceLock::Acquire(kName, places.Places());
+            // Never a refusal to start; with a home, a real guard there.
+            ASSERT_TRUE(first.has_value());
+            EXPECT_EQ(first->Held(), homeUsable);
+            EXPECT_EQ(WhereTheLockLies(places), homeUsable ? "home" : "");
+            EXPECT_EQ(InstanceLock::Acquire(kName, places.Places()).has_value(), !homeUsable);
+            // What the other user made is left as it was.
+            struct stat after {};
+            ASSERT_EQ(::lstat(places.TmpLockFolder().c_str(), &after), 0);
+            EXPECT_EQ(after.st_mode, made.st_mode);
+            EXPECT_EQ(after.st_uid, made.st_uid);
+            EXPECT_EQ(after.st_size, made.st_size);
+        }
+    }
+    if (::geteuid() != 0) {
+        EXPECT_EQ(skipped, 2);
+        GTEST_SKIP() << "the attacks by another owner need root";
+    }
+}
+
+TEST(InstanceLock, ALockHeldByAnotherUserNeverCountsAsAnotherCopy)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "running as another user needs root";
+    for (const bool homeUsable : {true, false}) {
+        SCOPED_TRACE(homeUsable ? "a usable home" : "no usable home");
+        LockPlaces places;
+        places.Places().runtimeFolder.clear();
+        if (!homeUsable)
+            places.Places().homeFolder.clear();
+        OtherUserHoldingAFakeLock other(places.TmpLockFolder());
+        ASSERT_TRUE(other.Holds());
+        const std::optional<InstanceLock> lock = InstanceLock::Acquire(kName, places.Places());
+        ASSERT_TRUE(lock.has_value());
+        EXPECT_EQ(lock->Held(), homeUsable);
+        EXPECT_EQ(WhereTheLockLies(places), homeUsable ? "home" : "");
     }
 }
 

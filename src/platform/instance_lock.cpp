@@ -5,8 +5,10 @@
 #include <cerrno>
 #include <cstdlib>
 #include <utility>
+#include <vector>
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -28,37 +30,85 @@ bool IsPrivateFolder(int folder, FolderMode required)
     return (status.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
-// /tmp/bildkranz-<uid>, made when missing. It is opened without following a link, and only what was
-// opened is checked, so a link or a folder that someone else made in its place is refused.
-FileDescriptor OpenFallbackFolder()
+FileDescriptor OpenAbsoluteFolder(const std::string& path)
 {
-    const std::string path = "/tmp/bildkranz-" + std::to_string(::geteuid());
-    const bool created = ::mkdir(path.c_str(), 0700) == 0;
-    FileDescriptor folder(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (path.empty() || path.front() != '/')
+        return FileDescriptor(-1);
+    return FileDescriptor(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+}
+
+// The subfolder `name` of an opened folder, made with mode 0700 when missing, opened without
+// following a link, and kept only when it passes `required`. The umask may have taken bits off a
+// folder made just now; one found existing keeps its mode.
+FileDescriptor OpenPrivateSubfolder(int parent, const char* name, FolderMode required)
+{
+    const bool created = ::mkdirat(parent, name, 0700) == 0;
+    FileDescriptor folder(::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!folder.IsOpen())
         return folder;
-    // The umask may have taken bits off a folder made just now; one found existing keeps its mode
-    // and must already be 0700.
     struct stat status {};
     if (created && ::fstat(folder.Get(), &status) == 0 && status.st_uid == ::geteuid())
         ::fchmod(folder.Get(), 0700);
-    if (!IsPrivateFolder(folder.Get(), FolderMode::ExactlyOwnerOnly))
+    if (!IsPrivateFolder(folder.Get(), required))
         return FileDescriptor(-1);
     return folder;
 }
 
-FileDescriptor OpenRuntimeFolder()
+FileDescriptor OpenRuntimeFolder(const std::string& runtime)
 {
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (runtime != nullptr && runtime[0] == '/') {
-        FileDescriptor folder(::open(runtime, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        if (folder.IsOpen() && IsPrivateFolder(folder.Get(), FolderMode::NotWritableByOthers))
-            return folder;
-    }
-    return OpenFallbackFolder();
+    FileDescriptor folder = OpenAbsoluteFolder(runtime);
+    if (!folder.IsOpen() || !IsPrivateFolder(folder.Get(), FolderMode::NotWritableByOthers))
+        return FileDescriptor(-1);
+    return folder;
+}
+
+// <home>/.cache/bildkranz. The home folder itself must be this user's and writable by no one else,
+// so nobody else can have made or can swap anything below it.
+FileDescriptor OpenHomeFolder(const std::string& home)
+{
+    const FileDescriptor folder = OpenAbsoluteFolder(home);
+    if (!folder.IsOpen() || !IsPrivateFolder(folder.Get(), FolderMode::NotWritableByOthers))
+        return FileDescriptor(-1);
+    const FileDescriptor cache = OpenPrivateSubfolder(folder.Get(), ".cache", FolderMode::NotWritableByOthers);
+    if (!cache.IsOpen())
+        return FileDescriptor(-1);
+    return OpenPrivateSubfolder(cache.Get(), "bildkranz", FolderMode::NotWritableByOthers);
+}
+
+// <temporary>/bildkranz-<uid>, used only while it is a real folder of this user with mode 0700.
+// Anyone may make that name first in a shared folder; then it is refused.
+FileDescriptor OpenTemporaryFolder(const std::string& temporary)
+{
+    const FileDescriptor shared = OpenAbsoluteFolder(temporary);
+    if (!shared.IsOpen())
+        return FileDescriptor(-1);
+    const std::string name = "bildkranz-" + std::to_string(::geteuid());
+    return OpenPrivateSubfolder(shared.Get(), name.c_str(), FolderMode::ExactlyOwnerOnly);
+}
+
+std::string HomeFromPasswordDatabase()
+{
+    const long bufferSize = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(bufferSize > 0 ? static_cast<std::size_t>(bufferSize) : 16384);
+    struct passwd entry {};
+    struct passwd* found = nullptr;
+    while (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found) == ERANGE &&
+           buffer.size() < (1u << 20))
+        buffer.resize(buffer.size() * 2);
+    return found != nullptr && found->pw_dir != nullptr ? std::string(found->pw_dir) : std::string();
 }
 
 }  // namespace
+
+InstanceLock::Places InstanceLock::Places::OfThisUser()
+{
+    Places places;
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"))
+        places.runtimeFolder = runtime;
+    places.homeFolder = HomeFromPasswordDatabase();
+    places.temporaryFolder = "/tmp";
+    return places;
+}
 
 std::string InstanceLock::LockFileName(const std::string& name)
 {
@@ -73,24 +123,43 @@ std::string InstanceLock::LockFileName(const std::string& name)
 
 std::optional<InstanceLock> InstanceLock::Acquire(const std::string& name)
 {
-    const FileDescriptor folder = OpenRuntimeFolder();
-    return LockIn(folder.Get(), name);
+    return Acquire(name, Places::OfThisUser());
+}
+
+std::optional<InstanceLock> InstanceLock::Acquire(const std::string& name, const Places& places)
+{
+    // The first place that can be had decides; a place is opened (and its folders made) only when
+    // those before it could not be had. Whether the runtime folder or the home can be had depends
+    // only on this user's environment, home and files, never on what another user can make, so
+    // every copy of this user meets the same lock. Only the last resort, the shared temporary
+    // folder, can be taken by someone else first.
+    using Opener = FileDescriptor (*)(const std::string&);
+    const std::pair<Opener, const std::string*> steps[] = {
+        {OpenRuntimeFolder, &places.runtimeFolder},
+        {OpenHomeFolder, &places.homeFolder},
+        {OpenTemporaryFolder, &places.temporaryFolder},
+    };
+    for (const auto& [openPlace, place] : steps) {
+        const FileDescriptor folder = openPlace(*place);
+        std::optional<InstanceLock> lock = LockIn(folder.Get(), name);
+        if (!lock || lock->Held())
+            return lock;
+    }
+    return InstanceLock(-1);
 }
 
 std::optional<InstanceLock> InstanceLock::Acquire(const std::string& name, const std::string& folder)
 {
-    const FileDescriptor opened(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!opened.IsOpen() || !IsPrivateFolder(opened.Get(), FolderMode::NotWritableByOthers))
-        return InstanceLock(-1);
-    return LockIn(opened.Get(), name);
+    return LockIn(OpenRuntimeFolder(folder).Get(), name);
 }
 
 std::optional<InstanceLock> InstanceLock::LockIn(int folder, const std::string& name)
 {
     if (folder < 0)
         return InstanceLock(-1);
+    // Not blocking: a FIFO in the lock file's place must not hold up the start.
     FileDescriptor file(::openat(folder, LockFileName(name).c_str(),
-                                 O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+                                 O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600));
     struct stat status {};
     if (!file.IsOpen() || ::fstat(file.Get(), &status) != 0 || !S_ISREG(status.st_mode) ||
         status.st_uid != ::geteuid())

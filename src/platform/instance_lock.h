@@ -2,12 +2,22 @@
 // long as the InstanceLock lives. The system drops the lock when the process ends, however it ends,
 // so a crashed copy never blocks the next start.
 //
-// The lock file lies in the user's runtime folder ($XDG_RUNTIME_DIR when it is an absolute path to a
-// folder owned by the user and writable by no one else), else in /tmp/bildkranz-<uid>, which is
-// created with mode 0700 and used only while it is a real folder of this user with exactly that mode.
-// Acquire returns nothing only when another holder has the lock. When no lock can be made at all
-// (no usable folder, a file that cannot be opened) it returns a lock that holds nothing: a guard
-// that cannot be set up is no sign that another copy runs, so the program starts unguarded.
+// The lock file lies in the first of these places that can be had:
+// - the user's runtime folder, $XDG_RUNTIME_DIR, when that is an absolute path to a folder of this
+//   user that no one else can write;
+// - <home>/.cache/bildkranz, with the home folder from the system's user database, when the home is
+//   a folder of this user that no one else can write (.cache and bildkranz are made with mode 0700
+//   when missing, opened without following links, and must be this user's and not writable by
+//   others);
+// - /tmp/bildkranz-<uid>, made with mode 0700 when missing and used only while it is a real folder
+//   of this user with exactly that mode.
+// Which place that is depends only on this user's environment, home and files, so every copy of
+// this user meets the same lock, and no other user can hold or fake it. Another user can take the
+// name in /tmp first; it is then refused, which leaves the guard off only for a user who has no
+// usable runtime folder and no usable home. Acquire returns nothing only when another holder has
+// the lock, which is always a copy of this same user.
+// When no lock can be made anywhere it returns a lock that holds nothing: a guard that cannot be
+// set up is no sign that another copy runs, so the program starts unguarded.
 //
 // The lock belongs to the open file, not to the process: a second Acquire in the same process
 // fails while the first lock lives. The file is closed on exec; a child forked without exec shares
@@ -21,7 +31,17 @@ namespace platform {
 
 class InstanceLock {
 public:
+    // The places tried in turn; an empty or relative path is no place.
+    struct Places {
+        std::string runtimeFolder;
+        std::string homeFolder;
+        std::string temporaryFolder;
+        // $XDG_RUNTIME_DIR, the home of the effective user in the user database, "/tmp".
+        static Places OfThisUser();
+    };
+
     static std::optional<InstanceLock> Acquire(const std::string& name);
+    static std::optional<InstanceLock> Acquire(const std::string& name, const Places& places);
     // As above with the lock file in `folder`, which must pass the same checks as the runtime
     // folder (a folder of this user that no one else can write).
     static std::optional<InstanceLock> Acquire(const std::string& name, const std::string& folder);
