@@ -1,11 +1,16 @@
 #include "platform/qt/bitmap_decoder.h"
 
+#include "peak_memory.h"
+
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QFile>
 #include <QImage>
 
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -138,10 +143,18 @@ TEST(BitmapDecoderTest, ShrinkByAreasGivesTheRoundedMeanOfWhatEachPixelCovers)
     EXPECT_TRUE(ShrinkByAreas(picture, QSize(4, 1)).isNull());
 }
 
-// A preview of a picture that claims more than its memory bound fails at once.
-TEST(BitmapDecoderTest, AReducedDecodeKeepsWithinItsMemoryLimit)
+BitmapDecodeOptions Preview()
 {
-    // 16000 x 16000, run-length data of one end-of-picture code: a 1 GB picture from 70 bytes.
+    BitmapDecodeOptions preview;
+    preview.outputSize = [](QSize full) { return QSize(std::max(1, full.width() * 150 / full.height()), 150); };
+    preview.memoryLimit = kMaxReducedDecodeBytes;
+    return preview;
+}
+
+// A preview of a picture that claims more than its memory bound fails at once.
+TEST(BitmapDecoderTest, AReducedDecodeFailsAHugeRunLengthClaimWithinItsMemoryBound)
+{
+    // 16000 x 16000, run-length data of one end-of-picture code: a 1 GB picture from 60 bytes.
     Bytes bytes = BitFieldBitmap(32, 0, 0, 0, {});
     Put(bytes, 18, 16000, 4);
     Put(bytes, 22, 16000, 4);
@@ -153,10 +166,38 @@ TEST(BitmapDecoderTest, AReducedDecodeKeepsWithinItsMemoryLimit)
     Put(bytes, 10, 58, 4);
     bytes.push_back(0);
     bytes.push_back(1);
-    BitmapDecodeOptions preview;
-    preview.outputSize = [](QSize) { return QSize(150, 150); };
-    preview.memoryLimit = std::int64_t{256} << 20;
-    EXPECT_TRUE(Decode(bytes, preview).isNull());
+    const std::optional<test_support::PeakOfCall> peak =
+        test_support::MeasurePeak([&] { return !Decode(bytes, Preview()).isNull(); });
+    ASSERT_TRUE(peak.has_value());
+    EXPECT_FALSE(peak->succeeded);
+    EXPECT_LT(peak->peakBytes, kMaxReducedDecodeBytes);
+}
+
+// A sparse file of 288 MB, 12000 x 8000 at 24 bits: its preview streams through a few rows at a time.
+TEST(BitmapDecoderTest, APreviewOfALargeBitmapHoldsOnlyAFewRows)
+{
+    const std::filesystem::path path = std::filesystem::path(::testing::TempDir()) / "sparse-12000x8000.bmp";
+    Bytes header = BitFieldBitmap(24, 0, 0, 0, {});
+    Put(header, 18, 12000, 4);
+    Put(header, 22, 8000, 4);
+    Put(header, 30, 0, 4);
+    header.resize(54);
+    Put(header, 10, 54, 4);
+    const std::uintmax_t size = 54 + std::uintmax_t{12000} * 3 * 8000;
+    Put(header, 2, static_cast<std::uint32_t>(size), 4);
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(header.data()), 54);
+    std::filesystem::resize_file(path, size);
+
+    const std::optional<test_support::PeakOfCall> peak = test_support::MeasurePeak([&] {
+        QFile file(QString::fromStdString(path.string()));
+        QSize fullSize;
+        const QImage image = file.open(QIODevice::ReadOnly) ? DecodeBitmap(file, &fullSize, Preview()) : QImage();
+        return image.size() == QSize(225, 150) && fullSize == QSize(12000, 8000) && image.pixel(224, 149) == qRgb(0, 0, 0);
+    });
+    std::filesystem::remove(path);
+    ASSERT_TRUE(peak.has_value());
+    EXPECT_TRUE(peak->succeeded);
+    EXPECT_LT(peak->peakBytes, std::int64_t{8} << 20);
 }
 
 }  // namespace

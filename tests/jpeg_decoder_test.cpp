@@ -1,5 +1,7 @@
 #include "platform/qt/jpeg_decoder.h"
 
+#include "peak_memory.h"
+
 #include <gtest/gtest.h>
 
 #include <QBuffer>
@@ -85,15 +87,17 @@ void Append(Bytes& bytes, std::initializer_list<std::uint8_t> more)
     bytes.insert(bytes.end(), more);
 }
 
-// 512 x 512 mid grey, progressive: one DC scan, then the full AC band of that one component sent
+// side x side (512 unless told) mid grey, progressive: one DC scan, then the full AC band of that one component sent
 // again and again. libjpeg accepts a repeated band without a warning, and each repeat is one EOB run
 // over all 4096 blocks, two bytes of data: a cheap file that costs the decoder a pass per scan.
-Bytes RepeatedScans(int scans)
+Bytes RepeatedScans(int scans, int side = 512)
 {
+    const auto high = static_cast<std::uint8_t>(side >> 8), low = static_cast<std::uint8_t>(side);
+    const std::size_t blocks = static_cast<std::size_t>((side + 7) / 8) * static_cast<std::size_t>((side + 7) / 8);
     Bytes bytes{0xFF, 0xD8};
     Append(bytes, {0xFF, 0xDB, 0x00, 0x43, 0x00});
     bytes.insert(bytes.end(), 64, 0x01);
-    Append(bytes, {0xFF, 0xC2, 0x00, 0x0B, 0x08, 0x02, 0x00, 0x02, 0x00, 0x01, 0x01, 0x11, 0x00});
+    Append(bytes, {0xFF, 0xC2, 0x00, 0x0B, 0x08, high, low, high, low, 0x01, 0x01, 0x11, 0x00});
     // One code each, the single bit 0: DC difference category 0, and AC "EOB run of 2^12 + 12 bits".
     for (const std::uint8_t tableClass : {0x00, 0x10}) {
         Append(bytes, {0xFF, 0xC4, 0x00, 0x14, tableClass, 0x01});
@@ -101,7 +105,7 @@ Bytes RepeatedScans(int scans)
         bytes.push_back(tableClass == 0x00 ? 0x00 : 0xC0);
     }
     Append(bytes, {0xFF, 0xDA, 0x00, 0x08, 0x01, 0x01, 0x00, 0x00, 0x00, 0x00});
-    bytes.insert(bytes.end(), 4096 / 8, 0x00);  // one 0 bit per block
+    bytes.insert(bytes.end(), (blocks + 7) / 8, 0x00);  // one 0 bit per block
     for (int scan = 1; scan < scans; ++scan)
         Append(bytes, {0xFF, 0xDA, 0x00, 0x08, 0x01, 0x01, 0x00, 0x01, 0x3F, 0x00, 0x00, 0x07});  // 13 zero bits
     Append(bytes, {0xFF, 0xD9});
@@ -456,6 +460,137 @@ TEST(JpegDecoderTest, ScaledOutputKeepsThePicture)
     ASSERT_EQ(result.image.size(), QSize(16, 12));
     for (const QPoint corner : {QPoint(0, 0), QPoint(15, 0), QPoint(0, 11), QPoint(15, 11)})
         EXPECT_TRUE(PixelNear(result.image, corner.x(), corner.y(), qRgb(0x33, 0x66, 0x99), 2));
+}
+
+struct ScanHeader {
+    std::size_t at = 0;          // of its FF DA
+    std::size_t dataStart = 0;   // behind the header
+    std::size_t dataEnd = 0;     // the next marker that is no restart marker
+    int spectralStart = 0;
+    int successiveHigh = 0;
+};
+
+// Every scan of a file; inside a scan's data FF is always followed by 00 or a restart marker.
+std::vector<ScanHeader> Scans(const Bytes& bytes)
+{
+    std::vector<ScanHeader> scans;
+    for (std::size_t i = 0; i + 4 < bytes.size(); ++i) {
+        if (bytes[i] != 0xFF || bytes[i + 1] != 0xDA)
+            continue;
+        ScanHeader scan;
+        scan.at = i;
+        const std::size_t length = std::size_t{bytes[i + 2]} << 8 | bytes[i + 3];
+        const std::size_t components = bytes[i + 4];
+        scan.spectralStart = bytes[i + 5 + 2 * components];
+        scan.successiveHigh = bytes[i + 7 + 2 * components] >> 4;
+        scan.dataStart = i + 2 + length;
+        std::size_t end = scan.dataStart;
+        while (end + 1 < bytes.size() &&
+               !(bytes[end] == 0xFF && bytes[end + 1] != 0x00 && (bytes[end + 1] < 0xD0 || bytes[end + 1] > 0xD7)))
+            ++end;
+        scan.dataEnd = end;
+        scans.push_back(scan);
+        i = end - 1;
+    }
+    return scans;
+}
+
+JpegDecodeOptions AtEighths(int eighths, QSize full)
+{
+    JpegDecodeOptions options;
+    options.minimumOutput = [=](QSize) {
+        return QSize((full.width() * eighths + 7) / 8, (full.height() * eighths + 7) / 8);
+    };
+    return options;
+}
+
+// At 1/8 scale a luma block becomes one pixel, made from its DC coefficient alone; 4:2:0 chroma is
+// transformed 2 x 2 from its lowest coefficients. A progressive file is read only up to the end of the
+// last scan that brings those, without the luma's AC scans, and gives exactly the pixels of the
+// baseline file that holds the same coefficients. Full size still needs every scan.
+TEST(JpegDecoderTest, ProgressiveAtOneEighthReadsOnlyTheScansItNeeds)
+{
+    struct Case {
+        const char* baseline;
+        const char* progressive;
+    };
+    const QSize full(128, 96);
+    for (const Case& c : {Case{"pattern_grey_128x96.jpg", "pattern_grey_progressive_128x96.jpg"},
+                          Case{"pattern_128x96.jpg", "pattern_progressive_128x96.jpg"}}) {
+        SCOPED_TRACE(c.progressive);
+        const Bytes baseline = ReadFixture(c.baseline);
+        const Bytes progressive = ReadFixture(c.progressive);
+        const QImage expected = DecodeBothWays(baseline, AtEighths(1, full));
+        ASSERT_EQ(expected.size(), QSize(16, 12));
+        EXPECT_EQ(DecodeBothWays(progressive, AtEighths(1, full)), expected);
+        EXPECT_EQ(DecodeBothWays(progressive, AtEighths(2, full)), DecodeBothWays(baseline, AtEighths(2, full)));
+        EXPECT_EQ(DecodeBothWays(progressive), DecodeBothWays(baseline));
+
+        const std::vector<ScanHeader> scans = Scans(progressive);
+        std::size_t refinement = scans.size();
+        for (std::size_t i = 0; i < scans.size(); ++i) {
+            if (scans[i].spectralStart == 0 && scans[i].successiveHigh > 0)
+                refinement = i;
+        }
+        ASSERT_LT(refinement + 1, scans.size()) << "no DC refinement scan before the last";
+        // The colour file's last chroma scans come behind its DC refinement.
+        const std::size_t lastNeeded = std::string(c.progressive).find("grey") != std::string::npos ? refinement
+                                                                                                 : scans.size() - 2;
+        {
+            SCOPED_TRACE("cut right behind the last scan needed");
+            const std::span cut(progressive.data(), scans[lastNeeded].dataEnd);
+            EXPECT_EQ(DecodeBothWays(cut, AtEighths(1, full)), expected);
+            EXPECT_TRUE(DecodeBothWays(cut, AtEighths(2, full)).isNull());
+            EXPECT_TRUE(DecodeBothWays(cut).isNull());
+        }
+        {
+            SCOPED_TRACE("cut inside the DC refinement scan");
+            const std::span cut(progressive.data(), (scans[refinement].dataStart + scans[refinement].dataEnd) / 2);
+            EXPECT_TRUE(DecodeBothWays(cut, AtEighths(1, full)).isNull());
+        }
+    }
+}
+
+TEST(JpegDecoderTest, ProgressiveAtOneEighthSkipsTheDataOfScansItDoesNotNeed)
+{
+    const QSize full(128, 96);
+    const Bytes progressive = ReadFixture("pattern_grey_progressive_128x96.jpg");
+    const QImage expected = DecodeBothWays(progressive, AtEighths(1, full));
+    Bytes noisy = progressive;
+    std::uint32_t seed = 12345;
+    for (const ScanHeader& scan : Scans(progressive)) {
+        if (scan.spectralStart == 0)
+            continue;
+        for (std::size_t at = scan.dataStart; at < scan.dataEnd; ++at) {
+            seed = seed * 1103515245 + 12345;
+            noisy[at] = static_cast<std::uint8_t>((seed >> 16) % 255);  // never 0xFF
+        }
+    }
+    const JpegDecodeResult eighth = DecodeJpeg(noisy, AtEighths(1, full));
+    EXPECT_EQ(eighth.image, expected);
+    EXPECT_EQ(eighth.warningCount, 0);
+    const JpegDecodeResult whole = DecodeJpeg(noisy);
+    EXPECT_TRUE(whole.image.isNull() || whole.warningCount > 0) << "the noise was not read at full size";
+}
+
+// 13000 x 13000 grey from one DC scan of 330 kB: at 1/8 scale the picture is 10 MB, but its
+// coefficients take 338 MB, which the full-size limit allows and a reduced decode does not.
+TEST(JpegDecoderTest, AReducedDecodeFailsAHugeClaimWithinItsMemoryBound)
+{
+    const Bytes bytes = RepeatedScans(1, 13000);
+    JpegDecodeOptions preview = AtEighths(1, QSize(13000, 13000));
+    preview.memoryLimit = kMaxReducedDecodeBytes;
+    const std::optional<test_support::PeakOfCall> bounded =
+        test_support::MeasurePeak([&] { return !DecodeJpeg(bytes, preview).image.isNull(); });
+    ASSERT_TRUE(bounded.has_value()) << "the decode did not come back";
+    EXPECT_FALSE(bounded->succeeded);
+    EXPECT_LT(bounded->peakBytes, kMaxReducedDecodeBytes);
+
+    const std::optional<test_support::PeakOfCall> unbounded = test_support::MeasurePeak(
+        [&] { return !DecodeJpeg(bytes, AtEighths(1, QSize(13000, 13000))).image.isNull(); });
+    ASSERT_TRUE(unbounded.has_value());
+    EXPECT_TRUE(unbounded->succeeded);
+    EXPECT_GT(unbounded->peakBytes, kMaxReducedDecodeBytes) << "the file no longer tells the bound apart";
 }
 
 TEST(JpegDecoderTest, InputThatIsNotJpegFails)

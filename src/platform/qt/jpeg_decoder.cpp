@@ -29,8 +29,168 @@ constexpr std::size_t kChunkBytes = 64 * 1024;
 // What a source hands libjpeg when the data has ended: an end-of-image marker, as libjpeg's own
 // sources do, so that it ends where the data does.
 constexpr JOCTET kEndOfImage[2] = {0xFF, JPEG_EOI};
+constexpr JOCTET kStartOfScan = 0xDA;
+// The filter below may hand on a few bytes more than a piece holds: a marker or scan header whose
+// first bytes came with the piece before.
+constexpr std::size_t kFilterSlack = 32;
 
 enum class CmykStorage { None, Plain, Inverted };
+
+// Takes AC scans out of a progressive file's data as it streams past, so that libjpeg reads only
+// what a picture at 1/8 scale needs: every marker segment but those scans, the DC scans, and the AC
+// scans of the components whose reduced transform uses AC coefficients (chroma of half the luma's
+// resolution is transformed 2 x 2). An AC scan holds one component. A scan's data ends at the first
+// marker that is neither a stuffed 0xFF nor a restart marker.
+class AcScanFilter {
+public:
+    void KeepAcScansOf(int componentId) { keepAcOf_[componentId & 0xFF] = true; }
+
+    // Starts inside the data of the scan whose header libjpeg has just read.
+    std::size_t Run(const JOCTET* in, std::size_t count, JOCTET* out)
+    {
+        JOCTET* const start = out;
+        const JOCTET* const end = in + count;
+        while (in < end) {
+            const JOCTET byte = *in;
+            switch (state_) {
+            case State::Data: {
+                const void* mark = std::memchr(in, 0xFF, static_cast<std::size_t>(end - in));
+                const JOCTET* stop = mark ? static_cast<const JOCTET*>(mark) : end;
+                if (keep_) {
+                    std::memcpy(out, in, static_cast<std::size_t>(stop - in));
+                    out += stop - in;
+                }
+                in = stop;
+                if (mark) {
+                    state_ = State::DataFF;
+                    ++in;
+                }
+                continue;
+            }
+            case State::DataFF:
+                if (byte == 0x00 || IsRestart(byte)) {
+                    if (keep_) {
+                        *out++ = 0xFF;
+                        *out++ = byte;
+                    }
+                    state_ = State::Data;
+                } else if (byte != 0xFF) {
+                    Marker(byte, out);
+                }
+                break;
+            case State::Between:
+                if (byte == 0xFF)
+                    state_ = State::MarkerFF;
+                else
+                    *out++ = byte;  // stray bytes; libjpeg skips them with a warning
+                break;
+            case State::MarkerFF:
+                if (byte == 0x00) {
+                    *out++ = 0xFF;
+                    *out++ = byte;
+                    state_ = State::Between;
+                } else if (byte != 0xFF) {
+                    Marker(byte, out);
+                }
+                break;
+            case State::Length:
+                *out++ = byte;
+                length_ = length_ << 8 | byte;
+                if (++lengthBytes_ == 2) {
+                    remaining_ = length_ >= 2 ? length_ - 2 : 0;
+                    state_ = remaining_ > 0 ? State::Segment : State::Between;
+                }
+                break;
+            case State::Segment: {
+                const std::size_t copied = std::min(remaining_, static_cast<std::size_t>(end - in));
+                std::memcpy(out, in, copied);
+                out += copied;
+                in += copied;
+                remaining_ -= copied;
+                if (remaining_ == 0)
+                    state_ = State::Between;
+                continue;
+            }
+            case State::ScanHeader:
+                header_[headerBytes_++] = byte;
+                if (headerBytes_ == 2) {
+                    scanHeaderLength_ = std::size_t{header_[0]} << 8 | header_[1];
+                    if (scanHeaderLength_ < 2 || scanHeaderLength_ > sizeof header_) {
+                        // Not a header of any scan: libjpeg is handed it as it is, and fails it.
+                        *out++ = 0xFF;
+                        *out++ = kStartOfScan;
+                        *out++ = header_[0];
+                        *out++ = header_[1];
+                        remaining_ = scanHeaderLength_ >= 2 ? scanHeaderLength_ - 2 : 0;
+                        state_ = State::Segment;
+                        break;
+                    }
+                }
+                if (headerBytes_ >= 2 && headerBytes_ == scanHeaderLength_)
+                    EndScanHeader(out);
+                break;
+            case State::Rest:
+                std::memcpy(out, in, static_cast<std::size_t>(end - in));
+                out += end - in;
+                in = end;
+                continue;
+            }
+            ++in;
+        }
+        return static_cast<std::size_t>(out - start);
+    }
+
+private:
+    enum class State { Data, DataFF, Between, MarkerFF, Length, Segment, ScanHeader, Rest };
+
+    static bool IsRestart(JOCTET marker) { return marker >= JPEG_RST0 && marker <= JPEG_RST0 + 7; }
+
+    void Marker(JOCTET marker, JOCTET*& out)
+    {
+        if (marker == kStartOfScan) {
+            headerBytes_ = 0;
+            state_ = State::ScanHeader;
+            return;
+        }
+        *out++ = 0xFF;
+        *out++ = marker;
+        if (marker == JPEG_EOI) {
+            state_ = State::Rest;
+        } else if (marker == 0xD8 || marker == 0x01 || IsRestart(marker)) {
+            state_ = State::Between;  // markers without a segment
+        } else {
+            length_ = 0;
+            lengthBytes_ = 0;
+            state_ = State::Length;
+        }
+    }
+
+    // A scan's header: length, component count, two bytes a component, then Ss, Se and Ah/Al.
+    void EndScanHeader(JOCTET*& out)
+    {
+        const std::size_t components = headerBytes_ > 2 ? header_[2] : 0;
+        const std::size_t spectralStart = 3 + 2 * components;
+        const bool acScan = spectralStart < headerBytes_ && header_[spectralStart] != 0;
+        keep_ = !acScan || (components >= 1 && keepAcOf_[header_[3]]);
+        if (keep_) {
+            *out++ = 0xFF;
+            *out++ = kStartOfScan;
+            std::memcpy(out, header_, headerBytes_);
+            out += headerBytes_;
+        }
+        state_ = State::Data;
+    }
+
+    State state_ = State::Data;
+    bool keep_ = true;
+    std::size_t length_ = 0;
+    int lengthBytes_ = 0;
+    std::size_t remaining_ = 0;
+    JOCTET header_[2 + 1 + 2 * 4 + 3] = {};
+    std::size_t headerBytes_ = 0;
+    std::size_t scanHeaderLength_ = 0;
+    bool keepAcOf_[256] = {};
+};
 
 // The one owner of a libjpeg decompressor and of the state its callbacks reach through client_data.
 // libjpeg reports a fatal error through error_exit, which must not return: it jumps back to the setjmp
@@ -52,7 +212,11 @@ struct Decompressor {
     std::unique_ptr<JOCTET[]> chunk;
     bool dataEnded = false;          // the source ran out of data before libjpeg saw an end marker
     std::int64_t memoryLimit = kMaxBitmapBytes;
-    bool stopAfterDc = false;        // a progressive picture at 1/8 scale: only DC coefficients matter
+    bool stopAfterDc = false;        // a progressive picture at 1/8 scale: only low coefficients matter
+    int neededCoefficients[MAX_COMPONENTS] = {};  // with stopAfterDc: those up to this zigzag index
+    AcScanFilter filter;             // with stopAfterDc, what libjpeg is handed
+    std::span<const JOCTET> unfiltered;  // read, not yet through the filter
+    std::unique_ptr<JOCTET[]> filtered;
     std::uint32_t scannedComponents = 0;  // a bit for each component that a scan has held
     CmykStorage cmyk = CmykStorage::None;
     std::uint8_t* output = nullptr;  // the first row of the QImage that receives the picture
@@ -173,26 +337,80 @@ void HandOverEndOfImage(j_decompress_ptr info)
     WARNMS(info, JWRN_JPEG_EOF);
 }
 
-// The memory source has handed over all of the data at the start.
-boolean FillFromMemory(j_decompress_ptr info)
+// Hands libjpeg the next piece of the data: the unfiltered rest when there is one, else a chunk read
+// from the device; the end of the data is an end-of-image marker.
+bool NextRaw(Decompressor& decompressor, std::span<const JOCTET>& raw)
 {
+    if (!decompressor.unfiltered.empty()) {
+        const std::size_t count = std::min(decompressor.unfiltered.size(), kChunkBytes);
+        raw = decompressor.unfiltered.first(count);
+        decompressor.unfiltered = decompressor.unfiltered.subspan(count);
+        return true;
+    }
+    if (!decompressor.device)
+        return false;  // the memory source hands over all of its data at the start
+    const qint64 read = decompressor.device->read(reinterpret_cast<char*>(decompressor.chunk.get()), kChunkBytes);
+    if (read < 0)
+        JumpBack(decompressor);  // a read error is no end of the data
+    raw = std::span<const JOCTET>(decompressor.chunk.get(), static_cast<std::size_t>(read));
+    return read > 0;
+}
+
+boolean FillInput(j_decompress_ptr info)
+{
+    Decompressor& decompressor = OwnerOf(reinterpret_cast<j_common_ptr>(info));
+    std::span<const JOCTET> raw;
+    while (NextRaw(decompressor, raw)) {
+        if (!decompressor.filtered) {
+            info->src->next_input_byte = raw.data();
+            info->src->bytes_in_buffer = raw.size();
+            return TRUE;
+        }
+        const std::size_t count = decompressor.filter.Run(raw.data(), raw.size(), decompressor.filtered.get());
+        if (count > 0) {
+            info->src->next_input_byte = decompressor.filtered.get();
+            info->src->bytes_in_buffer = count;
+            return TRUE;
+        }
+    }
     HandOverEndOfImage(info);
     return TRUE;
 }
 
-boolean FillFromDevice(j_decompress_ptr info)
+// From here on, libjpeg is handed the data without its AC scans. What it has not taken yet of the
+// piece it holds goes through the filter first.
+// The highest zigzag index that a transform of N x N outputs uses: the last of the N x N corner.
+int LastCoefficientOf(int scaledSize)
 {
-    Decompressor& decompressor = OwnerOf(reinterpret_cast<j_common_ptr>(info));
-    const qint64 read = decompressor.device->read(reinterpret_cast<char*>(decompressor.chunk.get()), kChunkBytes);
-    if (read < 0)
-        JumpBack(decompressor);  // a read error is no end of the data
-    if (read == 0) {
-        HandOverEndOfImage(info);
-        return TRUE;
+    switch (scaledSize) {
+    case 1:
+        return 0;
+    case 2:
+        return 4;
+    case 4:
+        return 24;
+    default:
+        return DCTSIZE2 - 1;
     }
-    info->src->next_input_byte = decompressor.chunk.get();
-    info->src->bytes_in_buffer = static_cast<std::size_t>(read);
-    return TRUE;
+}
+
+bool StartFilteringAcScans(Decompressor& decompressor)
+{
+    const jpeg_decompress_struct& info = decompressor.info;
+    for (int i = 0; i < info.num_components && i < MAX_COMPONENTS; ++i) {
+        const jpeg_component_info& component = info.comp_info[i];
+        decompressor.neededCoefficients[i] = LastCoefficientOf(component.DCT_scaled_size);
+        if (component.DCT_scaled_size > 1)
+            decompressor.filter.KeepAcScansOf(component.component_id);
+    }
+    decompressor.filtered.reset(new (std::nothrow) JOCTET[kChunkBytes + kFilterSlack]);
+    if (!decompressor.filtered)
+        return false;
+    jpeg_source_mgr& source = decompressor.source;
+    if (source.next_input_byte != kEndOfImage)
+        decompressor.unfiltered = std::span<const JOCTET>(source.next_input_byte, source.bytes_in_buffer);
+    source.bytes_in_buffer = 0;
+    return true;
 }
 
 void SkipInput(j_decompress_ptr info, long count)
@@ -220,12 +438,11 @@ void ReadHeader(Decompressor& decompressor)
     source.skip_input_data = SkipInput;
     source.resync_to_restart = jpeg_resync_to_restart;
     source.term_source = TermSource;
+    source.fill_input_buffer = FillInput;
     if (decompressor.device) {
-        source.fill_input_buffer = FillFromDevice;
         source.next_input_byte = nullptr;
         source.bytes_in_buffer = 0;
     } else {
-        source.fill_input_buffer = FillFromMemory;
         source.next_input_byte = decompressor.data.data();
         source.bytes_in_buffer = decompressor.data.size();
     }
@@ -263,8 +480,9 @@ void ConvertCmykRow(std::uint8_t* row, JDIMENSION width, CmykStorage storage)
     }
 }
 
-// Whether every coefficient of every component has arrived at full precision (of the DC coefficients
-// only, when only they matter). A sequential picture has them all once each component was in a scan.
+// Whether every coefficient of every component has arrived at full precision (of those the reduced
+// transform uses, when only they matter). A sequential picture has them all once each component was
+// in a scan.
 bool AllDataArrived(const Decompressor& decompressor)
 {
     const jpeg_decompress_struct& info = decompressor.info;
@@ -272,8 +490,8 @@ bool AllDataArrived(const Decompressor& decompressor)
         return decompressor.scannedComponents == (std::uint32_t{1} << info.num_components) - 1;
     if (!info.coef_bits)
         return false;
-    const int coefficients = decompressor.stopAfterDc ? 1 : DCTSIZE2;
     for (int component = 0; component < info.num_components; ++component) {
+        const int coefficients = decompressor.stopAfterDc ? decompressor.neededCoefficients[component] + 1 : DCTSIZE2;
         for (int k = 0; k < coefficients; ++k) {
             if (info.coef_bits[component][k] != 0)
                 return false;
@@ -282,7 +500,7 @@ bool AllDataArrived(const Decompressor& decompressor)
     return true;
 }
 
-// Buffered-image mode: reads scans until the DC coefficients are complete (or the data ends), then
+// Buffered-image mode: reads scans until the coefficients needed are complete (or the data ends), then
 // makes one output pass from the coefficients read so far. The rest of the file is never read.
 void ReadUntilDcComplete(Decompressor& decompressor)
 {
@@ -397,6 +615,8 @@ QImage Decode(Decompressor& decompressor, const MinimumOutputSize& minimumOutput
         info.do_block_smoothing = FALSE;
     }
     if (!RunGuarded(decompressor, CalculateOutputSize))
+        return {};
+    if (decompressor.stopAfterDc && !StartFilteringAcScans(decompressor))
         return {};
     const std::int64_t outputBytes = std::int64_t{info.output_width} * info.output_height * 4;
     if (outputBytes > kMaxBitmapBytes)
