@@ -334,19 +334,20 @@ private:
 class AreaShrinker {
 public:
     AreaShrinker(QSize from, QSize to)
-        : from_(from), to_(to), output_(to, QImage::Format_RGB32),
-          columnTarget_(static_cast<std::size_t>(from.width())), columnWeight_(static_cast<std::size_t>(from.width())),
+        : from_(from), to_(to), output_(to, QImage::Format_RGB32), columns_(static_cast<std::size_t>(to.width())),
           across_(static_cast<std::size_t>(to.width()) * 3)
     {
         if (output_.isNull())
             return;
+        // Output column x covers [x * sw, (x + 1) * sw) of the grid, source column i [i * dw, (i + 1) * dw).
         const std::int64_t sw = from.width(), dw = to.width();
-        for (std::int64_t i = 0; i < sw; ++i) {
-            const std::int64_t start = i * dw;
-            const std::int64_t target = start / sw;
-            const std::int64_t boundary = (target + 1) * sw;
-            columnTarget_[static_cast<std::size_t>(i)] = static_cast<std::uint32_t>(target);
-            columnWeight_[static_cast<std::size_t>(i)] = static_cast<std::uint32_t>(std::min(start + dw, boundary) - start);
+        for (std::int64_t x = 0; x < dw; ++x) {
+            Span& span = columns_[static_cast<std::size_t>(x)];
+            const std::int64_t begin = x * sw, end = (x + 1) * sw;
+            span.first = static_cast<int>(begin / dw);
+            span.last = static_cast<int>((end - 1) / dw);
+            span.firstWeight = static_cast<std::uint32_t>(std::min((span.first + 1) * dw, end) - begin);
+            span.lastWeight = static_cast<std::uint32_t>(end - std::max(std::int64_t{span.last} * dw, begin));
         }
         for (Pending& pending : pending_)
             pending.sums.assign(static_cast<std::size_t>(to.width()) * 3, 0);
@@ -357,7 +358,14 @@ public:
 
     void AddRow(int y, const QRgb* row)
     {
-        SumAcross(row);
+        AddRowOf(y, [row](int i) { return row[i]; });
+    }
+
+    // pixel(i) gives source pixel i of the row as RGB32.
+    template <typename Pixel>
+    void AddRowOf(int y, Pixel&& pixel)
+    {
+        SumAcross(pixel);
         const std::int64_t sh = from_.height(), dh = to_.height();
         const std::int64_t start = std::int64_t{y} * dh;
         const std::int64_t target = start / sh;
@@ -383,28 +391,49 @@ private:
         int row = -1;
         std::vector<std::uint64_t> sums;
     };
+    struct Span {
+        int first = 0;  // the source columns an output column covers, first and last
+        int last = 0;
+        std::uint32_t firstWeight = 0;  // how much of them it covers; every one between, dw
+        std::uint32_t lastWeight = 0;
+    };
 
-    void SumAcross(const QRgb* row)
+    // Each output column: its first and last source pixels in part (or one pixel, when they are the
+    // same), those between whole, which is most of them.
+    template <typename Pixel>
+    void SumAcross(Pixel&& row)
     {
-        std::fill(across_.begin(), across_.end(), 0);
-        const std::uint32_t dw = static_cast<std::uint32_t>(to_.width());
-        const int width = from_.width();
+        const std::uint64_t dw = static_cast<std::uint64_t>(to_.width());
         std::uint64_t* sums = across_.data();
-        for (int i = 0; i < width; ++i) {
-            const QRgb pixel = row[i];
-            const std::uint64_t r = qRed(pixel), g = qGreen(pixel), b = qBlue(pixel);
-            const std::uint32_t target = columnTarget_[static_cast<std::size_t>(i)];
-            const std::uint64_t weight = columnWeight_[static_cast<std::size_t>(i)];
-            std::uint64_t* at = sums + std::size_t{target} * 3;
-            at[0] += r * weight;
-            at[1] += g * weight;
-            at[2] += b * weight;
-            if (weight < dw) {
-                const std::uint64_t rest = dw - weight;
-                at[3] += r * rest;
-                at[4] += g * rest;
-                at[5] += b * rest;
+        for (const Span& span : columns_) {
+            const QRgb first = row(span.first);
+            std::uint64_t r = qRed(first) * std::uint64_t{span.firstWeight};
+            std::uint64_t g = qGreen(first) * std::uint64_t{span.firstWeight};
+            std::uint64_t b = qBlue(first) * std::uint64_t{span.firstWeight};
+            if (span.last > span.first) {
+                std::uint32_t wholeR = 0, wholeG = 0, wholeB = 0;  // at most 255 x 2^24 before they spill
+                std::uint64_t spillR = 0, spillG = 0, spillB = 0;
+                int counted = 0;
+                for (int i = span.first + 1; i < span.last; ++i) {
+                    const QRgb pixel = row(i);
+                    wholeR += (pixel >> 16) & 0xff;
+                    wholeG += (pixel >> 8) & 0xff;
+                    wholeB += pixel & 0xff;
+                    if (++counted == (1 << 24)) {
+                        spillR += wholeR, spillG += wholeG, spillB += wholeB;
+                        wholeR = wholeG = wholeB = 0;
+                        counted = 0;
+                    }
+                }
+                const QRgb last = row(span.last);
+                r += (spillR + wholeR) * dw + qRed(last) * std::uint64_t{span.lastWeight};
+                g += (spillG + wholeG) * dw + qGreen(last) * std::uint64_t{span.lastWeight};
+                b += (spillB + wholeB) * dw + qBlue(last) * std::uint64_t{span.lastWeight};
             }
+            sums[0] = r;
+            sums[1] = g;
+            sums[2] = b;
+            sums += 3;
         }
     }
 
@@ -452,8 +481,7 @@ private:
 
     QSize from_, to_;
     QImage output_;
-    std::vector<std::uint32_t> columnTarget_;  // the output column each source column starts in
-    std::vector<std::uint32_t> columnWeight_;  // its weight there; the rest of dw goes to the next
+    std::vector<Span> columns_;
     std::vector<std::uint64_t> across_;        // one source row summed across, per output column
     Pending pending_[3];
     bool ready_ = false;
@@ -515,6 +543,14 @@ QImage DecodeOwnShrunk(QIODevice& source, const Layout& layout, QSize to)
         return {};
     const RowConverter converter(layout);
     const bool read = ReadRows(source, layout, [&](int y, const std::uint8_t* stored) {
+        if (layout.bits == 24) {
+            // The commonest kind, summed straight from the stored bytes.
+            shrinker.AddRowOf(y, [stored](int i) {
+                const std::uint8_t* at = stored + 3 * static_cast<std::size_t>(i);
+                return qRgb(at[2], at[1], at[0]);
+            });
+            return;
+        }
         converter.Convert(stored, converted.get());
         shrinker.AddRow(y, converted.get());
     });
