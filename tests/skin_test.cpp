@@ -2,6 +2,8 @@
 // the colours the window's panels and buttons receive.
 #include "program_fixture.h"
 
+#include <QPushButton>
+
 #include "app/numbers.h"
 #include "app/skin.h"
 
@@ -169,7 +171,7 @@ TEST_F(AppliedSkinTest, PanelsShowTheSkinAndThePreviewPaneWhite)
         {92, 5, 5, kWhite},
         {92, 125, 100, kWhite},
         {6, 30, 100, kSkin},    // beside the preview pane
-        {85, 1, 1, kSkin},      // the face of the "..." button
+        {85, 3, 3, kSkin},      // the face of the "..." button, inside its frame
         {86, 7, 7, kWhite},
         {87, 7, 7, kBlack},
     });
@@ -177,6 +179,47 @@ TEST_F(AppliedSkinTest, PanelsShowTheSkinAndThePreviewPaneWhite)
         SCOPED_TRACE("gadget " + std::to_string(spot.gadget) + " at " + std::to_string(spot.x) + ", " +
                      std::to_string(spot.y));
         EXPECT_EQ(GrabbedPixel(spot.gadget, spot.x, spot.y), spot.colour);
+    }
+}
+
+// A coloured face is the inside of a button: the system's frame stays around it and shows the
+// press. The flat option marks have no frame at rest: the upper one is its face edge to edge, the
+// lower one, which is not coloured, the system's button colour; pressed, both show the frame.
+TEST_F(AppliedSkinTest, ColouredFacesKeepTheButtonFrameAndItsPressedState)
+{
+    struct Case {
+        int gadget;
+        bool frameAtRest;
+        int faceX, faceY;            // a spot of the face: inside the frame's margin, beside a mark
+        platform::ColourValue face;
+    };
+    const platform::ColourValue systemButton = [] {
+        const QColor colour = Widget(31)->palette().color(QPalette::Button);
+        return platform::MakeColour(colour.red(), colour.green(), colour.blue());
+    }();
+    ASSERT_NE(systemButton, kSkin);
+    const Case kCases[] = {
+        {85, true, 2, 2, kSkin},
+        {86, true, 2, 2, kWhite},
+        {87, true, 2, 2, kBlack},
+        {30, false, 1, 1, kSkin},
+        {31, false, 1, 1, systemButton},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE("gadget " + std::to_string(c.gadget));
+        auto* button = qobject_cast<QPushButton*>(Widget(c.gadget));
+        ASSERT_NE(button, nullptr);
+        const int middle = button->height() / 2;
+        EXPECT_EQ(GrabbedPixel(c.gadget, c.faceX, c.faceY), c.face);
+        EXPECT_EQ(GrabbedPixel(c.gadget, 0, middle) != c.face, c.frameAtRest);
+        const QImage atRest = button->grab().toImage();
+        button->setDown(true);
+        const QImage pressed = button->grab().toImage();
+        button->setDown(false);
+        EXPECT_NE(pressed, atRest);
+        EXPECT_NE(platform::MakeColour(qRed(pressed.pixel(0, middle)), qGreen(pressed.pixel(0, middle)),
+                                       qBlue(pressed.pixel(0, middle))),
+                  c.face);  // the frame shows while pressed
     }
 }
 

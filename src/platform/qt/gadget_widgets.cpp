@@ -98,25 +98,33 @@ void ButtonWidget::SetFace(const QPixmap& face)
     update();
 }
 
+// The platform's button is drawn first, frame, hover and pressed state included; a coloured face or
+// a picture then covers what lies inside the frame's margin. A flat button has no frame at rest:
+// its face is the system's button colour, or its coloured face, edge to edge, and it shows the
+// frame only while it is pressed. Face and picture move by a pixel while the button is down.
 void ButtonWidget::paintEvent(QPaintEvent*)
 {
+    constexpr int kFrameMargin = 2;
     QStylePainter painter(this);
-    if (face_) {
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    if (face_ || !picture_.isNull())
+        option.text.clear();
+    const bool framed = !isFlat() || isDown();
+    if (isFlat())
+        painter.fillRect(rect(), palette().button());
+    if (face_ && !framed)
         painter.drawPixmap(0, 0, *face_);
-    } else {
-        QStyleOptionButton option;
-        initStyleOption(&option);
-        if (!picture_.isNull())
-            option.text.clear();
-        painter.drawControl(QStyle::CE_PushButton, option);
-    }
+    painter.drawControl(QStyle::CE_PushButton, option);
+
+    const QRect inside = rect().adjusted(kFrameMargin, kFrameMargin, -kFrameMargin, -kFrameMargin);
+    const int shift = isDown() ? 1 : 0;
+    painter.setClipRect(inside);
+    if (face_ && framed)
+        painter.drawPixmap(shift, shift, *face_);
     if (picture_.isNull())
         return;
-    constexpr int kFrameMargin = 2;
-    const QRect face = rect().adjusted(kFrameMargin, kFrameMargin, -kFrameMargin, -kFrameMargin);
-    const int shift = isDown() ? 1 : 0;
     const QPoint topLeft((width() - picture_.width()) / 2 + shift, (height() - picture_.height()) / 2 + shift);
-    painter.setClipRect(face);
     painter.drawImage(topLeft, picture_);
 }
 

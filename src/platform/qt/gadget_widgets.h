@@ -61,7 +61,8 @@ private:
 };
 
 // A push button or image button. An image is drawn centred and clipped to the face inside a 2-pixel
-// frame margin; a face set by SetFace replaces the system's button look entirely.
+// frame margin; a face set by SetFace (a picture of the button's size) fills that same inside, so
+// the system's frame and its hover and pressed states stay around it.
 class ButtonWidget : public QPushButton {
 public:
     ButtonWidget();
