@@ -2,7 +2,9 @@
 #include "platform/image_toolkit.h"
 #include "scripted_dialogs.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -218,6 +220,30 @@ TEST_F(GadgetToolkitTest, EachUserActionOnAReportListIsOneEvent)
         while (NextSignificantEvent() == kGadgetEvent && gadgets.LastGadget() == 1)
             ++events;
         EXPECT_EQ(events, 1);
+    }
+}
+
+// A drop-down list opens below its closed box, as the platform the window was made for does, not
+// over it with the chosen entry on the box.
+TEST_F(GadgetToolkitTest, DropDownListOpensBelowTheClosedBox)
+{
+    gadgets.CreateDropDownList(94, {200, 80, 150, 100});
+    for (const char* entry : {"400pixel*300pixel", "640pixel*480pixel", "800pixel*600pixel"})
+        gadgets.AddItem(94, entry);
+    auto* box = qobject_cast<QComboBox*>(Widget(94));
+    ASSERT_NE(box, nullptr);
+    for (int chosen : {0, 2}) {
+        SCOPED_TRACE("entry " + std::to_string(chosen) + " chosen");
+        box->setCurrentIndex(chosen);
+        box->showPopup();
+        QWidget* popup = box->view()->window();
+        ASSERT_TRUE(popup->isVisible());
+        const QRect opened = popup->geometry();
+        const QRect closed(box->mapToGlobal(QPoint(0, 0)), box->size());
+        EXPECT_GE(opened.top(), closed.bottom());
+        EXPECT_LE(opened.top(), closed.bottom() + 3);
+        EXPECT_EQ(opened.left(), closed.left());
+        box->hidePopup();
     }
 }
 

@@ -4,8 +4,10 @@
 #include "platform/qt/gadget_registry.h"
 #include "platform/qt/text_codec.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QProxyStyle>
 #include <QTableWidget>
 
 #include <algorithm>
@@ -21,6 +23,22 @@ QTableWidgetItem* MakeCell(const std::string& text)
     item->setData(kBytesRole, QByteArray(text.data(), static_cast<qsizetype>(text.size())));
     return item;
 }
+
+// The application's style, except that a drop-down list opens as a list below its box (above it
+// when there is no room below) rather than as a menu laid over the box at the chosen entry. Owned by
+// the box it styles.
+class DropDownBelowStyle : public QProxyStyle {
+public:
+    explicit DropDownBelowStyle(QObject* owner) : QProxyStyle(QApplication::style()->name()) { setParent(owner); }
+
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override
+    {
+        if (hint == SH_ComboBox_Popup)
+            return 0;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
 
 }  // namespace
 
@@ -52,6 +70,7 @@ void GadgetToolkit::CreateDropDownList(GadgetId id, GadgetRect rect)
 {
     auto* list = new QComboBox;
     list->setEditable(false);
+    list->setStyle(new DropDownBelowStyle(list));
     // The given height is the opened list's; the closed box keeps the system's height.
     rect.height = list->sizeHint().height();
     impl_->Place(id, GadgetKind::DropDownList, list, rect);
