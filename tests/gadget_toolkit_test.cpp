@@ -5,6 +5,8 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QGroupBox>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -244,6 +246,33 @@ TEST_F(GadgetToolkitTest, DropDownListOpensBelowTheClosedBox)
         EXPECT_LE(opened.top(), closed.bottom() + 3);
         EXPECT_EQ(opened.left(), closed.left());
         box->hidePopup();
+    }
+}
+
+// Texts go on the gadgets as they stand: an "&" is shown, never taken as a keyboard shortcut.
+TEST_F(GadgetToolkitTest, AmpersandsInTitlesAndCaptionsAreShownAsTheyStand)
+{
+    gadgets.CreateTabPanel(0, {0, 0, 780, 648});
+    gadgets.AddTab(0, "Grundeinstellungen");
+    gadgets.CreatePushButton(93, {10, 10, 80, 20}, "");
+    gadgets.CreateFrame(2, {10, 40, 200, 100}, "");
+    auto* tabs = qobject_cast<QTabWidget*>(Widget(0));
+    auto* button = qobject_cast<QPushButton*>(Widget(93));
+    auto* frame = qobject_cast<QGroupBox*>(Widget(2));
+    ASSERT_TRUE(tabs && button && frame);
+    for (const std::string text : {"Bilder & Farben", "&Datei", "A&&B", "Ende&", "Gr\xF6\xDF" "e & Stil"}) {
+        SCOPED_TRACE(text);
+        gadgets.SetTabTitle(0, 0, text);
+        gadgets.SetText(93, text);
+        gadgets.SetText(2, text);
+        EXPECT_EQ(gadgets.TabTitle(0, 0), QString::fromLatin1(text.data(), text.size()).toStdString());
+        EXPECT_EQ(gadgets.GetText(93), text);
+        for (const QString& label : {tabs->tabText(0), button->text(), frame->title()}) {
+            EXPECT_TRUE(QKeySequence::mnemonic(label).isEmpty()) << label.toStdString();
+            // Qt shows "&&" as one "&": what is shown is the text itself.
+            EXPECT_EQ(QString(label).replace(QStringLiteral("&&"), QStringLiteral("&")),
+                      QString::fromLatin1(text.data(), text.size()));
+        }
     }
 }
 

@@ -70,7 +70,7 @@ void GadgetToolkit::AddTab(GadgetId panelId, const std::string& title)
     if (!panel)
         return;
     auto* page = new QWidget;
-    panel->addTab(page, ToDisplayText(title));
+    panel->addTab(page, AsLiteralLabel(ToDisplayText(title)));
     for (auto level = impl_->parents.rbegin(); level != impl_->parents.rend(); ++level) {
         if (level->owner == panelId && level->isPanel) {
             level->client = page;
@@ -106,7 +106,7 @@ bool GadgetToolkit::OpenContainer(GadgetId id)
 
 void GadgetToolkit::CreateFrame(GadgetId id, GadgetRect rect, const std::string& caption)
 {
-    auto* frame = impl_->Place(id, GadgetKind::Frame, new QGroupBox(ToDisplayText(caption)), rect);
+    auto* frame = impl_->Place(id, GadgetKind::Frame, new QGroupBox(AsLiteralLabel(ToDisplayText(caption))), rect);
     frame->setAttribute(Qt::WA_TransparentForMouseEvents);
     frame->lower();
 }

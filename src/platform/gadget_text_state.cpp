@@ -42,13 +42,13 @@ void GadgetToolkit::SetText(GadgetId id, const std::string& text)
         break;
     case GadgetKind::PushButton:
     case GadgetKind::ImageButton:
-        static_cast<QPushButton*>(widget)->setText(shown);
+        static_cast<QPushButton*>(widget)->setText(AsLiteralLabel(shown));
         break;
     case GadgetKind::Spin:
         static_cast<SpinWidget*>(widget)->Field()->setText(shown);
         break;
     case GadgetKind::Frame:
-        static_cast<QGroupBox*>(widget)->setTitle(shown);
+        static_cast<QGroupBox*>(widget)->setTitle(AsLiteralLabel(shown));
         break;
     case GadgetKind::DropDownList: {
         auto* list = static_cast<QComboBox*>(widget);
@@ -77,7 +77,7 @@ std::string GadgetToolkit::GetText(GadgetId id) const
         break;
     case GadgetKind::PushButton:
     case GadgetKind::ImageButton:
-        shown = static_cast<QPushButton*>(widget)->text();
+        shown = FromLiteralLabel(static_cast<QPushButton*>(widget)->text());
         break;
     case GadgetKind::Spin:
         shown = static_cast<SpinWidget*>(widget)->Field()->text();
@@ -184,13 +184,13 @@ void GadgetToolkit::SetFlatLook(GadgetId id)
 void GadgetToolkit::SetTabTitle(GadgetId panel, int index, const std::string& title)
 {
     if (auto* tabs = impl_->As<QTabWidget>(panel))
-        tabs->setTabText(index, ToDisplayText(title));
+        tabs->setTabText(index, AsLiteralLabel(ToDisplayText(title)));
 }
 
 std::string GadgetToolkit::TabTitle(GadgetId panel, int index) const
 {
     auto* tabs = impl_->As<QTabWidget>(panel);
-    return tabs ? FromDisplayText(tabs->tabText(index)) : std::string();
+    return tabs ? FromDisplayText(FromLiteralLabel(tabs->tabText(index))) : std::string();
 }
 
 int GadgetToolkit::CurrentTab(GadgetId panel) const
@@ -223,7 +223,7 @@ void GadgetToolkit::SetButtonFace(GadgetId id, ColourValue front, ColourValue ba
     QPainter painter(&face);
     painter.setFont(button->font());
     painter.setPen(front == -1 ? button->palette().color(QPalette::ButtonText) : ToQColor(front));
-    painter.drawText(face.rect(), Qt::AlignCenter, button->text());
+    painter.drawText(face.rect(), Qt::AlignCenter, FromLiteralLabel(button->text()));
     painter.end();
     button->SetFace(face);
 }
