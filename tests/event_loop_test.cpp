@@ -347,6 +347,7 @@ TEST_F(EventLoopDispatchTest, EachGadgetOfTheDispatchTableRunsItsOwnHandler)
          0, 1, 0},
         {gadget::kPictureList, [this] { ListOneBitmap(); },
          [this] {
+             ASSERT_TRUE(FinishPreview());
              ASSERT_TRUE(gadgets.Exists(gadget::kPreviewPicture));
              EXPECT_EQ(gadgets.Geometry(gadget::kPreviewPicture).width, 64);
          },
@@ -401,6 +402,7 @@ TEST_F(EventLoopDispatchTest, EventsOfGadgetsOutsideTheDispatchTableChangeNothin
 {
     ListOneBitmap();
     interaction::ShowPreview(program);
+    ASSERT_TRUE(FinishPreview());
     gadgets.SetText(gadget::kFirstSpin, "7x");
     gadgets.SetText(gadget::kSecondSpin, "7x");
     gadgets.SetText(gadget::kTargetFolderField, "keep");

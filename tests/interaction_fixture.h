@@ -7,14 +7,17 @@
 #pragma once
 
 #include "app/numbers.h"
+#include "interaction/preview.h"
 #include "program_fixture.h"
 
 #include <QCursor>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QPixmap>
 #include <QRect>
 #include <QString>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
@@ -61,6 +64,24 @@ protected:
             interaction::HandleEvent(program, code);
         }
         return delivered;
+    }
+
+    // Runs the loop's passes until the preview's worker has delivered the picture of the newest
+    // preview and the pane shows it; false when the time goes by first.
+    bool FinishPreview(std::chrono::milliseconds timeout = std::chrono::seconds(10))
+    {
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < timeout.count()) {
+            const int code = gadgets.WaitForEvent(10);
+            if (code == app::kPreviewReadyEvent) {
+                if (interaction::ShowDecodedPreview(program))
+                    return true;
+            } else if (code != platform::kNoEvent) {
+                interaction::HandleEvent(program, code);
+            }
+        }
+        return false;
     }
 
     // Takes queued events until a gadget event; false when the queue runs dry first.

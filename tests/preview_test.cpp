@@ -115,6 +115,7 @@ protected:
     {
         gadgets.SetState(gadget::kPictureList, row);
         interaction::ShowPreview(program);
+        ASSERT_TRUE(FinishPreview());
     }
 
     // Lists a good picture and previews it, so that a test can see the preview go or stay.
@@ -270,6 +271,46 @@ TEST_F(PreviewTest, NoSelectedRowOrARefilledListKeepsThePreview)
     Preview(0);
     EXPECT_TRUE(shown.isNull());
     ExpectRect(gadgets.Geometry(gadget::kPreviewPicture), {-35, -20, 320, 240});
+}
+
+// Rows selected faster than their pictures decode: the pane goes straight to the last row's
+// picture, or empties for a last row that cannot be shown; an overtaken picture is never shown.
+TEST_F(PreviewTest, OfThreeRequestsInARowOnlyTheLastIsShown)
+{
+    struct Case {
+        const char* name;
+        int lastRow;
+        platform::GadgetRect expected;
+    };
+    const std::string png = PathText(pictures / "last.png");
+    QImage(64, 48, QImage::Format_RGB32).save(QString::fromStdString(png), "PNG");
+    ListFiles({WritePicture("large.bmp", 4000, 3000, Format::Bitmap), WritePicture("middle.jpg", 1920, 1080, Format::Jpeg),
+               WritePicture("last.bmp", 600, 800, Format::Bitmap), png});
+    const std::vector<Case> cases = {
+        {"LastIsShown", 2, {69, 25, 112, 150}},
+        {"FailedLastEmptiesThePane", 3, {125, 100, 0, 0}},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        Preview(1);
+        const QPointer<QWidget> before = Widget(gadget::kPreviewPicture);
+        for (int row : {0, 1, each.lastRow}) {
+            gadgets.SetState(gadget::kPictureList, row);
+            interaction::ShowPreview(program);
+        }
+        // Until the newest picture is ready the pane keeps what it showed.
+        EXPECT_FALSE(before.isNull());
+        ASSERT_TRUE(FinishPreview());
+        EXPECT_TRUE(before.isNull());
+        ExpectRect(gadgets.Geometry(gadget::kPreviewPicture), each.expected);
+        const QPointer<QWidget> shown = Widget(gadget::kPreviewPicture);
+        // No older picture follows: the loop runs on and the pane stays as it is.
+        EXPECT_FALSE(FinishPreview(std::chrono::milliseconds(500)));
+        EXPECT_EQ(Widget(gadget::kPreviewPicture), shown.data());
+        ExpectRect(gadgets.Geometry(gadget::kPreviewPicture), each.expected);
+        if (each.expected.width == 0)
+            ExpectEmptyPane();
+    }
 }
 
 TEST_F(PreviewTest, FolderModeFindsTheFileThroughTheFolderAndTheRowsName)

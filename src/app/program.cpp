@@ -7,6 +7,7 @@ namespace app {
 void EndProgram(Program& program)
 {
     platform::StopThread(program.state.creditsThread);
+    program.previewWorker.Stop();
     program.preferences.Close();
     throw ProgramEnded{};
 }

@@ -7,6 +7,7 @@
 #include "platform/colouring_kit.h"
 #include "platform/gadget_toolkit.h"
 #include "platform/image_toolkit.h"
+#include "platform/picture_worker.h"
 
 #include <string>
 
@@ -31,10 +32,16 @@ namespace app {
 
 inline constexpr const char* kInstanceName = "Bildkranz2005 v.0";
 
+// Posted by the preview's picture worker when the picture of the newest preview is ready.
+inline constexpr int kPreviewReadyEvent = platform::kFirstProgramEvent + 1;
+
 struct Program {
     Program(platform::GadgetToolkit& gadgetToolkit, platform::ImageToolkit& imageToolkit,
             platform::ColouringKit& colouringKit)
-        : gadgets(gadgetToolkit), images(imageToolkit), colouring(colouringKit)
+        : gadgets(gadgetToolkit),
+          images(imageToolkit),
+          colouring(colouringKit),
+          previewWorker([&gadgetToolkit] { gadgetToolkit.PostEvent(kPreviewReadyEvent); })
     {
     }
 
@@ -44,13 +51,17 @@ struct Program {
     platform::ColouringKit& colouring;
     PreferenceFile preferences;
     std::string instanceName = kInstanceName;
+    // Decodes the previews off the GUI thread; stopped by EndProgram, or at the latest with the
+    // program, before the toolkits go.
+    platform::PictureWorker previewWorker;
 };
 
 // Thrown by EndProgram; the program's entry catches it, every object is released on the way out,
 // and the process ends with exit code 0.
 struct ProgramEnded {};
 
-// Stops the credits thread if it still runs, closes the settings file and ends the program.
+// Stops the credits thread and the preview's worker if they still run, closes the settings file and
+// ends the program.
 [[noreturn]] void EndProgram(Program& program);
 
 }  // namespace app

@@ -97,6 +97,11 @@ void Dispatch(app::Program& program, GadgetId id)
 
 bool HandleEvent(app::Program& program, int code)
 {
+    // The worker's note is no message of the window: it ends no pass and takes no hover step.
+    if (code == app::kPreviewReadyEvent) {
+        ShowDecodedPreview(program);
+        return true;
+    }
     HoverStep(program);
     if (code == platform::kGadgetEvent)
         Dispatch(program, program.gadgets.LastGadget());

@@ -4,6 +4,8 @@
 #include "interaction/picture_list.h"
 
 #include <cmath>
+#include <optional>
+#include <utility>
 
 namespace interaction {
 
@@ -23,16 +25,24 @@ void ShowPreview(app::Program& program)
     const int row = program.gadgets.GetState(gadget::kPictureList);
     if (row == -1)
         return;
-    const std::string path = PathOfRow(program, row);
-    const platform::ImageHandle picture = program.images.LoadFromFile(app::image::kPreview, path, PreviewSize);
+    program.previewWorker.Request(PathOfRow(program, row), PreviewSize);
+}
+
+bool ShowDecodedPreview(app::Program& program)
+{
+    std::optional<platform::DetachedPicture> decoded = program.previewWorker.TakeResult();
+    if (!decoded)
+        return false;
+    const platform::ImageHandle picture = program.images.Adopt(app::image::kPreview, std::move(*decoded));
     // A failed load shows nothing: width and height count as 0.
     const platform::PictureSize shown =
         picture ? platform::PictureSize{program.images.Width(), program.images.Height()} : platform::PictureSize{};
     if (!program.gadgets.OpenContainer(gadget::kPreviewPane))
-        return;
+        return true;
     const platform::GadgetRect place{kPreviewCentreX - shown.width / 2, kPreviewCentreY - shown.height / 2, 0, 0};
     program.gadgets.CreateImage(gadget::kPreviewPicture, place, picture);
     program.gadgets.EndContainer();
+    return true;
 }
 
 }  // namespace interaction

@@ -128,6 +128,12 @@ GadgetId GadgetToolkit::LastGadget() const
     return impl_->lastGadget;
 }
 
+void GadgetToolkit::PostEvent(int code)
+{
+    Impl* impl = impl_.get();
+    QMetaObject::invokeMethod(impl->relay.get(), [impl, code] { impl->Push({code, -1}); }, Qt::QueuedConnection);
+}
+
 std::string GadgetToolkit::OpenFileDialog(const FileDialogRequest& request)
 {
     impl_->chosenFiles = impl_->dialogs.ChooseFiles(request);

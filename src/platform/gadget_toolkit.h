@@ -14,8 +14,8 @@
 // names the gadget), kCloseRequest (the window stays open) or kOtherEvent. Paint and move events that
 // the program itself causes are not events, so a program at rest blocks in the wait.
 //
-// Every call must come from the GUI thread, except Move and Resize, which may come from any thread:
-// from another thread they are posted to the GUI thread (never blocking) and resolved there by number.
+// Every call must come from the GUI thread, except Move, Resize and PostEvent, which may come from any
+// thread: from another thread they are posted to the GUI thread (never blocking) and resolved there.
 // The toolkit must outlive every thread that may still call them.
 #pragma once
 
@@ -31,6 +31,8 @@ inline constexpr int kGadgetEvent = 13100;
 inline constexpr int kCloseRequest = 16;
 inline constexpr int kOtherEvent = 512;
 inline constexpr int kNoEvent = 0;
+// Codes from here on are the program's own, posted with PostEvent.
+inline constexpr int kFirstProgramEvent = 0x8000;
 
 enum class GadgetKind {
     TabPanel,
@@ -136,6 +138,9 @@ public:
     // As WaitForEvent, but gives up after the time and then returns kNoEvent.
     int WaitForEvent(int timeoutMilliseconds);
     GadgetId LastGadget() const;
+    // Any thread: queues a code of the program's own (kFirstProgramEvent or above) for WaitForEvent.
+    // It never blocks; from another thread the code is handed to the GUI thread first.
+    void PostEvent(int code);
 
     // Dialogs, modal. The file dialog follows the several-files protocol: the first call gives the
     // first chosen path (or "" on cancel, or for a choice longer than kMaxFileChoiceLength), each

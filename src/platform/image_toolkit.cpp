@@ -63,6 +63,34 @@ std::unique_ptr<QFile> OpenPictureFile(const std::string& path)
     return file;
 }
 
+// A picture file read under a stop token: once a stop is asked for, every further read fails, so
+// that the decoder reading it gives up at its next read.
+class StopAwareFile : public QIODevice {
+public:
+    StopAwareFile(QFile& file, std::stop_token stop) : file_(file), stop_(std::move(stop))
+    {
+        // Unbuffered: the file buffers already, and every read of the decoder meets the check.
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+    bool isSequential() const override { return false; }
+    qint64 size() const override { return file_.size(); }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        if (stop_.stop_requested())
+            return -1;
+        if (file_.pos() != pos() && !file_.seek(pos()))
+            return -1;
+        return file_.read(data, maxSize);
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QFile& file_;
+    std::stop_token stop_;
+};
+
 // Texts up to this many bytes are always drawn whole.
 constexpr std::size_t kShortTextBytes = 4096;
 
@@ -159,7 +187,7 @@ struct ImageToolkit::Impl {
     // Decodes a picture of a known format from `source` (a file is read as it is decoded). With a
     // rule, the result is shrunk to the size the rule gives for the full size, and the decode keeps
     // within the memory bound of a reduced decode.
-    QImage Decode(PictureFormat format, QIODevice& source, const SizeRule& rule, PictureSize* fullSize)
+    static QImage Decode(PictureFormat format, QIODevice& source, const SizeRule& rule, PictureSize* fullSize)
     {
         QSize full;
         QImage image;
@@ -243,14 +271,58 @@ ImageHandle ImageToolkit::LoadFromFile(ImageId slot, const std::string& path, co
                                        PictureSize* fullSize)
 {
     impl_->pictures.erase(slot);
+    DetachedPicture picture = DecodeFile(path, sizeRule);
     if (fullSize)
-        *fullSize = {};
+        *fullSize = picture.FullSize();
+    return Adopt(slot, std::move(picture));
+}
+
+DetachedPicture ImageToolkit::DecodeFile(const std::string& path, const SizeRule& sizeRule, std::stop_token stop)
+{
+    DetachedPicture picture;
     const std::unique_ptr<QFile> file = OpenPictureFile(path);
     if (!file)
-        return impl_->Store(slot, {});
-    const PictureFormat format = FormatOf(BytesOf(file->peek(4)));
+        return picture;
+    std::optional<StopAwareFile> stoppable;
+    if (stop.stop_possible())
+        stoppable.emplace(*file, std::move(stop));
+    QIODevice& source = stoppable ? static_cast<QIODevice&>(*stoppable) : *file;
+    const PictureFormat format = FormatOf(BytesOf(source.peek(4)));
     // Every format is decoded as it is read, never read whole first.
-    return impl_->Store(slot, impl_->Decode(format, *file, sizeRule, fullSize));
+    PictureSize full;
+    QImage image = Impl::Decode(format, source, sizeRule, &full);
+    picture.fullSize_ = full;
+    if (!image.isNull()) {
+        picture.picture_ = std::make_unique<NativeImage>();
+        picture.picture_->image = std::move(image);
+    }
+    return picture;
+}
+
+ImageHandle ImageToolkit::Adopt(ImageId slot, DetachedPicture picture)
+{
+    impl_->pictures.erase(slot);
+    return impl_->Store(slot, picture.picture_ ? std::move(picture.picture_->image) : QImage());
+}
+
+DetachedPicture::DetachedPicture() = default;
+DetachedPicture::~DetachedPicture() = default;
+DetachedPicture::DetachedPicture(DetachedPicture&&) noexcept = default;
+DetachedPicture& DetachedPicture::operator=(DetachedPicture&&) noexcept = default;
+
+bool DetachedPicture::IsEmpty() const
+{
+    return !picture_;
+}
+
+PictureSize DetachedPicture::Size() const
+{
+    return picture_ ? PictureSize{picture_->image.width(), picture_->image.height()} : PictureSize{};
+}
+
+PictureSize DetachedPicture::FullSize() const
+{
+    return fullSize_;
 }
 
 ImageHandle ImageToolkit::Create(ImageId slot, int width, int height)

@@ -10,7 +10,7 @@
 //
 // Drawing works on the current slot between StartDrawing and StopDrawing: text colour black, text
 // background opaque white at the start. Colours are r + 256 g + 65536 b; only the low three bytes
-// count. Main thread only.
+// count. Main thread only, but for DecodeFile, which any thread may call.
 #pragma once
 
 #include "platform/types.h"
@@ -19,6 +19,7 @@
 #include <functional>
 #include <memory>
 #include <span>
+#include <stop_token>
 #include <string>
 
 namespace platform {
@@ -30,6 +31,27 @@ struct PictureSize {
 
 // Given a picture's full size, the exact size it is to be stored at (the same size keeps it).
 using SizeRule = std::function<PictureSize(PictureSize fullSize)>;
+
+// A decoded picture that belongs to no slot: made on any thread, then adopted into a slot on the GUI
+// thread. Empty when the decode failed.
+class DetachedPicture {
+public:
+    DetachedPicture();
+    ~DetachedPicture();
+    DetachedPicture(DetachedPicture&&) noexcept;
+    DetachedPicture& operator=(DetachedPicture&&) noexcept;
+
+    bool IsEmpty() const;
+    PictureSize Size() const;      // as stored; 0 x 0 when empty
+    // The picture's own size; 0 x 0 when it could not be decoded (a size rule may still have left
+    // the picture empty).
+    PictureSize FullSize() const;
+
+private:
+    friend class ImageToolkit;
+    std::unique_ptr<NativeImage> picture_;
+    PictureSize fullSize_;
+};
 
 inline constexpr int kBoldFont = 256;
 inline constexpr int kTransparentText = 1;
@@ -48,6 +70,13 @@ public:
     // size (0 x 0 on failure).
     ImageHandle LoadFromFile(ImageId slot, const std::string& path, const SizeRule& sizeRule = {},
                              PictureSize* fullSize = nullptr);
+    // Any thread: decodes a picture file as LoadFromFile does, into no slot; it touches no slot, font
+    // or widget. A stop request ends the decode at its next read of the file, with an empty result.
+    static DetachedPicture DecodeFile(const std::string& path, const SizeRule& sizeRule = {},
+                                      std::stop_token stop = {});
+    // The slot is emptied and then holds the picture (stays empty for an empty one) and becomes
+    // the current slot.
+    ImageHandle Adopt(ImageId slot, DetachedPicture picture);
     ImageHandle Create(ImageId slot, int width, int height);
     void Resize(ImageId slot, int width, int height);
     ImageHandle Handle(ImageId slot);
