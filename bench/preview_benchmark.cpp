@@ -13,6 +13,7 @@
 // A summary with minimum and median of every figure and the goals follows Google Benchmark's output.
 #include "app/numbers.h"
 #include "startup.h"
+#include "interaction/event_loop.h"
 #include "interaction/picture_list.h"
 #include "interaction/preview.h"
 #include "platform/application.h"
@@ -268,8 +269,16 @@ public:
         watch_.Arm();
         const Clock::time_point start = Clock::now();
         interaction::ShowPreview(program);
-        for (int round = 0; round < kMostEventRounds && !watch_.Painted(); ++round)
-            gadgets.ProcessPendingWork();
+        // The picture decodes on the preview's worker; the loop's pass for the worker's note shows it.
+        const Clock::time_point deadline = start + std::chrono::seconds(30);
+        while (!watch_.Painted() && Clock::now() < deadline) {
+            const int code = gadgets.WaitForEvent(5);
+            if (code != platform::kNoEvent)
+                interaction::HandleEvent(program, code);
+            for (int round = 0; round < kMostEventRounds && code == app::kPreviewReadyEvent && !watch_.Painted();
+                 ++round)
+                gadgets.ProcessPendingWork();
+        }
         const Clock::time_point end = Clock::now();
         return watch_.Painted() ? end - start : Clock::duration::zero();
     }
