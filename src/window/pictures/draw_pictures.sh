@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Draws the program's built-in pictures and writes them as baseline JPEGs next to this script:
 # the four picker-button faces and their hover forms, the two language flags, the two option marks
-# and the 32 x 32 window icon. Needs ImageMagick 6 (convert) and the Liberation Serif font
+# and the 32 x 32 window icon, and the program's icon for the desktop's menus as PNGs at 32 x 32 and
+# 128 x 128. Needs ImageMagick 6 (convert) and the Liberation Serif font
 # (Debian package fonts-liberation2). Run it from anywhere; it always writes into its own folder.
 #
 # Small shapes (icons, flag diagonals, marks) are drawn at a multiple of their size and averaged down
@@ -18,6 +19,12 @@ fi
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+
+# Without the time stamps that ImageMagick writes by default, so that a new run gives the same bytes.
+write_png() { # source target
+    convert "$1" -background white -alpha remove -alpha off -colorspace sRGB -strip \
+        -define png:exclude-chunks=date,time PNG24:"$2"
+}
 
 write_jpeg() { # source target
     convert "$1" -background white -alpha remove -alpha off -colorspace sRGB -type TrueColor \
@@ -157,7 +164,8 @@ draw_mark() { # rim_colour with_dot target
 }
 
 # ---------------------------------------------------------------------------------------------
-# Window icon, 32 x 32: a fan of three framed pictures on a light-blue tile.
+# Window icon, 32 x 32 unless another size is given: a fan of three framed pictures on a light-blue
+# tile. Every size is drawn at 256 x 256 and averaged down.
 
 draw_photo() { # width height content_args... -- target
     local w=$1 h=$2
@@ -171,8 +179,8 @@ draw_photo() { # width height content_args... -- target
         -bordercolor '#6a6a6a' -border 3 "$target"
 }
 
-draw_icon() { # target
-    local s=8 size=256
+draw_icon() { # target [size]
+    local s=8 size=256 icon_size=${2:-32}
     draw_photo 124 98 gradient:'#3a7a8e-#9fd6d0' \
         -fill '#2e5e44' -draw "ellipse 30,80 70,30 180,360" -- "$work/photo_back.miff"
     draw_photo 124 98 gradient:'#e86a3c-#ffd27a' \
@@ -193,7 +201,7 @@ draw_icon() { # target
         -geometry +0+32 -composite \
         -gravity northwest +antialias -fill none -stroke '#2c5aa8' -strokewidth $s \
         -draw "rectangle 4,4 251,251" \
-        -filter Box -resize 12.5% "$1"
+        -filter Box -resize "${icon_size}x${icon_size}" "$1"
 }
 
 # ---------------------------------------------------------------------------------------------
@@ -214,6 +222,7 @@ draw_english_flag "$work/22.miff"
 draw_mark '#6b9ae6' no "$work/28.miff"
 draw_mark '#1d52bc' yes "$work/29.miff"
 draw_icon "$work/icon.miff"
+draw_icon "$work/icon_128.miff" 128
 
 write_jpeg "$work/12.miff" 12_pictures_german.jpg
 write_jpeg "$work/13.miff" 13_folder_german.jpg
@@ -228,3 +237,5 @@ write_jpeg "$work/89.miff" 89_folder_german_hover.jpg
 write_jpeg "$work/90.miff" 90_folder_english_hover.jpg
 write_jpeg "$work/91.miff" 91_pictures_english_hover.jpg
 write_jpeg "$work/icon.miff" icon.jpg
+write_png "$work/icon.miff" icon_32.png
+write_png "$work/icon_128.miff" icon_128.png
