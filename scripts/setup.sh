@@ -9,6 +9,7 @@ packages=(
     libgtest-dev libbenchmark-dev clang libclang-rt-14-dev
     fonts-liberation2 fonts-wine
     xvfb xdotool x11-utils openbox imagemagick libjpeg-turbo-progs
+    dpkg-dev file desktop-file-utils appstream libglib2.0-bin mmdebstrap
 )
 
 missing=()
