@@ -21,6 +21,8 @@ TEST(DataFilesTest, LanguageFilesHoldEveryKey)
             EXPECT_NE(file.ReadText("lang" + std::to_string(n), "<missing>"), "<missing>") << "lang" << n;
         for (int n = 1; n <= 20; ++n)
             EXPECT_NE(file.ReadText("Bildtext" + std::to_string(n), "<missing>"), "<missing>") << "Bildtext" << n;
+        for (const char* key : {"Galerie1", "Galerie2"})
+            EXPECT_NE(file.ReadText(key, "<missing>"), "<missing>") << key;
     }
 }
 

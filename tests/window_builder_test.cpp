@@ -63,6 +63,8 @@ constexpr GadgetKind kLines = GadgetKind::MultiLineTextField;
 constexpr GadgetKind kButton = GadgetKind::PushButton;
 constexpr GadgetKind kDropDown = GadgetKind::DropDownList;
 constexpr GadgetKind kSpin = GadgetKind::Spin;
+constexpr GadgetKind kProgress = GadgetKind::ProgressBar;
+constexpr GadgetKind kTextLine = GadgetKind::TextLine;
 
 // The window's gadgets in creation order. Image gadgets have the size of the image they show (the
 // label table's sizes), whatever size they were created with.
@@ -112,6 +114,9 @@ constexpr auto kExpectedGadgets = std::to_array<ExpectedGadget>({
     {38, kImage, 11, kNoTab, 40, 126, 68, 14, 55},
     {25, kField, 11, kNoTab, 140, 126, 150, 20, 0},
     {85, kButton, 11, kNoTab, 300, 126, 25, 20, 0},
+    {106, kButton, 11, kNoTab, 140, 166, 150, 24, 0},
+    {107, kProgress, 11, kNoTab, 140, 200, 450, 16, 0},
+    {108, kTextLine, 11, kNoTab, 140, 222, 600, 20, 0},
     {10, kBox, 0, 6, 10, 10, 755, 605, 0},
     {100, kImage, 10, kNoTab, 277, -360, 200, 390, 101},
 });
@@ -276,7 +281,7 @@ TEST_F(WindowBuilderTest, DropDownListsHoldTheirEntriesWithTheFirstSelected)
     };
     const std::array<DropDown, 3> kLists = {{
         {94, {"400pixel*300pixel", "640pixel*480pixel", "800pixel*600pixel", "1024pixel*768pixel", "Orginalgröße"}},
-        {95, {"160pixel*120pixel", "120pixel*90pixel", "800pixel*600pixel", "80pixel*60pixel"}},
+        {95, {"160pixel*120pixel", "120pixel*90pixel", "100pixel*75pixel", "80pixel*60pixel"}},
         {96, {"Oben", "Unten"}},
     }};
     for (const DropDown& expected : kLists) {

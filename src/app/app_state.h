@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/instance_lock.h"
+#include "platform/types.h"
 
 #include <array>
 #include <cstdint>
@@ -53,6 +54,19 @@ struct AppState {
     std::string pickedFolder;
     // Absent until a file selection; one entry per listed row (it grows with the selection).
     std::optional<std::vector<std::string>> PickedFiles;
+
+    // The swatches' colours, which their buttons cannot give back (r + 256 g + 65536 b).
+    platform::ColourValue backgroundColour = platform::MakeColour(255, 255, 255);
+    platform::ColourValue textColour = platform::MakeColour(0, 0, 0);
+    // The gallery button's captions from the language file (keys Galerie1, Galerie2); empty where
+    // the file lacks them, and then the built-in ones stand.
+    std::string galleryMakeCaption;
+    std::string galleryCancelCaption;
+    // The gallery run: its thread (joinable from the start of a run until its result has been
+    // shown) and a number that tells the run's late messages from those of a newer run.
+    std::jthread galleryThread;
+    bool galleryRunning = false;
+    int galleryRunNumber = 0;
 };
 
 }  // namespace app

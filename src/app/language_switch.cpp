@@ -66,6 +66,7 @@ void SwitchTo(Program& program, const LanguageFaces& faces)
     gadgets.SetItemText(gadget::kPlacementList, 0, faces.top);
     gadgets.SetItemText(gadget::kPlacementList, 1, faces.bottom);
     gadgets.SetText(gadget::kEditButton, faces.editCaption);
+    gadgets.SetText(gadget::kGalleryButton, GalleryButtonCaption(program.state));
     gadgets.SetState(gadget::kPlacementList, 0);
 }
 

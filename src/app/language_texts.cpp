@@ -34,7 +34,22 @@ void LoadUiTexts(Program& program, const std::string& fileName)
         EndProgram(program);
     }
     ReadNumberedTexts(program.preferences, "lang", program.state.uiTexts);
+    program.state.galleryMakeCaption = program.preferences.ReadText("Galerie1", "");
+    program.state.galleryCancelCaption = program.preferences.ReadText("Galerie2", "");
     program.preferences.Close();
+}
+
+std::string GalleryButtonCaption(const AppState& state)
+{
+    const bool english = state.language == "english";
+    if (state.galleryRunning) {
+        if (!state.galleryCancelCaption.empty())
+            return state.galleryCancelCaption;
+        return english ? "Cancel" : "Abbrechen";
+    }
+    if (!state.galleryMakeCaption.empty())
+        return state.galleryMakeCaption;
+    return english ? "Create gallery" : "Galerie erstellen";
 }
 
 }  // namespace app

@@ -12,4 +12,8 @@ void LoadCaptionTexts(Program& program);
 // Ends the program with the "Fehler" message when the file cannot be opened.
 void LoadUiTexts(Program& program, const std::string& fileName);
 
+// The gallery button's caption in the current language: "Galerie erstellen" / "Create gallery", or
+// while a run is going "Abbrechen" / "Cancel"; the language file's texts where it has them.
+std::string GalleryButtonCaption(const AppState& state);
+
 }  // namespace app

@@ -43,6 +43,10 @@ inline constexpr GadgetId kCredits = 100;
 inline constexpr GadgetId kFirstSpin = 102;
 inline constexpr GadgetId kSecondSpin = 103;
 inline constexpr GadgetId kPreviewPicture = 105;
+// The gallery's own gadgets in container 11, below the folder row.
+inline constexpr GadgetId kGalleryButton = 106;
+inline constexpr GadgetId kGalleryProgress = 107;
+inline constexpr GadgetId kGalleryStatus = 108;
 }  // namespace gadget
 
 namespace image {

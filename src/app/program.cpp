@@ -8,6 +8,8 @@ void EndProgram(Program& program)
 {
     platform::StopThread(program.state.creditsThread);
     program.previewWorker.Stop();
+    // A gallery run stops within half a second and removes what it had written of the new gallery.
+    platform::StopThread(program.state.galleryThread);
     program.preferences.Close();
     throw ProgramEnded{};
 }

@@ -480,6 +480,25 @@ GalleryResult Run::Make()
     if (stop_.stop_requested())
         return stopped();
 
+    // Every new file reaches the disk before any of them is renamed into place. This is the one
+    // long wait on the disk, so a stop request still ends it between files.
+    std::vector<std::string*> temporaries;
+    for (PictureJob& job : jobs_) {
+        for (std::string* temporary : {&job.pictureTemporary, &job.thumbnailTemporary})
+            if (!temporary->empty())
+                temporaries.push_back(temporary);
+    }
+    for (PageFile& page : pages_)
+        if (!page.temporary.empty())
+            temporaries.push_back(&page.temporary);
+    RunInParallel(static_cast<int>(temporaries.size()), workers, stop_.get_token(), [&](int index) {
+        const std::string& path = *temporaries[static_cast<std::size_t>(index)];
+        if (const FileError error = platform::FlushFile(path); error != FileError::None)
+            Fail(StopFor(error), path.substr(0, path.rfind('/')));
+    });
+    if (stop_.stop_requested())
+        return stopped();
+
     // From here on the run is not interrupted by a stop request: what is left is renames.
     std::set<std::string> galleryFiles;
     GalleryRecord record;

@@ -55,13 +55,15 @@ void PickFirstColour(app::Program& program)
 {
     // -1 (cancel) taken apart byte by byte is white, the swatch's colour at start.
     const platform::ColourValue chosen = program.gadgets.OpenColourDialog(kWhite);
-    program.colouring.ColourButton(gadget::kFirstSwatch, kSystemButtonText, RedGreenBlueOf(chosen));
+    program.state.backgroundColour = RedGreenBlueOf(chosen);
+    program.colouring.ColourButton(gadget::kFirstSwatch, kSystemButtonText, program.state.backgroundColour);
 }
 
 void PickSecondColour(app::Program& program)
 {
     const platform::ColourValue chosen = program.gadgets.OpenColourDialog(kBlack);
     const platform::ColourValue back = chosen == -1 ? kBlack : RedGreenBlueOf(chosen);
+    program.state.textColour = back;
     program.colouring.ColourButton(gadget::kSecondSwatch, kSystemButtonText, back);
 }
 

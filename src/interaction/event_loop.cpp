@@ -3,6 +3,7 @@
 #include "app/language_switch.h"
 #include "app/numbers.h"
 #include "interaction/design_controls.h"
+#include "interaction/gallery_button.h"
 #include "interaction/picture_list.h"
 #include "interaction/preview.h"
 
@@ -42,7 +43,7 @@ struct Handler {
 };
 
 // Compared in this order; the first match runs.
-constexpr std::array<Handler, 12> kDispatchTable = {{
+constexpr std::array<Handler, 13> kDispatchTable = {{
     {gadget::kGermanFlag, app::SwitchToGerman},
     {gadget::kPicturesButton, PickFiles},
     {gadget::kEnglishFlag, app::SwitchToEnglish},
@@ -55,6 +56,7 @@ constexpr std::array<Handler, 12> kDispatchTable = {{
     {gadget::kSecondSpin, [](app::Program& program) { RefreshSpinText(program, gadget::kSecondSpin); }},
     {gadget::kFirstSwatch, PickFirstColour},
     {gadget::kSecondSwatch, PickSecondColour},
+    {gadget::kGalleryButton, PressGalleryButton},
 }};
 
 }  // namespace

@@ -11,7 +11,9 @@
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QLabel>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QThread>
@@ -155,6 +157,32 @@ void GadgetToolkit::CreateSpin(GadgetId id, GadgetRect rect, int minimum, int ma
 {
     impl_->Place(id, GadgetKind::Spin, new SpinWidget(minimum, maximum, [this, id] { impl_->PushGadget(id); }),
                  rect);
+}
+
+void GadgetToolkit::CreateProgressBar(GadgetId id, GadgetRect rect, int maximum)
+{
+    auto* bar = impl_->Place(id, GadgetKind::ProgressBar, new QProgressBar, rect);
+    bar->setRange(0, std::max(0, maximum));
+    bar->setValue(0);
+    bar->setTextVisible(false);
+}
+
+void GadgetToolkit::CreateTextLine(GadgetId id, GadgetRect rect, const std::string& text)
+{
+    auto* line = impl_->Place(id, GadgetKind::TextLine, new QLabel, rect);
+    line->setTextFormat(Qt::PlainText);
+    SetText(id, text);
+}
+
+void GadgetToolkit::SetProgressMaximum(GadgetId id, int maximum)
+{
+    if (auto* bar = impl_->As<QProgressBar>(id))
+        bar->setRange(0, std::max(0, maximum));
+}
+
+void GadgetToolkit::PostToGuiThread(std::function<void()> work)
+{
+    QMetaObject::invokeMethod(impl_->relay.get(), std::move(work), Qt::QueuedConnection);
 }
 
 bool GadgetToolkit::Exists(GadgetId id) const

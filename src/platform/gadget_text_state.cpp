@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QTabWidget>
 #include <QTableWidget>
 
@@ -49,6 +50,9 @@ void GadgetToolkit::SetText(GadgetId id, const std::string& text)
         break;
     case GadgetKind::Frame:
         static_cast<QGroupBox*>(widget)->setTitle(AsLiteralLabel(shown));
+        break;
+    case GadgetKind::TextLine:
+        static_cast<QLabel*>(widget)->setText(shown);
         break;
     case GadgetKind::DropDownList: {
         auto* list = static_cast<QComboBox*>(widget);
@@ -115,6 +119,9 @@ void GadgetToolkit::SetState(GadgetId id, int state)
     case GadgetKind::TabPanel:
         static_cast<QTabWidget*>(gadget->widget.data())->setCurrentIndex(state);
         break;
+    case GadgetKind::ProgressBar:
+        static_cast<QProgressBar*>(gadget->widget.data())->setValue(state);
+        break;
     default:
         break;
     }
@@ -140,6 +147,8 @@ int GadgetToolkit::GetState(GadgetId id) const
     }
     case GadgetKind::TabPanel:
         return static_cast<QTabWidget*>(gadget->widget.data())->currentIndex();
+    case GadgetKind::ProgressBar:
+        return static_cast<QProgressBar*>(gadget->widget.data())->value();
     default:
         return -1;
     }

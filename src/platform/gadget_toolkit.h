@@ -22,6 +22,7 @@
 #include "platform/dialogs.h"
 #include "platform/types.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -46,6 +47,8 @@ enum class GadgetKind {
     PushButton,
     DropDownList,
     Spin,
+    ProgressBar,  // state: its value, from 0 up to the maximum given at creation or by SetProgressMaximum
+    TextLine,     // one line of text, no frame, no event
 };
 
 struct WindowProperties {
@@ -86,6 +89,9 @@ public:
     void CreatePushButton(GadgetId id, GadgetRect rect, const std::string& text);
     void CreateDropDownList(GadgetId id, GadgetRect rect);
     void CreateSpin(GadgetId id, GadgetRect rect, int minimum, int maximum);
+    void CreateProgressBar(GadgetId id, GadgetRect rect, int maximum);
+    void CreateTextLine(GadgetId id, GadgetRect rect, const std::string& text);
+    void SetProgressMaximum(GadgetId id, int maximum);
 
     bool Exists(GadgetId id) const;
     GadgetKind KindOf(GadgetId id) const;  // precondition: Exists(id)
@@ -153,6 +159,11 @@ public:
 
     // Lets pending paint and posted work run without waiting (used by tests and screenshots).
     void ProcessPendingWork();
+
+    // Any thread: runs the work on the GUI thread during its next event processing (a wait for an
+    // event included), in the order posted, without waking the program's event loop. Work still
+    // pending when the toolkit goes is dropped.
+    void PostToGuiThread(std::function<void()> work);
 
     static constexpr std::size_t kMaxFileChoiceLength = 10000;
 

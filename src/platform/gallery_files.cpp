@@ -163,10 +163,6 @@ TemporaryFile WriteTemporaryFile(const std::string& folder, std::span<const std:
         error = errno;
         done = false;
     }
-    if (done && ::fsync(file.Get()) != 0) {
-        error = errno;
-        done = false;
-    }
     if (done && ::close(file.Release()) != 0) {
         error = errno;
         done = false;
@@ -178,6 +174,14 @@ TemporaryFile WriteTemporaryFile(const std::string& folder, std::span<const std:
     }
     result.path = std::move(name);
     return result;
+}
+
+FileError FlushFile(const std::string& path)
+{
+    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    if (!file.IsOpen())
+        return ErrorOf(errno);
+    return ::fsync(file.Get()) == 0 ? FileError::None : ErrorOf(errno);
 }
 
 FileError RenamePath(const std::string& from, const std::string& to)
@@ -219,7 +223,9 @@ FileError WriteFileAtomically(const std::string& path, std::span<const std::uint
     TemporaryFile temporary = WriteTemporaryFile(folder, bytes);
     if (temporary.error != FileError::None)
         return temporary.error;
-    const FileError error = RenamePath(temporary.path, path);
+    FileError error = FlushFile(temporary.path);
+    if (error == FileError::None)
+        error = RenamePath(temporary.path, path);
     if (error != FileError::None)
         ::unlink(temporary.path.c_str());
     return error;

@@ -50,9 +50,13 @@ struct TemporaryFile {
     std::string path;  // set when error is None
 };
 
-// Writes the bytes to a new file in the folder under a fresh temporary name, flushes it to the disk
-// and closes it; readable by everyone, writable by the owner. On any failure nothing is left behind.
+// Writes the bytes to a new file in the folder under a fresh temporary name and closes it; readable
+// by everyone, writable by the owner. On any failure nothing is left behind. The content reaches the
+// disk only with FlushFile (or the system's own write-back), so that many files can be written
+// quickly and flushed together before they are renamed into place.
 TemporaryFile WriteTemporaryFile(const std::string& folder, std::span<const std::uint8_t> bytes);
+// Flushes a file's content to the disk (fsync).
+FileError FlushFile(const std::string& path);
 
 // rename(2): replaces the target (a file or a link) atomically.
 FileError RenamePath(const std::string& from, const std::string& to);
@@ -61,7 +65,7 @@ FileError RemoveFile(const std::string& path);
 FileError MakeFolder(const std::string& path);
 // Flushes a folder's entries (the renames into it) to the disk.
 FileError SyncFolder(const std::string& path);
-// Writes under a temporary name and renames into place.
+// Writes under a temporary name, flushes it and renames it into place.
 FileError WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes);
 
 // The names in a folder ("." and ".." left out); empty when it cannot be read.

@@ -74,6 +74,8 @@ constexpr GadgetKind kLines = GadgetKind::MultiLineTextField;
 constexpr GadgetKind kButton = GadgetKind::PushButton;
 constexpr GadgetKind kDropDown = GadgetKind::DropDownList;
 constexpr GadgetKind kSpin = GadgetKind::Spin;
+constexpr GadgetKind kProgress = GadgetKind::ProgressBar;
+constexpr GadgetKind kTextLine = GadgetKind::TextLine;
 
 // The whole window in creation order. Image gadgets are created with the sizes below and then take
 // the size of their image.
@@ -134,7 +136,7 @@ constexpr auto kBuildSteps = std::to_array<BuildStep>({
         Make(kDropDown, kThumbnailSizeList, 200, 105, 150, 100),
         Entry(kThumbnailSizeList, "160pixel*120pixel"),
         Entry(kThumbnailSizeList, "120pixel*90pixel"),
-        Entry(kThumbnailSizeList, "800pixel*600pixel"),
+        Entry(kThumbnailSizeList, "100pixel*75pixel"),
         Entry(kThumbnailSizeList, "80pixel*60pixel"),
         Select(kThumbnailSizeList, 0),
         Make(kDropDown, kPlacementList, 200, 130, 150, 100),
@@ -161,6 +163,9 @@ constexpr auto kBuildSteps = std::to_array<BuildStep>({
         MakeLabel(label::kTargetFolder, 40, 126, 100, 20),
         Make(kField, kTargetFolderField, 140, 126, 150, 20),
         Make(kButton, kTargetFolderButton, 300, 126, 25, 20, "..."),
+        Make(kButton, kGalleryButton, 140, 166, 150, 24, "Galerie erstellen"),
+        Make(kProgress, kGalleryProgress, 140, 200, 450, 16),
+        Make(kTextLine, kGalleryStatus, 140, 222, 600, 20),
     End(),
     Tab("Programm-Einstellungen"),
     Tab("Info!"),
@@ -208,6 +213,12 @@ void Create(app::Program& program, const BuildStep& step)
         break;
     case GadgetKind::Spin:
         gadgets.CreateSpin(step.id, rect, 1, 8);
+        break;
+    case GadgetKind::ProgressBar:
+        gadgets.CreateProgressBar(step.id, rect, 0);
+        break;
+    case GadgetKind::TextLine:
+        gadgets.CreateTextLine(step.id, rect, step.text);
         break;
     }
 }
