@@ -193,8 +193,66 @@ step_floor() {
     "$floor" --threads="$cores" "$pictures"/*.jpg | tee -a "$results"
 }
 
+tool="$build/make_gallery"
+
+# One run of the engine's tool into a fresh folder; notes its wall time, peak resident size and
+# result line.
+ours() {  # label picture-folder make_gallery-options...
+    local label=$1 folder=$2
+    shift 2
+    local target="$work/ours/$label"
+    rm -rf "$target"
+    mkdir -p "$target"
+    local start end status=0
+    start=$(date +%s.%N)
+    /usr/bin/time -v -o "$work/$label.time" "$tool" --quiet "$@" --folder "$folder" "$target" \
+        >"$work/$label.log" 2>&1 || status=$?
+    end=$(date +%s.%N)
+    local peak
+    last_wall=$(echo "$end - $start" | bc)
+    peak=$(awk -F': ' '/Maximum resident set size/ {print $2}' "$work/$label.time")
+    note "$(printf '%-16s %7.3f s wall, peak %7.1f MB (exit %d; %s)' "$label" "$(echo "$end - $start" | bc)" \
+        "$(echo "scale=1; $peak / 1024" | bc)" "$status" "$(grep '^result' "$work/$label.log")")"
+}
+
 step_ours() {
-    echo "not yet" >&2
+    if [[ ! -x "$tool" ]]; then
+        echo "$tool is missing: build the project first (scripts/build.sh build)" >&2
+        exit 1
+    fi
+    local empty="$work/empty"
+    mkdir -p "$empty"
+    cat "$pictures"/*.jpg "$small"/*.jpg >/dev/null   # into the page cache
+    note "== ours ($tool) on $cores cores, $(date -u '+%Y-%m-%d %H:%M')"
+    # Idle: the same tool making a gallery of no pictures.
+    ours idle "$empty"
+    # Five rounds of ours and the parallel floor in turn, so that both see the same load of a busy
+    # machine; the median of each and the median of the rounds' ratios.
+    local run ratios=() walls=() floors=()
+    for run in 1 2 3 4 5; do
+        ours "12mp-run$run" "$pictures" --size 1024x768 --thumb 160x120 --grid 4x4
+        walls+=("$last_wall")
+        floors+=("$("$floor" --threads="$cores" --runs=1 --parallel-only "$pictures"/*.jpg |
+                    awk '/parallel floor/ {print $(NF-1)}')")
+        ratios+=("$(echo "scale=3; ${walls[-1]} / ${floors[-1]}" | bc)")
+        note "$(printf '%-16s %7.3f s wall; ours / parallel floor of this round: %s' parallel-floor "${floors[-1]}" "${ratios[-1]}")"
+    done
+    median() { printf '%s\n' "$@" | sort -g | sed -n 3p; }
+    note "median of 5: ours $(median "${walls[@]}") s, parallel floor $(median "${floors[@]}") s, ratio of the rounds $(median "${ratios[@]}") (load average now: $(cut -d' ' -f1-3 /proc/loadavg))"
+    # A rerun into a finished gallery with one picture more: only the new one is made.
+    cp "$pictures/DSC_0001.jpg" "$work/extra-DSC_9999.jpg"
+    local start end
+    start=$(date +%s.%N)
+    "$tool" --quiet --size 1024x768 --thumb 160x120 --grid 4x4 --folder "$pictures" \
+        "$work/ours/12mp-run3" "$work/extra-DSC_9999.jpg" >"$work/12mp-rerun.log" 2>&1 || true
+    end=$(date +%s.%N)
+    note "$(printf '%-16s %7.3f s wall (%s)' 12mp-plus-one "$(echo "$end - $start" | bc)" "$(grep '^result' "$work/12mp-rerun.log")")"
+    # Memory against the number of workers, on 1000 pictures of 2 MP.
+    local workers
+    for workers in 1 4 "$cores"; do
+        ours "2mp-workers$workers" "$small" --size 1024x768 --thumb 160x120 --grid 4x4 --workers "$workers"
+    done
+    ours "12mp-workers1" "$pictures" --size 1024x768 --thumb 160x120 --grid 4x4 --workers 1
 }
 
 for step in "${steps[@]}"; do

@@ -1,5 +1,5 @@
 // The least work a gallery of JPEGs can cost: gallery_floor [--threads=N] [--picture=WxH]
-// [--thumbnail=WxH] [--runs=N] FILE...
+// [--thumbnail=WxH] [--runs=N] [--parallel-only] FILE...
 //
 // For every file, already in memory: libjpeg-turbo's decode at the smallest scale M/8 (M = 1..16)
 // whose output, turned by the file's Exif orientation, is at least the picture's fitted size both
@@ -11,6 +11,7 @@
 // It prints the sum of the decodes and of the encodes over all files on one thread, that sum divided
 // by --threads (the floor), and the wall time of the same work done by --threads threads at once,
 // each taking the next file (the parallel floor; the minimum and the median of --runs runs).
+// --parallel-only leaves out the one-thread pass.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -225,17 +226,21 @@ int main(int argc, char** argv)
 {
     Options options;
     std::vector<std::string> paths;
+    bool parallelOnly = false;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         if (argument.rfind("--threads=", 0) == 0) {
             options.threads = static_cast<unsigned>(std::max(1, std::atoi(argument.c_str() + 10)));
+        } else if (argument == "--parallel-only") {
+            parallelOnly = true;
         } else if (argument.rfind("--runs=", 0) == 0) {
             options.runs = std::max(1, std::atoi(argument.c_str() + 7));
         } else if (argument.rfind("--picture=", 0) == 0 && ParseSize(argument.c_str() + 10, options.picture)) {
         } else if (argument.rfind("--thumbnail=", 0) == 0 && ParseSize(argument.c_str() + 12, options.thumbnail)) {
         } else if (argument.rfind("--", 0) == 0) {
             std::fprintf(stderr,
-                         "usage: %s [--threads=N] [--picture=WxH] [--thumbnail=WxH] [--runs=N] FILE...\n",
+                         "usage: %s [--threads=N] [--picture=WxH] [--thumbnail=WxH] [--runs=N] [--parallel-only] "
+                         "FILE...\n",
                          argv[0]);
             return 2;
         } else {
@@ -252,21 +257,24 @@ int main(int argc, char** argv)
             files.push_back(ReadFile(path));
 
         // One thread: the sum of the work, file by file.
-        double decode = 0;
-        double encode = 0;
-        std::map<int, int> scales;
-        for (const auto& file : files) {
-            const Timing timing = Process(file, options);
-            decode += timing.decodeSeconds;
-            encode += timing.encodeSeconds;
-            ++scales[timing.scale];
+        if (!parallelOnly) {
+            double decode = 0;
+            double encode = 0;
+            std::map<int, int> scales;
+            for (const auto& file : files) {
+                const Timing timing = Process(file, options);
+                decode += timing.decodeSeconds;
+                encode += timing.encodeSeconds;
+                ++scales[timing.scale];
+            }
+            std::printf("files: %zu; picture %dx%d, thumbnail %dx%d; decoded at", files.size(),
+                        options.picture.width, options.picture.height, options.thumbnail.width,
+                        options.thumbnail.height);
+            for (const auto& [scale, count] : scales)
+                std::printf(" %d/8 (%d files)", scale, count);
+            std::printf("\none thread: decode %.3f s + encodes %.3f s = %.3f s\n", decode, encode, decode + encode);
+            std::printf("floor (sum / %u threads): %.3f s\n", options.threads, (decode + encode) / options.threads);
         }
-        std::printf("files: %zu; picture %dx%d, thumbnail %dx%d; decoded at", files.size(), options.picture.width,
-                    options.picture.height, options.thumbnail.width, options.thumbnail.height);
-        for (const auto& [scale, count] : scales)
-            std::printf(" %d/8 (%d files)", scale, count);
-        std::printf("\none thread: decode %.3f s + encodes %.3f s = %.3f s\n", decode, encode, decode + encode);
-        std::printf("floor (sum / %u threads): %.3f s\n", options.threads, (decode + encode) / options.threads);
 
         // All threads at once, each taking the next file.
         std::vector<double> walls;
