@@ -1,0 +1,39 @@
+# Shared by the page tests: sourced, with the gallery tool and page_probe as $1 and $2.
+tool=$1
+probe=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+# A picture of one colour: picture FILE WIDTH HEIGHT COLOUR (any format ImageMagick writes).
+picture() {
+    convert -size "$2x$3" "xc:#$4" "$1"
+}
+
+# Makes a gallery with make_gallery's options; fails the test when the run does not succeed.
+make_gallery() {
+    local output
+    output=$("$tool" --quiet "$@" 2>&1) || fail "make_gallery $*: $output"
+}
+
+# A headless browser's screenshot of a page: screenshot PAGE PNG WIDTH HEIGHT.
+screenshot() {
+    local sandbox=()
+    [[ $(id -u) -eq 0 ]] && sandbox=(--no-sandbox)
+    local profile
+    profile=$(mktemp -d "$work/profile.XXXXXX")
+    timeout 60 chromium --headless --disable-gpu --no-first-run --disable-background-networking \
+        --disable-component-update --disable-sync "${sandbox[@]}" --user-data-dir="$profile" \
+        --hide-scrollbars --screenshot="$2" --window-size="$3,$4" "file://$1" >/dev/null 2>&1 ||
+        fail "chromium could not show $1"
+    [[ -s "$2" ]] || fail "no screenshot of $1"
+}
+
+# The value of one key of page_probe's screenshot measures: measure FACTS KEY.
+measure() {
+    awk -v key="$2" '$1 == key {print $2}' <<<"$1"
+}

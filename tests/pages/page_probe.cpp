@@ -1,0 +1,295 @@
+// Looks at a written gallery from the outside, as a browser and a web server would:
+//
+//   page_probe links FOLDER
+//       follows every href and src of every .html page and every url() of every .css file under
+//       FOLDER: each must be relative, stay inside FOLDER and lead to an existing file. Prints what
+//       it checked and every broken link; exit status 1 when there is one.
+//   page_probe screenshot PNG THUMBNAIL_COLOUR
+//       measures a browser's screenshot of an index page whose thumbnails are all of one colour
+//       (RRGGBB): prints "key value" lines (background, corner colours, thumbnails, columns, rows,
+//       captioned, grid_top, grid_bottom, ink_below) for the test script to judge.
+#include <QColor>
+#include <QImage>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadAll(const fs::path& path)
+{
+    std::ifstream stream(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
+}
+
+void AppendUtf8(std::string& out, unsigned long code)
+{
+    if (code < 0x80) {
+        out += static_cast<char>(code);
+    } else if (code < 0x800) {
+        out += static_cast<char>(0xC0 | code >> 6);
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        out += static_cast<char>(0xE0 | code >> 12);
+        out += static_cast<char>(0x80 | (code >> 6 & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | code >> 18);
+        out += static_cast<char>(0x80 | (code >> 12 & 0x3F));
+        out += static_cast<char>(0x80 | (code >> 6 & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    }
+}
+
+// The character references an attribute value may hold; false on one this probe does not know.
+bool DecodeEntities(const std::string& text, std::string& out)
+{
+    out.clear();
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '&') {
+            out += text[i];
+            continue;
+        }
+        const std::size_t end = text.find(';', i);
+        if (end == std::string::npos)
+            return false;
+        const std::string name = text.substr(i + 1, end - i - 1);
+        if (name == "amp")
+            out += '&';
+        else if (name == "lt")
+            out += '<';
+        else if (name == "gt")
+            out += '>';
+        else if (name == "quot")
+            out += '"';
+        else if (name == "apos")
+            out += '\'';
+        else if (name.size() > 2 && (name[1] == 'x' || name[1] == 'X') && name[0] == '#')
+            AppendUtf8(out, std::strtoul(name.c_str() + 2, nullptr, 16));
+        else if (name.size() > 1 && name[0] == '#')
+            AppendUtf8(out, std::strtoul(name.c_str() + 1, nullptr, 10));
+        else
+            return false;
+        i = end;
+    }
+    return true;
+}
+
+bool PercentDecode(const std::string& text, std::string& out)
+{
+    out.clear();
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '%') {
+            out += text[i];
+            continue;
+        }
+        if (i + 2 >= text.size() || !std::isxdigit(static_cast<unsigned char>(text[i + 1])) ||
+            !std::isxdigit(static_cast<unsigned char>(text[i + 2])))
+            return false;
+        out += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
+        i += 2;
+    }
+    return true;
+}
+
+// Characters a link may hold unescaped (RFC 3986 unreserved, sub-delims, ':', '@', '/').
+bool PlainUrlCharacters(const std::string& link)
+{
+    static const std::string allowed = "-._~!$&'()*+,;=:@/%";
+    return std::all_of(link.begin(), link.end(), [](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return std::isalnum(u) || allowed.find(c) != std::string::npos;
+    });
+}
+
+int Links(const fs::path& folder)
+{
+    const fs::path root = fs::weakly_canonical(folder);
+    const std::regex attribute(R"re(\b(href|src)\s*=\s*("([^"]*)"|'([^']*)'))re", std::regex::icase);
+    const std::regex cssUrl(R"re(url\(\s*(?:"([^"]*)"|'([^']*)'|([^)'"\s]*))\s*\))re", std::regex::icase);
+    int pages = 0;
+    int links = 0;
+    int broken = 0;
+    auto check = [&](const fs::path& file, const std::string& raw, bool entities) {
+        ++links;
+        auto fail = [&](const char* why) {
+            ++broken;
+            std::printf("broken: %s: \"%s\": %s\n", fs::relative(file, root).c_str(), raw.c_str(), why);
+        };
+        std::string link = raw;
+        if (entities && !DecodeEntities(raw, link))
+            return fail("unknown character reference");
+        if (link.empty())
+            return fail("empty");
+        if (link.find("://") != std::string::npos || link[0] == '/' || link.rfind("file:", 0) == 0 ||
+            link.rfind("data:", 0) == 0 || link.rfind("javascript:", 0) == 0)
+            return fail("not a relative link");
+        if (!PlainUrlCharacters(link.substr(0, link.find('#'))))
+            return fail("characters that must be percent-encoded");
+        link = link.substr(0, link.find('#'));
+        link = link.substr(0, link.find('?'));
+        if (link.empty())
+            return;  // a link within the same page
+        std::string decoded;
+        if (!PercentDecode(link, decoded))
+            return fail("bad percent-encoding");
+        const fs::path target = fs::weakly_canonical(file.parent_path() / decoded);
+        const std::string targetText = target.string();
+        if (targetText.compare(0, root.string().size(), root.string()) != 0)
+            return fail("leads out of the gallery");
+        if (!fs::is_regular_file(target))
+            return fail("no such file");
+    };
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        if (!entry.is_regular_file())
+            continue;
+        const fs::path& file = entry.path();
+        if (file.extension() == ".html") {
+            ++pages;
+            const std::string text = ReadAll(file);
+            for (std::sregex_iterator it(text.begin(), text.end(), attribute), end; it != end; ++it)
+                check(file, (*it)[3].matched ? (*it)[3].str() : (*it)[4].str(), true);
+            for (std::sregex_iterator it(text.begin(), text.end(), cssUrl), end; it != end; ++it)
+                check(file, (*it)[1].matched ? (*it)[1].str() : (*it)[2].matched ? (*it)[2].str() : (*it)[3].str(), true);
+        } else if (file.extension() == ".css") {
+            const std::string text = ReadAll(file);
+            for (std::sregex_iterator it(text.begin(), text.end(), cssUrl), end; it != end; ++it)
+                check(file, (*it)[1].matched ? (*it)[1].str() : (*it)[2].matched ? (*it)[2].str() : (*it)[3].str(), false);
+        }
+    }
+    std::printf("pages %d\nlinks %d\nbroken %d\n", pages, links, broken);
+    return broken == 0 && pages > 0 ? 0 : 1;
+}
+
+int Distance(QRgb a, QRgb b)
+{
+    return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+}
+
+struct Box {
+    int left, top, right, bottom;  // inclusive
+};
+
+// Groups of boxes whose ranges along one axis overlap: the grid's columns or rows.
+int Bands(std::vector<std::pair<int, int>> ranges)
+{
+    std::sort(ranges.begin(), ranges.end());
+    int bands = 0;
+    int end = -1;
+    for (const auto& [low, high] : ranges) {
+        if (low > end)
+            ++bands;
+        end = std::max(end, high);
+    }
+    return bands;
+}
+
+int Screenshot(const char* path, const char* thumbnailColour)
+{
+    const QImage image = QImage(QString::fromLocal8Bit(path)).convertToFormat(QImage::Format_RGB32);
+    if (image.isNull()) {
+        std::fprintf(stderr, "cannot read %s\n", path);
+        return 1;
+    }
+    const QRgb thumbnail = QColor(QString("#") + thumbnailColour).rgb();
+    const int width = image.width();
+    const int height = image.height();
+    const QRgb background = image.pixel(1, 1);
+    auto isThumbnail = [&](int x, int y) { return Distance(image.pixel(x, y), thumbnail) <= 40; };
+    auto isInk = [&](int x, int y) { return Distance(image.pixel(x, y), background) > 60; };
+
+    // Thumbnails: connected areas of their colour, at least 20 x 20 pixels.
+    std::vector<char> seen(static_cast<std::size_t>(width) * height, 0);
+    std::vector<Box> boxes;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            if (seen[y * width + x] || !isThumbnail(x, y))
+                continue;
+            Box box{x, y, x, y};
+            std::vector<std::pair<int, int>> stack{{x, y}};
+            seen[y * width + x] = 1;
+            while (!stack.empty()) {
+                const auto [px, py] = stack.back();
+                stack.pop_back();
+                box = {std::min(box.left, px), std::min(box.top, py), std::max(box.right, px), std::max(box.bottom, py)};
+                const int around[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+                for (const auto& step : around) {
+                    const int nx = px + step[0];
+                    const int ny = py + step[1];
+                    if (nx >= 0 && ny >= 0 && nx < width && ny < height && !seen[ny * width + nx] && isThumbnail(nx, ny)) {
+                        seen[ny * width + nx] = 1;
+                        stack.emplace_back(nx, ny);
+                    }
+                }
+            }
+            if (box.right - box.left >= 19 && box.bottom - box.top >= 19)
+                boxes.push_back(box);
+        }
+    }
+    std::vector<std::pair<int, int>> xs;
+    std::vector<std::pair<int, int>> ys;
+    int gridTop = height;
+    int gridBottom = -1;
+    for (const Box& box : boxes) {
+        xs.emplace_back(box.left, box.right);
+        ys.emplace_back(box.top, box.bottom);
+        gridTop = std::min(gridTop, box.top);
+        gridBottom = std::max(gridBottom, box.bottom);
+    }
+
+    // A caption: ink in the 40 rows under a thumbnail, at most 30 pixels to either side of it.
+    int captioned = 0;
+    for (const Box& box : boxes) {
+        int ink = 0;
+        for (int y = box.bottom + 1; y <= std::min(height - 1, box.bottom + 40); ++y) {
+            for (int x = std::max(0, box.left - 30); x <= std::min(width - 1, box.right + 30); ++x) {
+                if (isInk(x, y) && !isThumbnail(x, y))
+                    ++ink;
+            }
+        }
+        if (ink >= 8)
+            ++captioned;
+    }
+    // Whatever is drawn under the grid: the last row's captions, the navigation when it is there.
+    int inkBelow = 0;
+    for (int y = gridBottom + 1; gridBottom >= 0 && y < height; ++y) {
+        for (int x = 0; x < width; ++x)
+            inkBelow += isInk(x, y) ? 1 : 0;
+    }
+    int inkAbove = 0;
+    for (int y = 0; y < std::min(gridTop, height); ++y) {
+        for (int x = 0; x < width; ++x)
+            inkAbove += isInk(x, y) ? 1 : 0;
+    }
+    auto hex = [](QRgb colour) { return QColor(colour).name().mid(1).toStdString(); };
+    std::printf("background %s\n", hex(background).c_str());
+    std::printf("corner_top_right %s\ncorner_bottom_left %s\ncorner_bottom_right %s\n",
+                hex(image.pixel(width - 2, 1)).c_str(), hex(image.pixel(1, height - 2)).c_str(),
+                hex(image.pixel(width - 2, height - 2)).c_str());
+    std::printf("thumbnails %zu\ncolumns %d\nrows %d\ncaptioned %d\n", boxes.size(), Bands(xs), Bands(ys), captioned);
+    std::printf("grid_top %d\ngrid_bottom %d\nink_above %d\nink_below %d\n", gridTop, gridBottom, inkAbove, inkBelow);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const std::string command = argc > 1 ? argv[1] : "";
+    if (command == "links" && argc == 3)
+        return Links(argv[2]);
+    if (command == "screenshot" && argc == 4)
+        return Screenshot(argv[2], argv[3]);
+    std::fprintf(stderr, "usage: %s links FOLDER | screenshot PNG RRGGBB\n", argv[0]);
+    return 2;
+}
