@@ -8,8 +8,12 @@
 // their folder when it is not the build's. Each preview case selects its row and times ShowPreview
 // plus the event processing until gadget 105 has been painted; every iteration also times the bare
 // decode (the file already in memory, a malloc'd buffer, the scale and settings the program's decoder
-// uses; Qt's BMP reader for the bitmap). The memory figure comes from a fresh copy of this program
-// (--memory-probe=FILE, internal): its resident size when idle, then the peak of one preview.
+// uses; Qt's BMP reader for the bitmap) and, where one is defined, the floor: for the progressive
+// file libjpeg's decode of its first (DC) scan alone at 1/8 scale, for the bitmap its file read in
+// 128 KiB chunks with every row summed into the preview's columns as it streams. Hostile files
+// (written into the pictures folder when missing) are previewed too, each to fail or show within the
+// memory bound. The memory figure comes from a fresh copy of this program (--memory-probe=FILE,
+// internal): its resident size when idle, then the peak of one preview.
 // A summary with minimum and median of every figure and the goals follows Google Benchmark's output.
 #include "app/numbers.h"
 #include "startup.h"
@@ -82,10 +86,25 @@ constexpr std::array<PictureCase, 6> kPictureCases = {{
     {"bitmap_12mp", "bitmap-12mp.bmp", PictureKind::Bitmap},
 }};
 
+// Files that claim far more than they hold; the benchmark writes them (see WriteHostilePictures).
+struct HostileCase {
+    const char* name;
+    const char* file;
+    const char* what;
+};
+constexpr std::array<HostileCase, 3> kHostileCases = {{
+    {"progressive_22000", "hostile-progressive-22000.jpg", "progressive, 22000 x 22000 claimed, 500 scans"},
+    {"rle_16000", "hostile-rle-16000.bmp", "run-length bitmap of 1 kB claiming 16000 x 16000"},
+    {"sparse_768mb", "hostile-sparse-768mb.bmp", "sparse 24-bit bitmap of 16000 x 16000, 768 MB"},
+}};
+
 constexpr const char* kMemoryGoalCase = "baseline-48mp.jpg";
-constexpr double kPreviewGoalRatio = 1.25;
+constexpr double kPreviewGoalRatio = 1.15;      // baseline JPEG preview over the bare decode
+constexpr double kProgressiveFloorRatio = 1.2;  // progressive preview over its DC-only floor
+constexpr double kBitmapFloorRatio = 2.0;       // bitmap preview over its streamed floor
 constexpr double kListingGoalSeconds = 0.3;
-constexpr double kMemoryGoalMegabytes = 40.0;
+constexpr double kMemoryGoalMegabytes = 8.0;
+constexpr double kHostileMemoryGoalMegabytes = 256.0;
 constexpr int kListingEntries = 10'000;
 constexpr int kMostEventRounds = 100;  // the preview is painted after one; more means it never shows
 
@@ -283,6 +302,15 @@ public:
         return watch_.Painted() ? end - start : Clock::duration::zero();
     }
 
+    // A preview that may show nothing (a file that fails): ShowPreview and the events it leaves.
+    Clock::duration ShowAndSettle()
+    {
+        const Clock::time_point start = Clock::now();
+        interaction::ShowPreview(program);
+        Settle();
+        return Clock::now() - start;
+    }
+
     // The size of the picture gadget 105 shows.
     static QSize ShownSize()
     {
@@ -396,6 +424,108 @@ std::optional<QSize> DecodeBare(std::span<const std::uint8_t> data, int eighths)
     return QSize(static_cast<int>(info.output_width), static_cast<int>(info.output_height));
 }
 
+// The first scan alone, in buffered-image mode, output at eighths/8: the floor of a progressive
+// preview at 1/8 scale, where each block becomes one pixel of its DC coefficient.
+void DecompressFirstScan(BareDecompressor& decompressor)
+{
+    jpeg_decompress_struct& info = decompressor.info;
+    info.buffered_image = TRUE;
+    info.do_block_smoothing = FALSE;
+    jpeg_start_decompress(&info);
+    for (int status = 0; status != JPEG_SCAN_COMPLETED && status != JPEG_REACHED_EOI && status != JPEG_SUSPENDED;)
+        status = jpeg_consume_input(&info);
+    jpeg_start_output(&info, info.input_scan_number);
+    const std::size_t stride = std::size_t{info.output_width} * 4;
+    while (info.output_scanline < info.output_height) {
+        JSAMPROW rows[kRowsPerRead];
+        JDIMENSION wanted = 0;
+        for (; wanted < kRowsPerRead && info.output_scanline + wanted < info.output_height; ++wanted)
+            rows[wanted] = decompressor.output + (info.output_scanline + wanted) * stride;
+        jpeg_read_scanlines(&info, rows, wanted);
+    }
+    jpeg_finish_output(&info);
+}
+
+std::optional<QSize> DecodeFirstScan(std::span<const std::uint8_t> data, int eighths)
+{
+    BareDecompressor decompressor;
+    decompressor.data = data;
+    decompressor.eighths = eighths;
+    if (!RunGuarded(decompressor, ReadHeaderAtScale))
+        return std::nullopt;
+    const jpeg_decompress_struct& info = decompressor.info;
+    const std::unique_ptr<std::uint8_t, FreeDeleter> buffer(
+        static_cast<std::uint8_t*>(std::malloc(std::size_t{info.output_width} * info.output_height * 4)));
+    if (!buffer)
+        return std::nullopt;
+    decompressor.output = buffer.get();
+    if (!RunGuarded(decompressor, DecompressFirstScan))
+        return std::nullopt;
+    benchmark::DoNotOptimize(buffer.get()[0]);
+    return QSize(static_cast<int>(info.output_width), static_cast<int>(info.output_height));
+}
+
+std::uint32_t LittleEndian(const std::uint8_t* at, int length)
+{
+    std::uint32_t value = 0;
+    for (int i = length - 1; i >= 0; --i)
+        value = value << 8 | at[i];
+    return value;
+}
+
+// The floor of a 24-bit bitmap's preview: the file read from disk in 128 KiB chunks, each pixel's
+// channels added to the sums of the output column it falls in, each finished band of rows divided
+// out into its output row. false when the file is no bottom-up 24-bit bitmap.
+bool StreamBitmapFloor(const std::string& path, QSize shown)
+{
+    const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (file < 0)
+        return false;
+    std::vector<std::uint8_t> chunk(128 * 1024);
+    bool good = ::read(file, chunk.data(), 54) == 54 && LittleEndian(&chunk[28], 2) == 24;
+    const int width = static_cast<int>(LittleEndian(&chunk[18], 4));
+    const int height = static_cast<int>(LittleEndian(&chunk[22], 4));
+    const std::size_t rowBytes = (std::size_t(width) * 3 + 3) / 4 * 4;
+    good = good && width > 0 && height > 0 && rowBytes <= chunk.size() &&
+           ::lseek(file, LittleEndian(&chunk[10], 4), SEEK_SET) >= 0;
+    std::vector<int> columnOf(static_cast<std::size_t>(std::max(width, 0)));
+    for (int x = 0; x < width; ++x)
+        columnOf[static_cast<std::size_t>(x)] = static_cast<int>(std::int64_t{x} * shown.width() / width);
+    std::vector<std::uint32_t> sums(static_cast<std::size_t>(shown.width()) * 3);
+    std::vector<std::uint32_t> output(static_cast<std::size_t>(shown.width()) * static_cast<std::size_t>(shown.height()));
+    const std::size_t rowsPerChunk = chunk.size() / std::max<std::size_t>(rowBytes, 1);
+    int outputRow = 0;
+    for (int row = 0; good && row < height;) {
+        const std::size_t count = std::min<std::size_t>(rowsPerChunk, static_cast<std::size_t>(height - row));
+        if (::read(file, chunk.data(), count * rowBytes) != static_cast<ssize_t>(count * rowBytes)) {
+            good = false;
+            break;
+        }
+        for (std::size_t i = 0; i < count; ++i, ++row) {
+            const std::uint8_t* pixel = chunk.data() + i * rowBytes;
+            for (int x = 0; x < width; ++x, pixel += 3) {
+                std::uint32_t* sum = &sums[static_cast<std::size_t>(columnOf[static_cast<std::size_t>(x)]) * 3];
+                sum[0] += pixel[0];
+                sum[1] += pixel[1];
+                sum[2] += pixel[2];
+            }
+            const int band = static_cast<int>(std::int64_t{row + 1} * shown.height() / height);
+            if (band > outputRow) {
+                for (int x = 0; x < shown.width(); ++x) {
+                    const std::uint32_t* sum = &sums[static_cast<std::size_t>(x) * 3];
+                    output[static_cast<std::size_t>(outputRow) * static_cast<std::size_t>(shown.width()) +
+                           static_cast<std::size_t>(x)] = sum[0] / 64 | (sum[1] / 64) << 8 | (sum[2] / 64) << 16;
+                }
+                std::fill(sums.begin(), sums.end(), 0);
+                outputRow = band;
+            }
+        }
+    }
+    ::close(file);
+    benchmark::DoNotOptimize(output.data());
+    return good;
+}
+
 std::optional<QSize> JpegFullSize(std::span<const std::uint8_t> data)
 {
     BareDecompressor decompressor;
@@ -439,6 +569,24 @@ struct Samples {
     std::vector<double> preview;
     std::vector<double> bare;
     std::vector<double> pairedRatio;  // each iteration's preview over its own bare decode
+    std::vector<double> floor;        // where a floor is defined
+    std::vector<double> floorPairedRatio;
+};
+
+enum class FloorKind { None, FirstScan, StreamedBitmap };
+
+FloorKind FloorOf(const PictureCase& picture)
+{
+    if (std::string_view(picture.name).starts_with("progressive"))
+        return FloorKind::FirstScan;
+    if (picture.kind == PictureKind::Bitmap)
+        return FloorKind::StreamedBitmap;
+    return FloorKind::None;
+}
+
+struct HostileFigure {
+    std::vector<double> milliseconds;
+    QSize shown;
 };
 
 struct MemoryFigure {
@@ -457,6 +605,7 @@ struct Run {
     std::vector<double> listingSamples;
     std::vector<double> fullSizeDecodeSamples;
     std::unique_ptr<TemporaryFolder> listingFolder;
+    std::map<std::string, HostileFigure> hostile;
 };
 
 // The bare decode of one case: libjpeg at the preview's scale, or Qt's BMP reader.
@@ -473,6 +622,24 @@ Clock::duration TimeBareDecode(const LoadedPicture& picture)
         if (image.isNull())
             Fail(picture.path + ": Qt's BMP reader failed");
         benchmark::DoNotOptimize(image.constBits());
+    }
+    return Clock::now() - start;
+}
+
+Clock::duration TimeFloor(const LoadedPicture& picture)
+{
+    const Clock::time_point start = Clock::now();
+    switch (FloorOf(picture.picture)) {
+    case FloorKind::FirstScan:
+        if (!DecodeFirstScan(picture.Data(), picture.eighths))
+            Fail(picture.path + ": libjpeg failed on the first scan");
+        break;
+    case FloorKind::StreamedBitmap:
+        if (!StreamBitmapFloor(picture.path, picture.shownSize))
+            Fail(picture.path + ": the streamed floor needs a bottom-up 24-bit bitmap");
+        break;
+    case FloorKind::None:
+        break;
     }
     return Clock::now() - start;
 }
@@ -514,6 +681,11 @@ void PreviewCase(benchmark::State& state, Run& benchRun, const LoadedPicture* pi
         if (!bareFirst)
             bare = TimeBareDecode(*picture);
         bareFirst = !bareFirst;
+        if (FloorOf(picture->picture) != FloorKind::None) {
+            const double floor = Milliseconds(TimeFloor(*picture));
+            samples.floor.push_back(floor);
+            samples.floorPairedRatio.push_back(Milliseconds(preview) / floor);
+        }
         state.SetIterationTime(std::chrono::duration<double>(preview).count());
         samples.preview.push_back(Milliseconds(preview));
         samples.bare.push_back(Milliseconds(bare));
@@ -524,6 +696,96 @@ void PreviewCase(benchmark::State& state, Run& benchRun, const LoadedPicture* pi
     state.counters["bare_decode_ms"] = benchmark::Counter(bareTotal, benchmark::Counter::kAvgIterations);
     state.counters["ratio"] = bareTotal > 0 ? previewTotal / bareTotal : 0;
     state.counters["scale_eighths"] = picture->eighths;
+}
+
+void HostilePreviewCase(benchmark::State& state, Run& benchRun, const HostileCase* hostile)
+{
+    BenchProgram& program = *benchRun.program;
+    EnsurePicturesListed(program, benchRun.picturesFolder);
+    const int row = program.RowOf(hostile->file);
+    if (row < 0)
+        Fail(std::string(hostile->file) + " is not in the list");
+    HostileFigure& figure = benchRun.hostile[hostile->name];
+    for (auto _ : state) {
+        program.SelectRow(row);
+        const Clock::duration took = program.ShowAndSettle();
+        state.SetIterationTime(std::chrono::duration<double>(took).count());
+        figure.milliseconds.push_back(Milliseconds(took));
+        figure.shown = BenchProgram::ShownSize();
+    }
+}
+
+// A bitmap file header and V3 info header: le32 fields at their offsets.
+void PutLittleEndian(std::string& bytes, std::size_t at, std::uint32_t value, int length)
+{
+    for (int i = 0; i < length; ++i)
+        bytes[at + static_cast<std::size_t>(i)] = static_cast<char>(value >> (8 * i));
+}
+
+std::string BitmapHeader(std::uint32_t width, std::uint32_t height, int bits, int compression, std::uint32_t colours)
+{
+    std::string bytes(54 + colours * 4, '\0');
+    bytes[0] = 'B';
+    bytes[1] = 'M';
+    PutLittleEndian(bytes, 10, static_cast<std::uint32_t>(bytes.size()), 4);
+    PutLittleEndian(bytes, 14, 40, 4);
+    PutLittleEndian(bytes, 18, width, 4);
+    PutLittleEndian(bytes, 22, height, 4);
+    PutLittleEndian(bytes, 26, 1, 2);
+    PutLittleEndian(bytes, 28, static_cast<std::uint32_t>(bits), 2);
+    PutLittleEndian(bytes, 30, static_cast<std::uint32_t>(compression), 4);
+    PutLittleEndian(bytes, 46, colours, 4);
+    return bytes;
+}
+
+// One component of mid grey: a DC scan of one 0 bit per block, then AC scans of the whole band that
+// are each one EOB run over every block: a small file whose every scan is a pass over the picture.
+std::string HostileProgressive(int side, int scans)
+{
+    std::string bytes = "\xFF\xD8";
+    auto append = [&](std::initializer_list<int> more) {
+        for (const int byte : more)
+            bytes.push_back(static_cast<char>(byte));
+    };
+    append({0xFF, 0xDB, 0x00, 0x43, 0x00});
+    bytes.append(64, '\x01');
+    append({0xFF, 0xC2, 0x00, 0x0B, 0x08, side >> 8, side & 0xFF, side >> 8, side & 0xFF, 0x01, 0x01, 0x11, 0x00});
+    for (const int tableClass : {0x00, 0x10}) {
+        append({0xFF, 0xC4, 0x00, 0x14, tableClass, 0x01});
+        bytes.append(15, '\0');
+        append({tableClass == 0x00 ? 0x00 : 0xC0});
+    }
+    append({0xFF, 0xDA, 0x00, 0x08, 0x01, 0x01, 0x00, 0x00, 0x00, 0x00});
+    const std::size_t blocks = static_cast<std::size_t>((side + 7) / 8) * static_cast<std::size_t>((side + 7) / 8);
+    bytes.append((blocks + 7) / 8, '\0');
+    for (int scan = 1; scan < scans; ++scan)
+        append({0xFF, 0xDA, 0x00, 0x08, 0x01, 0x01, 0x00, 0x01, 0x3F, 0x00, 0x00, 0x07});
+    append({0xFF, 0xD9});
+    return bytes;
+}
+
+void WriteHostilePictures(const std::string& folder)
+{
+    const std::filesystem::path base(folder);
+    auto write = [&](const char* name, const std::string& bytes) {
+        if (!std::filesystem::exists(base / name))
+            std::ofstream(base / name, std::ios::binary) << bytes;
+    };
+    write("hostile-progressive-22000.jpg", HostileProgressive(22000, 500));
+    std::string runLength = BitmapHeader(16000, 16000, 8, 1, 1);
+    for (int row = 0; row < 400; ++row)
+        runLength += std::string("\xFF\0\0\0", 4);  // a run of 255 pixels of colour 0, a line end
+    runLength += std::string("\0\1", 2);
+    PutLittleEndian(runLength, 2, static_cast<std::uint32_t>(runLength.size()), 4);
+    write("hostile-rle-16000.bmp", runLength);
+    const std::filesystem::path sparse = base / "hostile-sparse-768mb.bmp";
+    if (!std::filesystem::exists(sparse)) {
+        std::string header = BitmapHeader(16000, 16000, 24, 0, 0);
+        const std::uintmax_t size = 54 + std::uintmax_t{16000} * 16000 * 3;
+        PutLittleEndian(header, 2, static_cast<std::uint32_t>(size), 4);
+        std::ofstream(sparse, std::ios::binary) << header;
+        std::filesystem::resize_file(sparse, size);
+    }
 }
 
 void FullSizeDecode(benchmark::State& state, Run& benchRun, const LoadedPicture* picture)
@@ -641,8 +903,7 @@ int ProbeMemory(const std::string& picturesFolder, const std::string& file)
     program.Settle();
     const long idle = StatusKilobytes("VmRSS");
     const bool reset = ResetPeakResidentSize();
-    if (program.TimePreview() == Clock::duration::zero())
-        Fail(file + ": gadget 105 was never painted");
+    program.ShowAndSettle();  // a hostile file shows nothing
     const long peak = StatusKilobytes("VmHWM");
     const long after = StatusKilobytes("VmRSS");
     std::printf("%ld %ld %ld %d\n", idle, peak, after, reset ? 1 : 0);
@@ -689,13 +950,27 @@ const char* Verdict(bool met)
     return met ? "met" : "MISSED";
 }
 
+void PrintMemoryRow(const char* name, const MemoryFigure& figure, double goal)
+{
+    if (!figure.measured) {
+        std::printf("| %s | not measured: the probe failed | | | | |\n", name);
+        return;
+    }
+    const double above = figure.peakMegabytes - figure.idleMegabytes;
+    char goalText[64] = "-";
+    if (goal > 0)
+        std::snprintf(goalText, sizeof goalText, "<= idle + %.0f: %s", goal, Verdict(above <= goal));
+    std::printf("| %s | %.1f | %.1f%s | %.1f | %.1f | %s |\n", name, figure.idleMegabytes, figure.peakMegabytes,
+                figure.peakReset ? "" : " (peak not reset: includes start-up)", above, figure.afterMegabytes, goalText);
+}
+
 void PrintSummary(const Run& benchRun, const std::map<std::string, MemoryFigure>& memory)
 {
     std::printf("\nSummary (milliseconds; minimum and median over every timed iteration)\n\n");
     std::printf("| case | file MB | decoded at | shown | preview min | preview median | bare decode min | "
-                "bare decode median | ratio of medians | median paired ratio | goal <= %.2f |\n",
-                kPreviewGoalRatio);
-    std::printf("|---|---|---|---|---|---|---|---|---|---|---|\n");
+                "bare decode median | ratio of medians | median paired ratio | floor median | preview / floor | "
+                "goal |\n");
+    std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
     for (const LoadedPicture& picture : benchRun.pictures) {
         const auto found = benchRun.samples.find(picture.picture.name);
         if (found == benchRun.samples.end() || found->second.preview.empty())
@@ -703,12 +978,42 @@ void PrintSummary(const Run& benchRun, const std::map<std::string, MemoryFigure>
         const Samples& samples = found->second;
         const double ratio = Median(samples.preview) / Median(samples.bare);
         const double pairedRatio = Median(samples.pairedRatio);
-        std::printf("| %s (%d x %d) | %.1f | %d/8 = %d x %d | %d x %d | %.1f | %.1f | %.1f | %.1f | %.2f | %.2f | %s |\n",
+        char floorText[32] = "-", floorRatioText[32] = "-", goalText[64];
+        const FloorKind floor = FloorOf(picture.picture);
+        double floorRatio = 0;
+        if (!samples.floor.empty()) {
+            floorRatio = Median(samples.floorPairedRatio);
+            std::snprintf(floorText, sizeof floorText, "%.1f", Median(samples.floor));
+            std::snprintf(floorRatioText, sizeof floorRatioText, "%.2f", floorRatio);
+        }
+        if (floor == FloorKind::FirstScan)
+            std::snprintf(goalText, sizeof goalText, "<= %.1f x DC-only: %s", kProgressiveFloorRatio,
+                          Verdict(floorRatio <= kProgressiveFloorRatio));
+        else if (floor == FloorKind::StreamedBitmap)
+            std::snprintf(goalText, sizeof goalText, "<= %.1f x streamed: %s", kBitmapFloorRatio,
+                          Verdict(floorRatio <= kBitmapFloorRatio));
+        else
+            std::snprintf(goalText, sizeof goalText, "<= %.2f x bare: %s", kPreviewGoalRatio,
+                          Verdict(pairedRatio <= kPreviewGoalRatio));
+        std::printf("| %s (%d x %d) | %.1f | %d/8 = %d x %d | %d x %d | %.1f | %.1f | %.1f | %.1f | %.2f | %.2f | %s | "
+                    "%s | %s |\n",
                     picture.picture.name, picture.fullSize.width(), picture.fullSize.height(),
                     picture.bytes.size() / 1048576.0, picture.eighths, picture.decodedSize.width(),
                     picture.decodedSize.height(), picture.shownSize.width(), picture.shownSize.height(),
                     Minimum(samples.preview), Median(samples.preview), Minimum(samples.bare), Median(samples.bare),
-                    ratio, pairedRatio, Verdict(ratio <= kPreviewGoalRatio));
+                    ratio, pairedRatio, floorText, floorRatioText, goalText);
+    }
+    if (!benchRun.hostile.empty()) {
+        std::printf("\nHostile files (milliseconds of ShowPreview and its events)\n\n| case | what | min | median | "
+                    "shown |\n|---|---|---|---|---|\n");
+        for (const HostileCase& hostile : kHostileCases) {
+            const auto found = benchRun.hostile.find(hostile.name);
+            if (found == benchRun.hostile.end() || found->second.milliseconds.empty())
+                continue;
+            std::printf("| %s | %s | %.1f | %.1f | %d x %d |\n", hostile.name, hostile.what,
+                        Minimum(found->second.milliseconds), Median(found->second.milliseconds),
+                        found->second.shown.width(), found->second.shown.height());
+        }
     }
     if (!benchRun.fullSizeDecodeSamples.empty()) {
         std::printf("\nFull-size decode of baseline_24mp, for comparison: min %.1f, median %.1f\n",
@@ -727,19 +1032,14 @@ void PrintSummary(const Run& benchRun, const std::map<std::string, MemoryFigure>
     std::printf("| case | idle | peak | peak above idle | after | goal |\n|---|---|---|---|---|---|\n");
     for (const LoadedPicture& picture : benchRun.pictures) {
         const auto found = memory.find(picture.picture.file);
-        if (found == memory.end())
-            continue;
-        const MemoryFigure& figure = found->second;
-        if (!figure.measured) {
-            std::printf("| %s | not measured: the probe failed | | | | |\n", picture.picture.name);
-            continue;
-        }
-        const double above = figure.peakMegabytes - figure.idleMegabytes;
-        const bool isGoalCase = std::string_view(picture.picture.file) == kMemoryGoalCase;
-        std::printf("| %s | %.1f | %.1f%s | %.1f | %.1f | %s |\n", picture.picture.name, figure.idleMegabytes,
-                    figure.peakMegabytes, figure.peakReset ? "" : " (peak not reset: includes start-up)", above,
-                    figure.afterMegabytes,
-                    isGoalCase ? Verdict(above <= kMemoryGoalMegabytes) : "-");
+        if (found != memory.end())
+            PrintMemoryRow(picture.picture.name, found->second,
+                           std::string_view(picture.picture.file) == kMemoryGoalCase ? kMemoryGoalMegabytes : 0);
+    }
+    for (const HostileCase& hostile : kHostileCases) {
+        const auto found = memory.find(hostile.file);
+        if (found != memory.end())
+            PrintMemoryRow(hostile.name, found->second, kHostileMemoryGoalMegabytes);
     }
 }
 
@@ -788,6 +1088,7 @@ int main(int argc, char** argv)
     benchRun.picturesFolder = options.picturesFolder;
     for (const PictureCase& picture : kPictureCases)
         benchRun.pictures.push_back(LoadPicture(picture, options.picturesFolder));
+    WriteHostilePictures(options.picturesFolder);
     MakeListingFolder(benchRun);
     benchRun.program = std::make_unique<BenchProgram>();
 
@@ -797,6 +1098,13 @@ int main(int argc, char** argv)
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond)
             ->MinTime(2.0);
+    }
+    for (const HostileCase& hostile : kHostileCases) {
+        benchmark::RegisterBenchmark(("Hostile/" + std::string(hostile.name)).c_str(), HostilePreviewCase,
+                                     std::ref(benchRun), &hostile)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(5);
     }
     for (LoadedPicture& picture : benchRun.pictures) {
         if (std::string_view(picture.picture.name) == "baseline_24mp") {
@@ -816,6 +1124,8 @@ int main(int argc, char** argv)
     if (options.measureMemory) {
         for (const PictureCase& picture : kPictureCases)
             memory[picture.file] = MeasureMemory(options.picturesFolder, picture.file);
+        for (const HostileCase& hostile : kHostileCases)
+            memory[hostile.file] = MeasureMemory(options.picturesFolder, hostile.file);
     }
     PrintSummary(benchRun, memory);
     benchRun.program.reset();

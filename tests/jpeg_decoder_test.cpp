@@ -504,25 +504,42 @@ JpegDecodeOptions AtEighths(int eighths, QSize full)
     return options;
 }
 
-// At 1/8 scale a luma block becomes one pixel, made from its DC coefficient alone; 4:2:0 chroma is
-// transformed 2 x 2 from its lowest coefficients. A progressive file is read only up to the end of the
-// last scan that brings those, without the luma's AC scans, and gives exactly the pixels of the
-// baseline file that holds the same coefficients. Full size still needs every scan.
-TEST(JpegDecoderTest, ProgressiveAtOneEighthReadsOnlyTheScansItNeeds)
+// The mean of the absolute differences of all channels of two pictures of one size.
+double MeanDifference(const QImage& a, const QImage& b)
+{
+    double sum = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
+        }
+    }
+    return sum / (3.0 * a.width() * a.height());
+}
+
+// At 1/8 scale a luma block becomes one pixel, made from its DC coefficient alone: a progressive file
+// is read only up to the end of its DC refinement scan, without its AC scans. A greyscale picture comes
+// out exactly as the baseline file with the same coefficients gives it; 4:2:0 chroma, which the full
+// decode transforms 2 x 2 with its lowest AC coefficients, comes out close. Full size and the other
+// scales still need every scan.
+TEST(JpegDecoderTest, ProgressiveAtOneEighthReadsOnlyTheDcScans)
 {
     struct Case {
         const char* baseline;
         const char* progressive;
+        double meanDifference;  // at most, against the baseline file at 1/8
     };
     const QSize full(128, 96);
-    for (const Case& c : {Case{"pattern_grey_128x96.jpg", "pattern_grey_progressive_128x96.jpg"},
-                          Case{"pattern_128x96.jpg", "pattern_progressive_128x96.jpg"}}) {
+    for (const Case& c : {Case{"pattern_grey_128x96.jpg", "pattern_grey_progressive_128x96.jpg", 0.0},
+                          Case{"pattern_128x96.jpg", "pattern_progressive_128x96.jpg", 6.0}}) {
         SCOPED_TRACE(c.progressive);
         const Bytes baseline = ReadFixture(c.baseline);
         const Bytes progressive = ReadFixture(c.progressive);
         const QImage expected = DecodeBothWays(baseline, AtEighths(1, full));
         ASSERT_EQ(expected.size(), QSize(16, 12));
-        EXPECT_EQ(DecodeBothWays(progressive, AtEighths(1, full)), expected);
+        const QImage eighth = DecodeBothWays(progressive, AtEighths(1, full));
+        ASSERT_EQ(eighth.size(), expected.size());
+        EXPECT_LE(MeanDifference(eighth, expected), c.meanDifference);
         EXPECT_EQ(DecodeBothWays(progressive, AtEighths(2, full)), DecodeBothWays(baseline, AtEighths(2, full)));
         EXPECT_EQ(DecodeBothWays(progressive), DecodeBothWays(baseline));
 
@@ -533,13 +550,10 @@ TEST(JpegDecoderTest, ProgressiveAtOneEighthReadsOnlyTheScansItNeeds)
                 refinement = i;
         }
         ASSERT_LT(refinement + 1, scans.size()) << "no DC refinement scan before the last";
-        // The colour file's last chroma scans come behind its DC refinement.
-        const std::size_t lastNeeded = std::string(c.progressive).find("grey") != std::string::npos ? refinement
-                                                                                                 : scans.size() - 2;
         {
-            SCOPED_TRACE("cut right behind the last scan needed");
-            const std::span cut(progressive.data(), scans[lastNeeded].dataEnd);
-            EXPECT_EQ(DecodeBothWays(cut, AtEighths(1, full)), expected);
+            SCOPED_TRACE("cut right behind the DC refinement scan");
+            const std::span cut(progressive.data(), scans[refinement].dataEnd);
+            EXPECT_EQ(DecodeBothWays(cut, AtEighths(1, full)), eighth);
             EXPECT_TRUE(DecodeBothWays(cut, AtEighths(2, full)).isNull());
             EXPECT_TRUE(DecodeBothWays(cut).isNull());
         }

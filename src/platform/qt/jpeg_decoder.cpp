@@ -36,15 +36,14 @@ constexpr std::size_t kFilterSlack = 32;
 
 enum class CmykStorage { None, Plain, Inverted };
 
-// Takes AC scans out of a progressive file's data as it streams past, so that libjpeg reads only
-// what a picture at 1/8 scale needs: every marker segment but those scans, the DC scans, and the AC
-// scans of the components whose reduced transform uses AC coefficients (chroma of half the luma's
-// resolution is transformed 2 x 2). An AC scan holds one component. A scan's data ends at the first
-// marker that is neither a stuffed 0xFF nor a restart marker.
+// Takes the AC scans out of a progressive file's data as it streams past, so that libjpeg reads only
+// what a picture at 1/8 scale is made from: every other marker segment, and the DC scans with their
+// data. (Chroma of half the luma's resolution is transformed 2 x 2 there, from its DC coefficient and
+// its lowest AC ones; without them it comes out as its block's mean, which after the preview's
+// shrink differs from the full decode by about a level.) A scan's data ends at the first marker that
+// is neither a stuffed 0xFF nor a restart marker.
 class AcScanFilter {
 public:
-    void KeepAcScansOf(int componentId) { keepAcOf_[componentId & 0xFF] = true; }
-
     // Starts inside the data of the scan whose header libjpeg has just read.
     std::size_t Run(const JOCTET* in, std::size_t count, JOCTET* out)
     {
@@ -171,7 +170,7 @@ private:
         const std::size_t components = headerBytes_ > 2 ? header_[2] : 0;
         const std::size_t spectralStart = 3 + 2 * components;
         const bool acScan = spectralStart < headerBytes_ && header_[spectralStart] != 0;
-        keep_ = !acScan || (components >= 1 && keepAcOf_[header_[3]]);
+        keep_ = !acScan;
         if (keep_) {
             *out++ = 0xFF;
             *out++ = kStartOfScan;
@@ -189,7 +188,6 @@ private:
     JOCTET header_[2 + 1 + 2 * 4 + 3] = {};
     std::size_t headerBytes_ = 0;
     std::size_t scanHeaderLength_ = 0;
-    bool keepAcOf_[256] = {};
 };
 
 // The one owner of a libjpeg decompressor and of the state its callbacks reach through client_data.
@@ -212,8 +210,7 @@ struct Decompressor {
     std::unique_ptr<JOCTET[]> chunk;
     bool dataEnded = false;          // the source ran out of data before libjpeg saw an end marker
     std::int64_t memoryLimit = kMaxBitmapBytes;
-    bool stopAfterDc = false;        // a progressive picture at 1/8 scale: only low coefficients matter
-    int neededCoefficients[MAX_COMPONENTS] = {};  // with stopAfterDc: those up to this zigzag index
+    bool stopAfterDc = false;        // a progressive picture at 1/8 scale: only DC coefficients matter
     AcScanFilter filter;             // with stopAfterDc, what libjpeg is handed
     std::span<const JOCTET> unfiltered;  // read, not yet through the filter
     std::unique_ptr<JOCTET[]> filtered;
@@ -379,30 +376,8 @@ boolean FillInput(j_decompress_ptr info)
 
 // From here on, libjpeg is handed the data without its AC scans. What it has not taken yet of the
 // piece it holds goes through the filter first.
-// The highest zigzag index that a transform of N x N outputs uses: the last of the N x N corner.
-int LastCoefficientOf(int scaledSize)
-{
-    switch (scaledSize) {
-    case 1:
-        return 0;
-    case 2:
-        return 4;
-    case 4:
-        return 24;
-    default:
-        return DCTSIZE2 - 1;
-    }
-}
-
 bool StartFilteringAcScans(Decompressor& decompressor)
 {
-    const jpeg_decompress_struct& info = decompressor.info;
-    for (int i = 0; i < info.num_components && i < MAX_COMPONENTS; ++i) {
-        const jpeg_component_info& component = info.comp_info[i];
-        decompressor.neededCoefficients[i] = LastCoefficientOf(component.DCT_scaled_size);
-        if (component.DCT_scaled_size > 1)
-            decompressor.filter.KeepAcScansOf(component.component_id);
-    }
     decompressor.filtered.reset(new (std::nothrow) JOCTET[kChunkBytes + kFilterSlack]);
     if (!decompressor.filtered)
         return false;
@@ -480,9 +455,8 @@ void ConvertCmykRow(std::uint8_t* row, JDIMENSION width, CmykStorage storage)
     }
 }
 
-// Whether every coefficient of every component has arrived at full precision (of those the reduced
-// transform uses, when only they matter). A sequential picture has them all once each component was
-// in a scan.
+// Whether every coefficient of every component has arrived at full precision (the DC coefficients,
+// when only they matter). A sequential picture has them all once each component was in a scan.
 bool AllDataArrived(const Decompressor& decompressor)
 {
     const jpeg_decompress_struct& info = decompressor.info;
@@ -490,8 +464,8 @@ bool AllDataArrived(const Decompressor& decompressor)
         return decompressor.scannedComponents == (std::uint32_t{1} << info.num_components) - 1;
     if (!info.coef_bits)
         return false;
+    const int coefficients = decompressor.stopAfterDc ? 1 : DCTSIZE2;
     for (int component = 0; component < info.num_components; ++component) {
-        const int coefficients = decompressor.stopAfterDc ? decompressor.neededCoefficients[component] + 1 : DCTSIZE2;
         for (int k = 0; k < coefficients; ++k) {
             if (info.coef_bits[component][k] != 0)
                 return false;
@@ -500,7 +474,7 @@ bool AllDataArrived(const Decompressor& decompressor)
     return true;
 }
 
-// Buffered-image mode: reads scans until the coefficients needed are complete (or the data ends), then
+// Buffered-image mode: reads scans until the DC coefficients are complete (or the data ends), then
 // makes one output pass from the coefficients read so far. The rest of the file is never read.
 void ReadUntilDcComplete(Decompressor& decompressor)
 {
@@ -609,7 +583,8 @@ QImage Decode(Decompressor& decompressor, const MinimumOutputSize& minimumOutput
     info.dct_method = JDCT_ISLOW;
     info.do_fancy_upsampling = TRUE;
     if (eighths == 1 && info.progressive_mode && !info.arith_code) {
-        // At 1/8 scale each block becomes one pixel, made from its DC coefficient alone.
+        // At 1/8 scale a luma block becomes one pixel, made from its DC coefficient alone; chroma is
+        // taken from its DC coefficients too.
         decompressor.stopAfterDc = true;
         info.buffered_image = TRUE;
         info.do_block_smoothing = FALSE;
