@@ -11,10 +11,10 @@ namespace {
 
 using platform::PixelBuffer;
 
-// Weights of one target pixel over the source pixels it covers, in units of 1/kWeightOne, summing
-// to kWeightOne exactly.
+// Weights of one target pixel over the source pixels it covers, in units of 1 / 2^shift, summing to
+// 2^shift exactly: 8 bits down (so that the sums of bytes fit 16-bit lanes), 14 bits across.
+constexpr int kRowWeightShift = 8;
 constexpr int kWeightShift = 14;
-constexpr std::uint32_t kWeightOne = 1u << kWeightShift;
 
 struct Span {
     int first = 0;
@@ -29,8 +29,9 @@ struct Spans {
 
 // Target pixel t covers the source interval [t * ratio, (t + 1) * ratio), ratio = source / target.
 // Coordinates are kept in units of 1 / target so that the arithmetic is exact.
-Spans MakeSpans(int sourceLength, int targetLength)
+Spans MakeSpans(int sourceLength, int targetLength, int shift)
 {
+    const std::uint32_t kWeightOne = 1u << shift;
     Spans result;
     result.spans.resize(static_cast<std::size_t>(targetLength));
     const std::int64_t total = sourceLength;  // the length of one target pixel, in 1/target units
@@ -59,6 +60,30 @@ Spans MakeSpans(int sourceLength, int targetLength)
     return result;
 }
 
+// One row across: each target pixel's four bytes the weighted sum of the source pixels it covers.
+// Spans have at most `Taps` pixels (shorter ones are padded with zero weights), so the inner loops
+// have a fixed length.
+// Taps 0: any length, each span its own.
+template <int Taps>
+void ShrinkRowAcrossWith(const std::uint16_t* row, const Spans& columns, const std::vector<std::uint32_t>& padded,
+                         int width, std::uint8_t* out)
+{
+    constexpr std::uint32_t kHalf = 1u << (kWeightShift + 8 - 1);
+    for (int x = 0; x < width; ++x) {
+        const Span& span = columns.spans[static_cast<std::size_t>(x)];
+        const std::uint32_t* w =
+            Taps ? padded.data() + static_cast<std::size_t>(x) * Taps : columns.weights.data() + span.weightsAt;
+        const std::uint16_t* pixel = row + static_cast<std::size_t>(span.first) * 4;
+        const int count = Taps ? Taps : span.count;
+        std::uint32_t channel[4] = {0, 0, 0, 0};
+        for (int k = 0; k < count; ++k)
+            for (int c = 0; c < 4; ++c)
+                channel[c] += pixel[4 * k + c] * w[k];
+        for (int c = 0; c < 4; ++c)
+            out[4 * x + c] = static_cast<std::uint8_t>(std::min<std::uint32_t>((channel[c] + kHalf) >> (kWeightShift + 8), 255));
+    }
+}
+
 }  // namespace
 
 PixelBuffer ShrinkByAreaAverage(const PixelBuffer& source, int width, int height)
@@ -69,66 +94,59 @@ PixelBuffer ShrinkByAreaAverage(const PixelBuffer& source, int width, int height
     height = std::min(height, source.height);
     if (width == source.width && height == source.height)
         return source;
-    const Spans columns = MakeSpans(source.width, width);
-    const Spans rows = MakeSpans(source.height, height);
+    const Spans columns = MakeSpans(source.width, width, kWeightShift);
+    const Spans rows = MakeSpans(source.height, height, kRowWeightShift);
 
-    // Rows are first shrunk across into 8.8 fixed-point channels, then down; the rows between hold
-    // only the source rows one target row needs.
-    const auto rowLength = static_cast<std::size_t>(width) * 3;
-    std::unique_ptr<std::uint16_t[]> across(new (std::nothrow) std::uint16_t[rowLength * static_cast<std::size_t>(source.height)]);
-    std::unique_ptr<std::uint32_t[]> sums(new (std::nothrow) std::uint32_t[rowLength]);
-    PixelBuffer target = PixelBuffer::Allocate(width, height);
-    if (!across || !sums || target.IsEmpty())
-        return {};
-
-    const bool sameWidth = width == source.width;
-    for (int y = 0; y < source.height; ++y) {
-        const std::uint32_t* in = source.Row(y);
-        std::uint16_t* out = across.get() + rowLength * static_cast<std::size_t>(y);
-        if (sameWidth) {
-            for (int x = 0; x < width; ++x) {
-                out[3 * x] = static_cast<std::uint16_t>(((in[x] >> 16) & 0xff) << 8);
-                out[3 * x + 1] = static_cast<std::uint16_t>(((in[x] >> 8) & 0xff) << 8);
-                out[3 * x + 2] = static_cast<std::uint16_t>((in[x] & 0xff) << 8);
-            }
-            continue;
-        }
-        for (int x = 0; x < width; ++x) {
-            const Span& span = columns.spans[static_cast<std::size_t>(x)];
-            const std::uint32_t* weight = columns.weights.data() + span.weightsAt;
-            const std::uint32_t* pixel = in + span.first;
-            std::uint32_t red = 0, green = 0, blue = 0;
-            for (int k = 0; k < span.count; ++k) {
-                const std::uint32_t value = pixel[k];
-                red += ((value >> 16) & 0xff) * weight[k];
-                green += ((value >> 8) & 0xff) * weight[k];
-                blue += (value & 0xff) * weight[k];
-            }
-            // value * 2^14 down to value * 2^8, rounded
-            out[3 * x] = static_cast<std::uint16_t>((red + 32) >> 6);
-            out[3 * x + 1] = static_cast<std::uint16_t>((green + 32) >> 6);
-            out[3 * x + 2] = static_cast<std::uint16_t>((blue + 32) >> 6);
-        }
+    // Each target row is first the weighted sum of its source rows, taken over the pixels' four
+    // bytes alike (loops the compiler turns into vector code), then shrunk across. The bytes of a
+    // pixel word lie in memory as the platform's byte order puts them; every byte is averaged on its
+    // own, so the order does not matter and the fourth (always 0xff) stays 0xff.
+    const auto sourceBytes = static_cast<std::size_t>(source.width) * 4;
+    int taps = 1;
+    for (const Span& span : columns.spans)
+        taps = std::max(taps, span.count);
+    std::vector<std::uint32_t> padded(static_cast<std::size_t>(width) * static_cast<std::size_t>(taps), 0);
+    for (int x = 0; x < width; ++x) {
+        const Span& span = columns.spans[static_cast<std::size_t>(x)];
+        std::copy_n(columns.weights.begin() + span.weightsAt, span.count,
+                    padded.begin() + static_cast<std::ptrdiff_t>(x) * taps);
     }
+    // The padding lets the last spans read past the row's end with zero weights.
+    const std::size_t rowLength = sourceBytes + static_cast<std::size_t>(taps) * 4;
+    std::unique_ptr<std::uint16_t[]> scaled(new (std::nothrow) std::uint16_t[rowLength]());
+    PixelBuffer target = PixelBuffer::Allocate(width, height);
+    if (!scaled || target.IsEmpty())
+        return {};
+    const auto across = [&](const std::uint16_t* row, std::uint8_t* out) {
+        switch (taps) {
+        case 1: return ShrinkRowAcrossWith<1>(row, columns, padded, width, out);
+        case 2: return ShrinkRowAcrossWith<2>(row, columns, padded, width, out);
+        case 3: return ShrinkRowAcrossWith<3>(row, columns, padded, width, out);
+        case 4: return ShrinkRowAcrossWith<4>(row, columns, padded, width, out);
+        case 5: return ShrinkRowAcrossWith<5>(row, columns, padded, width, out);
+        default: return ShrinkRowAcrossWith<0>(row, columns, padded, width, out);
+        }
+    };
 
     for (int y = 0; y < height; ++y) {
         const Span& span = rows.spans[static_cast<std::size_t>(y)];
         const std::uint32_t* weight = rows.weights.data() + span.weightsAt;
-        std::fill(sums.get(), sums.get() + rowLength, 0u);
-        for (int k = 0; k < span.count; ++k) {
-            const std::uint16_t* in = across.get() + rowLength * static_cast<std::size_t>(span.first + k);
-            const std::uint32_t w = weight[k];
-            for (std::size_t i = 0; i < rowLength; ++i)
-                sums[i] += in[i] * w;
+        // value * 2^8 in 16 bits: at most 255 * 256
+        std::uint16_t* row = scaled.get();
+        {
+            const auto* in = reinterpret_cast<const std::uint8_t*>(source.Row(span.first));
+            const auto w = static_cast<std::uint16_t>(weight[0]);
+            for (std::size_t i = 0; i < sourceBytes; ++i)
+                row[i] = static_cast<std::uint16_t>(in[i] * w);
         }
-        std::uint32_t* out = target.Row(y);
-        constexpr std::uint32_t kHalf = 1u << (kWeightShift + 8 - 1);
-        for (int x = 0; x < width; ++x) {
-            const std::uint32_t red = (sums[3 * x] + kHalf) >> (kWeightShift + 8);
-            const std::uint32_t green = (sums[3 * x + 1] + kHalf) >> (kWeightShift + 8);
-            const std::uint32_t blue = (sums[3 * x + 2] + kHalf) >> (kWeightShift + 8);
-            out[x] = 0xff000000u | std::min(red, 255u) << 16 | std::min(green, 255u) << 8 | std::min(blue, 255u);
+        for (int k = 1; k < span.count; ++k) {
+            const auto* in = reinterpret_cast<const std::uint8_t*>(source.Row(span.first + k));
+            const auto w = static_cast<std::uint16_t>(weight[k]);
+            for (std::size_t i = 0; i < sourceBytes; ++i)
+                row[i] = static_cast<std::uint16_t>(row[i] + in[i] * w);
         }
+
+        across(row, reinterpret_cast<std::uint8_t*>(target.Row(y)));
     }
     return target;
 }
