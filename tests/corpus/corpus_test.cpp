@@ -355,7 +355,10 @@ const fs::path kFuzzRegressionsDir = BILDKRANZ_FUZZ_REGRESSIONS_DIR;
 
 std::vector<fs::path> KeptInputs(const std::string& target)
 {
+    // A target without findings has no folder: git keeps no empty folders.
     std::vector<fs::path> inputs;
+    if (!fs::is_directory(kFuzzRegressionsDir / target))
+        return inputs;
     for (const fs::directory_entry& entry : fs::directory_iterator(kFuzzRegressionsDir / target)) {
         if (entry.is_regular_file())
             inputs.push_back(entry.path());
