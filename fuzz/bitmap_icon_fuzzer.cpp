@@ -1,5 +1,7 @@
 // Drives the image toolkit's bitmap and icon path: data that starts with "BM" is decoded from
-// memory (exactly the input's bytes, so a read past them is a heap overflow), data that starts
+// memory (exactly the input's bytes, so a read past them is a heap overflow) and streamed through
+// the bitmap decoder's shrink to a third of each side within a preview's memory bound, which must
+// give exactly that size or fail; data that starts
 // with the icon signature is loaded from a file of exactly those bytes, at full size and with a
 // size rule that shrinks it. Anything else is not this target's business and is not kept. Besides
 // the sanitizers' findings it checks that the slot and the size queries agree with the result.
@@ -7,6 +9,10 @@
 
 #include "platform/application.h"
 #include "platform/image_toolkit.h"
+#include "platform/qt/bitmap_decoder.h"
+
+#include <QBuffer>
+#include <QByteArray>
 
 #include <algorithm>
 #include <cstddef>
@@ -54,6 +60,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size >= 2 && data[0] == 'B' && data[1] == 'M') {
         images.Create(kSlot, 2, 2);
         RequireConsistent(images, images.DecodeFromMemory(kSlot, bytes));
+        QByteArray copy(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+        QBuffer device(&copy);
+        device.open(QIODevice::ReadOnly);
+        platform::BitmapDecodeOptions preview;
+        preview.outputSize = [](QSize full) { return QSize(std::max(1, full.width() / 3), std::max(1, full.height() / 3)); };
+        preview.memoryLimit = platform::kMaxReducedDecodeBytes;
+        QSize full;
+        const QImage shrunk = platform::DecodeBitmap(device, &full, preview);
+        if (!shrunk.isNull()) {
+            Require(shrunk.format() == QImage::Format_RGB32);
+            Require(shrunk.size() == preview.outputSize(full));
+        }
         return 0;
     }
     if (size >= 4 && data[0] == 0 && data[1] == 0 && data[2] == 1 && data[3] == 0) {

@@ -1,8 +1,13 @@
-// Drives the JPEG decoder on exactly the input's bytes, once at full size and once asked for at
-// least a quarter of each side, so that libjpeg's reduced scales and every exit through its error
-// handler are reached. Besides the sanitizers' findings it checks the result's shape: a decoded
-// picture is RGB32, at full size exactly the header's size, and scaled never larger than that.
+// Drives the JPEG decoder on exactly the input's bytes, once at full size, once asked for at least a
+// quarter of each side, and once at 1/8 scale read in chunks from a device within a preview's memory
+// bound (where a progressive file's AC scans are filtered out), so that libjpeg's reduced scales and
+// every exit through its error handler are reached. Besides the sanitizers' findings it checks the
+// result's shape: a decoded picture is RGB32, at full size exactly the header's size, and scaled
+// never larger than that.
 #include "platform/qt/jpeg_decoder.h"
+
+#include <QBuffer>
+#include <QByteArray>
 
 #include <cstddef>
 #include <cstdint>
@@ -37,6 +42,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Require(scaled.image.format() == QImage::Format_RGB32);
         Require(scaled.image.width() <= scaled.fullSize.width() && scaled.image.height() <= scaled.fullSize.height());
         Require(scaled.image.width() >= scaled.fullSize.width() / 4 && scaled.image.height() >= scaled.fullSize.height() / 4);
+    }
+
+    QByteArray copy(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    QBuffer device(&copy);
+    device.open(QIODevice::ReadOnly);
+    platform::JpegDecodeOptions preview;
+    preview.minimumOutput = [](QSize) { return QSize(1, 1); };
+    preview.memoryLimit = platform::kMaxReducedDecodeBytes;
+    const platform::JpegDecodeResult eighth = platform::DecodeJpeg(device, preview);
+    if (!eighth.image.isNull()) {
+        Require(eighth.image.format() == QImage::Format_RGB32);
+        Require(eighth.image.width() == (eighth.fullSize.width() + 7) / 8);
+        Require(eighth.image.height() == (eighth.fullSize.height() + 7) / 8);
     }
     return 0;
 }

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <memory>
 #include <new>
+#include <stdexcept>
 #include <vector>
 
 namespace platform {
@@ -574,14 +575,7 @@ std::int64_t QtReaderBytes(QIODevice& source)
     return std::abs(width) * std::abs(height) * 8;
 }
 
-}  // namespace
-
-QImage DecodeBitmap(QIODevice& source, QSize* fullSize)
-{
-    return DecodeBitmap(source, fullSize, {});
-}
-
-QImage DecodeBitmap(QIODevice& source, QSize* fullSize, const BitmapDecodeOptions& options)
+QImage DecodeBitmapOrThrow(QIODevice& source, QSize* fullSize, const BitmapDecodeOptions& options)
 {
     Layout layout;
     switch (ReadLayout(source, layout)) {
@@ -621,6 +615,23 @@ QImage DecodeBitmap(QIODevice& source, QSize* fullSize, const BitmapDecodeOption
     if (wanted != full && FitsShrink(full, wanted))
         return ShrinkByAreas(image, wanted);
     return image;
+}
+
+}  // namespace
+
+QImage DecodeBitmap(QIODevice& source, QSize* fullSize)
+{
+    return DecodeBitmap(source, fullSize, {});
+}
+
+QImage DecodeBitmap(QIODevice& source, QSize* fullSize, const BitmapDecodeOptions& options)
+{
+    // Every allocation failure fails the picture, whatever allocates.
+    try {
+        return DecodeBitmapOrThrow(source, fullSize, options);
+    } catch (const std::bad_alloc&) {
+        return {};
+    }
 }
 
 QImage ShrinkByAreas(const QImage& picture, QSize size)

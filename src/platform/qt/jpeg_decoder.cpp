@@ -624,7 +624,13 @@ JpegDecodeResult Run(Decompressor& decompressor, const JpegDecodeOptions& option
 {
     JpegDecodeResult result;
     decompressor.memoryLimit = std::min(options.memoryLimit, kMaxBitmapBytes);
-    result.image = Decode(decompressor, options.minimumOutput, result.fullSize);
+    // libjpeg reports its own allocation failures through the error exit; what C++ allocates around
+    // it fails the picture too.
+    try {
+        result.image = Decode(decompressor, options.minimumOutput, result.fullSize);
+    } catch (const std::bad_alloc&) {
+        result.image = QImage();
+    }
     result.warningCount = decompressor.warningCount;
     return result;
 }
