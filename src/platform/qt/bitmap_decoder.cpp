@@ -558,21 +558,25 @@ QImage DecodeOwnShrunk(QIODevice& source, const Layout& layout, QSize to)
     return read ? shrinker.Finish() : QImage();
 }
 
-// What Qt's reader allocates for the picture: its own image and the RGB32 copy.
+// What Qt's reader allocates for the picture: its own image (one byte a pixel for run-length and
+// other palette pictures, four for the rest) and the RGB32 copy.
 std::int64_t QtReaderBytes(QIODevice& source)
 {
-    const QByteArray header = source.peek(26);
+    const QByteArray header = source.peek(30);
     if (header.size() < 26)
         return 0;
-    std::int64_t width = 0, height = 0;
+    std::int64_t width = 0, height = 0, bits = 32;
     if (LittleEndianAt(header, 14, 4) == 12) {
         width = LittleEndianAt(header, 18, 2);
         height = LittleEndianAt(header, 20, 2);
+        bits = LittleEndianAt(header, 24, 2);
     } else {
         width = static_cast<std::int32_t>(LittleEndianAt(header, 18, 4));
         height = static_cast<std::int32_t>(LittleEndianAt(header, 22, 4));
+        if (header.size() >= 30)
+            bits = LittleEndianAt(header, 28, 2);
     }
-    return std::abs(width) * std::abs(height) * 8;
+    return std::abs(width) * std::abs(height) * (bits <= 8 ? 5 : 8);
 }
 
 QImage DecodeBitmapOrThrow(QIODevice& source, QSize* fullSize, const BitmapDecodeOptions& options)
