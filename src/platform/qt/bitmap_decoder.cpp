@@ -576,7 +576,10 @@ std::int64_t QtReaderBytes(QIODevice& source)
         if (header.size() >= 30)
             bits = LittleEndianAt(header, 28, 2);
     }
-    return std::abs(width) * std::abs(height) * (bits <= 8 ? 5 : 8);
+    // Both sides are below 2^31, so the pixel count fits; the bytes are saturated at the largest limit.
+    const std::int64_t pixels = std::abs(width) * std::abs(height);
+    const std::int64_t perPixel = bits <= 8 ? 5 : 8;
+    return pixels > kMaxBitmapBytes ? kMaxBitmapBytes * perPixel : pixels * perPixel;
 }
 
 QImage DecodeBitmapOrThrow(QIODevice& source, QSize* fullSize, const BitmapDecodeOptions& options)

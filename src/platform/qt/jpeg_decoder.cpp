@@ -521,8 +521,11 @@ void Decompress(Decompressor& decompressor)
         jpeg_finish_output(&info);
         return;  // the rest of the file is not needed; destroying the decompressor ends it
     }
+    // Every scan is in by now (a picture of several scans is read whole before its first row is out),
+    // and libjpeg frees what tells it with the picture's memory when it finishes.
+    const bool complete = AllDataArrived(decompressor);
     jpeg_finish_decompress(&info);
-    if (decompressor.dataEnded && !AllDataArrived(decompressor))
+    if (decompressor.dataEnded && !complete)
         JumpBack(decompressor);
 }
 
