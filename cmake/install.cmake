@@ -44,10 +44,11 @@ set(CPACK_PACKAGE_VERSION ${BILDKRANZ_VERSION})
 set(CPACK_PACKAGE_VENDOR "Bildkranz-Team")
 set(CPACK_PACKAGE_CONTACT "Bildkranz-Team <team@example.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "gathers pictures for a web gallery and sets up its look")
-set(CPACK_PACKAGE_DESCRIPTION "A desktop tool in one tabbed window: fill a picture list from a file dialog
-or from a folder's JPEG, BMP and PNG files, preview the selected picture, choose picture and
-thumbnail sizes, colours and a target folder for the gallery.
-The interface speaks German and English.")
+set(CPACK_PACKAGE_DESCRIPTION "A desktop tool in one tabbed window: fill a picture list from a
+file dialog or from a folder's JPEG, BMP and PNG files, preview the selected
+picture, choose picture and thumbnail sizes, colours and a target folder, and
+make a static web gallery there on request; the program writes no file
+anywhere else. The interface speaks German and English.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)

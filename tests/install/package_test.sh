@@ -25,12 +25,20 @@ debs=("$work"/package/*.deb)
 [[ ${#debs[@]} == 1 && -f ${debs[0]} ]] || fail "cpack made ${#debs[@]} packages"
 deb=${debs[0]}
 
-# The dependencies dpkg-shlibdeps found, with versions, beside the fonts that no library links.
+# Every library the program links comes from a package named in Depends with a lowest version,
+# as dpkg-shlibdeps gives it; the fonts, which no library links, are named too.
 depends=$(dpkg-deb -f "$deb" Depends)
-for package in 'libc6 (>= ' 'libjpeg62-turbo (>= ' 'libqt6core6 (>= ' 'libqt6gui6 (>= ' \
-               'libqt6widgets6 (>= ' 'libstdc++6 (>= ' fonts-liberation2; do
-    [[ ", $depends" == *", $package"* ]] || fail "Depends lacks $package: $depends"
+dpkg-deb -x "$deb" "$work/unpacked"
+libraries=$(readelf -d "$work/unpacked/usr/bin/bildkranz" | sed -n 's/.*Shared library: \[\(.*\)\]/\1/p')
+[[ $libraries == *libQt6Widgets.so.6* ]] || fail "readelf found no Qt library in the program: $libraries"
+for library in $libraries; do
+    found=
+    for package in $(dpkg -S "*/$library" 2>/dev/null | cut -d: -f1 | sort -u); do
+        [[ ", $depends" == *", $package (>= "* ]] && found=$package
+    done
+    [[ -n $found ]] || fail "no package of $library in Depends: $depends"
 done
+[[ ", $depends" == *", fonts-liberation2"* ]] || fail "Depends lacks fonts-liberation2: $depends"
 [[ $(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $NF}' | sed 's|^\./|/|' | LC_ALL=C sort) == "$(expected_files /usr)" ]] ||
     fail "the package holds other files: $(dpkg-deb -c "$deb" | awk '{print $NF}')"
 
