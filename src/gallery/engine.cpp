@@ -184,7 +184,7 @@ bool Run::ReadEarlierRecord()
     if (!content)
         return false;
     std::optional<GalleryRecord> record = ParseRecord(
-        std::string_view(reinterpret_cast<const char*>(content->bytes.data()), content->bytes.size()));
+        std::string_view(reinterpret_cast<const char*>(content->data.get()), content->size));
     if (!record)
         return false;
     earlier_ = std::move(*record);
@@ -288,7 +288,7 @@ void Run::ProcessPicture(PictureJob& job)
     job.made.sourceSize = content->stamp.size;
     job.made.sourceModified = content->stamp.modifiedNanoseconds;
     job.made.settings = settings_;
-    MakePicture(job, content->bytes);
+    MakePicture(job, content->Bytes());
 }
 
 void Run::MakePicture(PictureJob& job, std::span<const std::uint8_t> bytes)
@@ -466,7 +466,7 @@ GalleryResult Run::Make()
             const platform::PathStamp stamp = platform::StampOfPath(path);
             if (stamp.kind == PathKind::File && stamp.size == static_cast<std::int64_t>(bytes.size())) {
                 const auto existing = platform::ReadFileWhole(path, stamp.size);
-                if (existing && std::equal(existing->bytes.begin(), existing->bytes.end(), bytes.begin(), bytes.end()))
+                if (existing && std::ranges::equal(existing->Bytes(), bytes))
                     return;
             }
         }

@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
+#include <algorithm>
 
 namespace platform {
 namespace {
@@ -128,10 +130,13 @@ std::optional<FileContent> ReadFileWhole(const std::string& path, std::int64_t m
         return fail(FileError::TooLarge);
     FileContent content;
     content.stamp = StampOf(status);
-    content.bytes.resize(static_cast<std::size_t>(status.st_size));
+    const auto size = static_cast<std::size_t>(status.st_size);
+    content.data.reset(new (std::nothrow) std::uint8_t[std::max<std::size_t>(size, 1)]);
+    if (!content.data)
+        return fail(FileError::TooLarge);
     std::size_t done = 0;
-    while (done < content.bytes.size()) {
-        const ssize_t count = ::read(file.Get(), content.bytes.data() + done, content.bytes.size() - done);
+    while (done < size) {
+        const ssize_t count = ::read(file.Get(), content.data.get() + done, size - done);
         if (count < 0) {
             if (errno == EINTR)
                 continue;
@@ -141,7 +146,7 @@ std::optional<FileContent> ReadFileWhole(const std::string& path, std::int64_t m
             break;  // the file shrank meanwhile
         done += static_cast<std::size_t>(count);
     }
-    content.bytes.resize(done);
+    content.size = done;
     if (error)
         *error = FileError::None;
     return content;

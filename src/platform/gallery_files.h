@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -34,8 +35,12 @@ PathStamp StampOfFile(const std::string& path);
 FileError CheckWritableFolder(const std::string& path);
 
 struct FileContent {
-    std::vector<std::uint8_t> bytes;
+    // Not a vector: a picture file of megabytes is read straight into memory that nothing clears first.
+    std::unique_ptr<std::uint8_t[]> data;
+    std::size_t size = 0;
     PathStamp stamp;  // of the opened file, so it matches the bytes
+
+    std::span<const std::uint8_t> Bytes() const { return {data.get(), size}; }
 };
 
 // The whole content of a regular file of at most maxBytes bytes (following links, as opening a
