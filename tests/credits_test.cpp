@@ -6,6 +6,11 @@
 #include "platform/threads.h"
 #include "window/credits.h"
 
+#include <QEvent>
+#include <QPaintEvent>
+#include <QRegion>
+#include <QWidget>
+
 #include <atomic>
 #include <chrono>
 #include <stop_token>
@@ -108,6 +113,42 @@ TEST_F(CreditsOnWindowTest, StopAtTheEndReturnsAtOnce)
     std::this_thread::sleep_for(milliseconds(60));
     gadgets.ProcessPendingWork();
     EXPECT_EQ(gadgets.Geometry(app::gadget::kCredits).y, stoppedAt);
+}
+
+// Records the area that each paint event of one widget covers.
+class PaintedArea : public QObject {
+public:
+    explicit PaintedArea(QWidget* widget) { widget->installEventFilter(this); }
+    QRegion painted;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            painted += static_cast<QPaintEvent*>(event)->region();
+        return false;
+    }
+};
+
+TEST_F(CreditsOnWindowTest, AOnePixelMoveRepaintsOneRowOfTheCreditsNotAllOfThem)
+{
+    StartWithShippedData();
+    platform::StopThread(program.state.creditsThread);
+    gadgets.SetState(app::gadget::kTabPanel, 6);
+    gadgets.Move(app::gadget::kCredits, 277, 100);
+    gadgets.ProcessPendingWork();
+    QWidget* credits = Widget(app::gadget::kCredits);
+    ASSERT_NE(credits, nullptr);
+    ASSERT_TRUE(credits->isVisible());
+    for (int y : {99, 98, 97}) {
+        SCOPED_TRACE(y);
+        PaintedArea area(credits);
+        gadgets.Move(app::gadget::kCredits, 277, y);
+        gadgets.ProcessPendingWork();
+        EXPECT_EQ(gadgets.Geometry(app::gadget::kCredits).y, y);
+        EXPECT_LE(area.painted.boundingRect().height(), 1);
+        EXPECT_LE(area.painted.boundingRect().width(), 200);
+    }
 }
 
 }  // namespace

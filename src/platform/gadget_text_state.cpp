@@ -161,9 +161,7 @@ void GadgetToolkit::SetImage(GadgetId id, ImageHandle image)
         return;
     const QImage picture = image ? image->image : QImage();
     if (gadget->kind == GadgetKind::Image) {
-        auto* label = static_cast<QLabel*>(gadget->widget.data());
-        label->setPixmap(QPixmap::fromImage(picture));
-        label->resize(picture.size());
+        static_cast<ImageWidget*>(gadget->widget.data())->ShowPicture(picture);
     } else if (gadget->kind == GadgetKind::ImageButton) {
         static_cast<ButtonWidget*>(gadget->widget.data())->SetPicture(picture);
     }

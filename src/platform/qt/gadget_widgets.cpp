@@ -26,6 +26,28 @@ ImageWidget::ImageWidget(std::function<void()> onClick) : onClick_(std::move(onC
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
 }
 
+void ImageWidget::ShowPicture(const QImage& picture)
+{
+    setPixmap(QPixmap::fromImage(picture));
+    resize(picture.size());
+    UpdateOpaqueness();
+}
+
+void ImageWidget::resizeEvent(QResizeEvent* event)
+{
+    QLabel::resizeEvent(event);
+    UpdateOpaqueness();
+}
+
+// A picture without transparency that covers the whole widget paints every pixel of it: the widget
+// is then opaque, so that a move scrolls what is on screen and repaints only the uncovered strips
+// (the credits move by one pixel fifty times a second).
+void ImageWidget::UpdateOpaqueness()
+{
+    const QPixmap shown = pixmap();
+    setAttribute(Qt::WA_OpaquePaintEvent, !shown.isNull() && !shown.hasAlphaChannel() && shown.size() == size());
+}
+
 void ImageWidget::mouseReleaseEvent(QMouseEvent* event)
 {
     QLabel::mouseReleaseEvent(event);

@@ -36,11 +36,16 @@ private:
 class ImageWidget : public QLabel {
 public:
     explicit ImageWidget(std::function<void()> onClick);
+    // Shows the picture at its own size.
+    void ShowPicture(const QImage& picture);
 
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void UpdateOpaqueness();
+
     std::function<void()> onClick_;
 };
 
