@@ -5,6 +5,7 @@
 #include "interaction/event_loop.h"
 #include "platform/application.h"
 #include "platform/dialogs.h"
+#include "platform/termination_signals.h"
 #include "platform/threads.h"
 #include "window/built_in_pictures.h"
 #include "window/credits.h"
@@ -119,6 +120,7 @@ int RunProgram(const char* programName)
         platform::Application application(programName);
         const auto dialogs = platform::MakeToolkitDialogs();
         platform::GadgetToolkit gadgets(*dialogs);
+        const platform::EndOnTerminationSignals endSignals(gadgets);
         platform::ImageToolkit images;
         platform::ColouringKit colouring(gadgets);
         Program program(gadgets, images, colouring);

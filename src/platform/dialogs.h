@@ -33,6 +33,9 @@ public:
     virtual ColourValue ChooseColour(ColourValue initial) = 0;
     // flags 0: a single OK button and no icon.
     virtual void ShowMessage(const std::string& title, const std::string& text, int flags) = 0;
+    // The program is ending: the open dialogs return as cancelled, and so does every later one,
+    // at once.
+    virtual void CancelAll() {}
 };
 
 // The dialogs of the Qt toolkit. They keep no history or settings file.

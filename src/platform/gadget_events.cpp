@@ -166,6 +166,12 @@ ColourValue GadgetToolkit::OpenColourDialog(ColourValue initial)
     return impl_->dialogs.ChooseColour(initial);
 }
 
+void GadgetToolkit::RequestEnd()
+{
+    impl_->Push({kCloseRequest, -1});
+    impl_->dialogs.CancelAll();
+}
+
 void GadgetToolkit::ShowMessage(const std::string& title, const std::string& text, int flags)
 {
     impl_->dialogs.ShowMessage(title, text, flags);

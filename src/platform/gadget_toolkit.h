@@ -147,6 +147,10 @@ public:
     // Any thread: queues a code of the program's own (kFirstProgramEvent or above) for WaitForEvent.
     // It never blocks; from another thread the code is handed to the GUI thread first.
     void PostEvent(int code);
+    // The close box's request made from outside the window (the program is asked to end): queues a
+    // kCloseRequest, cancels every system dialog that is open, and makes every later one return as
+    // cancelled at once.
+    void RequestEnd();
 
     // Dialogs, modal. The file dialog follows the several-files protocol: the first call gives the
     // first chosen path (or "" on cancel, or for a choice longer than kMaxFileChoiceLength), each

@@ -49,6 +49,8 @@ class ToolkitDialogs final : public SystemDialogs {
 public:
     std::vector<std::string> ChooseFiles(const FileDialogRequest& request) override
     {
+        if (ending_)
+            return {};
         QFileDialog dialog(DialogParent(), ToDisplayText(request.title));
         dialog.setOption(QFileDialog::DontUseNativeDialog);
         dialog.setFileMode((request.flags & kSeveralFiles) ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
@@ -75,6 +77,8 @@ public:
 
     std::string ChooseFolder(const std::string& title, const std::string& initialPath) override
     {
+        if (ending_)
+            return {};
         const QString folder = QFileDialog::getExistingDirectory(
             DialogParent(), ToDisplayText(title), ToDisplayText(initialPath),
             QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
@@ -83,6 +87,8 @@ public:
 
     ColourValue ChooseColour(ColourValue initial) override
     {
+        if (ending_)
+            return -1;
         const QColor chosen =
             QColorDialog::getColor(QColor(RedOf(initial), GreenOf(initial), BlueOf(initial)), DialogParent(),
                                    QString(), QColorDialog::DontUseNativeDialog);
@@ -93,10 +99,31 @@ public:
 
     void ShowMessage(const std::string& title, const std::string& text, int) override
     {
+        if (ending_)
+            return;
         QMessageBox box(QMessageBox::NoIcon, ToDisplayText(title), ToDisplayText(text), QMessageBox::Ok,
                         DialogParent());
         box.exec();
     }
+
+    // Every modal window open now is one of these dialogs (or a window that one of them opened):
+    // each is rejected, as its Cancel button would, and its modal loop returns.
+    void CancelAll() override
+    {
+        ending_ = true;
+        const QWidgetList windows = QApplication::topLevelWidgets();
+        for (QWidget* window : windows) {
+            if (!window->isVisible() || !window->isModal())
+                continue;
+            if (auto* dialog = qobject_cast<QDialog*>(window))
+                dialog->reject();
+            else
+                window->close();
+        }
+    }
+
+private:
+    bool ending_ = false;
 };
 
 }  // namespace
