@@ -172,7 +172,7 @@ TEST_F(GalleryButtonTest, SecondPressCancelsAndLeavesNothingOfTheRun)
     EXPECT_LT(stopping, 0.5);
     EXPECT_EQ(Status(), "Abgebrochen; es wurde nichts geschrieben.");
     EXPECT_EQ(gadgets.GetText(gadget::kGalleryButton), "Galerie erstellen");
-    EXPECT_TRUE(gallery_test::FilesUnder(target).empty());
+    EXPECT_TRUE(fs::is_empty(target));
     RecordProperty("cancel_seconds", std::to_string(stopping));
     RecordProperty("longest_gui_gap_ms", std::to_string(longestGap));
     // The GUI thread was never kept from its events for long while the workers ran.
@@ -191,7 +191,7 @@ TEST_F(GalleryButtonTest, EndingTheProgramDuringARunStopsItCleanly)
     EXPECT_THROW(app::EndProgram(program), app::ProgramEnded);
     EXPECT_LT(std::chrono::duration<double>(Clock::now() - start).count(), 0.5);
     EXPECT_FALSE(program.state.galleryThread.joinable());
-    EXPECT_TRUE(gallery_test::FilesUnder(target).empty());
+    EXPECT_TRUE(fs::is_empty(target));
 }
 
 TEST_F(GalleryButtonTest, CaptionsFallBackWhereTheLanguageFileLacksThem)

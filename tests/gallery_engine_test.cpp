@@ -179,13 +179,13 @@ TEST(GalleryEngineTest, WrittenSizesFollowTheBoxes)
     }
 }
 
-// A 32 x 16 picture (whole 16 x 16 blocks) in four coloured quarters: red, green / blue, white.
-std::vector<std::uint8_t> QuartersJpeg()
+// A picture in four coloured quarters: red, green / blue, white. 32 x 16 is whole 16 x 16 blocks.
+std::vector<std::uint8_t> QuartersJpeg(int width = 32, int height = 16)
 {
-    const auto buffer = Draw(32, 16, [](int x, int y) {
-        if (y < 8)
-            return x < 16 ? platform::MakePixel(255, 0, 0) : platform::MakePixel(0, 255, 0);
-        return x < 16 ? platform::MakePixel(0, 0, 255) : platform::MakePixel(255, 255, 255);
+    const auto buffer = Draw(width, height, [=](int x, int y) {
+        if (y < height / 2)
+            return x < width / 2 ? platform::MakePixel(255, 0, 0) : platform::MakePixel(0, 255, 0);
+        return x < width / 2 ? platform::MakePixel(0, 0, 255) : platform::MakePixel(255, 255, 255);
     });
     return *platform::EncodeJpeg(buffer, 95);
 }
@@ -216,20 +216,27 @@ std::string Corners(const platform::PixelBuffer& picture)
 TEST(GalleryEngineTest, EveryExifOrientationEndsUpright)
 {
     const char* const expected[] = {"RGBW", "GRWB", "WBGR", "BWRG", "RBGW", "BRWG", "WGBR", "GWRB"};
-    for (const bool original : {false, true}) {
+    struct Mode {
+        const char* name;
+        bool original;
+        int width, height;  // 40 x 24 leaves partial blocks: the original is re-encoded, not copied
+    };
+    const Mode modes[] = {{"fitted", false, 32, 16}, {"original, copied", true, 32, 16},
+                          {"original, partial blocks", true, 40, 24}};
+    for (const Mode& mode : modes) {
         for (int orientation = 1; orientation <= 8; ++orientation) {
-            SCOPED_TRACE((original ? "original size, orientation " : "fitted, orientation ") + std::to_string(orientation));
+            SCOPED_TRACE(std::string(mode.name) + ", orientation " + std::to_string(orientation));
             ScratchFolder scratch;
-            WriteBytes(scratch / "q.jpg", WithExif(QuartersJpeg(), orientation, false));
+            WriteBytes(scratch / "q.jpg", WithExif(QuartersJpeg(mode.width, mode.height), orientation, false));
             GalleryDescription description = Describe({scratch / "q.jpg"}, scratch.Make("out"));
-            description.originalSize = original;
+            description.originalSize = mode.original;
             description.thumbnailSize = {100, 100};
             ASSERT_EQ(MakeGallery(description).stop, StopReason::None);
             const bool turned = orientation >= 5;
             for (const char* file : {"out/pictures/q.jpg", "out/thumbs/q.jpg"}) {
                 const auto picture = DecodeFile(scratch.Path() / file);
-                ASSERT_EQ(picture.width, turned ? 16 : 32) << file;
-                ASSERT_EQ(picture.height, turned ? 32 : 16) << file;
+                ASSERT_EQ(picture.width, turned ? mode.height : mode.width) << file;
+                ASSERT_EQ(picture.height, turned ? mode.width : mode.height) << file;
                 EXPECT_EQ(Corners(picture), expected[orientation - 1]) << file;
             }
         }
@@ -646,8 +653,7 @@ TEST(GalleryEngineTest, FullDiskStopsTheRunAndLeavesNothingHalfWritten)
     EXPECT_EQ(gallery::ResultText(result, gallery::Language::German),
               "Der Datenträger ist voll; die Galerie wurde nicht geschrieben.");
     EXPECT_FALSE(HasTemporaries(target));
-    for (const std::string& file : FilesUnder(target))
-        ADD_FAILURE() << "left behind: " << file;
+    EXPECT_TRUE(fs::is_empty(target)) << "the folders the run made stay behind";
 }
 
 TEST(GalleryEngineTest, ReadOnlyFolderIsRefused)

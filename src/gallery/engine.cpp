@@ -117,6 +117,7 @@ private:
     void MakePicture(PictureJob& job, std::span<const std::uint8_t> bytes);
     void Fail(StopReason reason, const std::string& detail);
     void RemoveTemporaries();
+    void RemoveNewFolders();
     std::string SettingsKey() const;
     std::string PathOf(const std::string& relative) const { return Join(target_, relative); }
 
@@ -133,6 +134,7 @@ private:
     std::unordered_set<std::string> owned_;
     std::vector<PictureJob> jobs_;
     std::vector<PageFile> pages_;
+    std::vector<std::string> newFolders_;
     std::atomic<int> picturesDone_{0};
 
     std::mutex failureMutex_;
@@ -374,6 +376,15 @@ void Run::MakePicture(PictureJob& job, std::span<const std::uint8_t> bytes)
     job.inGallery = true;
 }
 
+// The folders this run made, once emptied of its temporary files; a folder that holds anything
+// else stays.
+void Run::RemoveNewFolders()
+{
+    for (const std::string& folder : newFolders_)
+        platform::RemoveEmptyFolder(folder);
+    newFolders_.clear();
+}
+
 void Run::RemoveTemporaries()
 {
     for (PictureJob& job : jobs_) {
@@ -419,8 +430,13 @@ GalleryResult Run::Make()
     RemoveLeftovers(PathOf(kThumbnailFolder));
     RemoveLeftovers(PathOf(kPictureFolder));
     for (const char* folder : {kThumbnailFolder, kPictureFolder}) {
-        if (const FileError error = platform::MakeFolder(PathOf(folder)); error != FileError::None)
+        const bool existed = platform::StampOfPath(PathOf(folder)).kind == PathKind::Folder;
+        if (const FileError error = platform::MakeFolder(PathOf(folder)); error != FileError::None) {
+            RemoveNewFolders();
             return Finish(StopFor(error), PathOf(folder));
+        }
+        if (!existed)
+            newFolders_.push_back(PathOf(folder));
     }
 
     const int workers = d.workers > 0 ? d.workers : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
@@ -433,6 +449,7 @@ GalleryResult Run::Make()
     });
     const auto stopped = [&] {
         RemoveTemporaries();
+        RemoveNewFolders();
         const std::lock_guard lock(failureMutex_);
         return Finish(failure_ == StopReason::None ? StopReason::Cancelled : failure_, failureDetail_);
     };
@@ -523,6 +540,7 @@ GalleryResult Run::Make()
     if (const FileError error = platform::WriteFileAtomically(recordPath, recordBytes(FormatRecord(record)));
         error != FileError::None) {
         RemoveTemporaries();
+        RemoveNewFolders();
         return Finish(StopFor(error), target_);
     }
 
@@ -550,6 +568,7 @@ GalleryResult Run::Make()
     }
     if (moveError != FileError::None) {
         RemoveTemporaries();
+        RemoveNewFolders();
         return Finish(StopFor(moveError), moveDetail);
     }
 

@@ -213,6 +213,11 @@ FileError MakeFolder(const std::string& path)
     return ErrorOf(error);
 }
 
+FileError RemoveEmptyFolder(const std::string& path)
+{
+    return ::rmdir(path.c_str()) == 0 ? FileError::None : ErrorOf(errno);
+}
+
 FileError SyncFolder(const std::string& path)
 {
     FileDescriptor folder(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));

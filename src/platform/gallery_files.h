@@ -68,6 +68,8 @@ FileError RenamePath(const std::string& from, const std::string& to);
 FileError RemoveFile(const std::string& path);
 // Creates the folder (mode 0755 before the umask); an existing folder is fine.
 FileError MakeFolder(const std::string& path);
+// rmdir(2): removes the folder only when it is empty.
+FileError RemoveEmptyFolder(const std::string& path);
 // Flushes a folder's entries (the renames into it) to the disk.
 FileError SyncFolder(const std::string& path);
 // Writes under a temporary name, flushes it and renames it into place.

@@ -3,7 +3,8 @@
 # dialog, type a title, pick sizes, 3 x 2 per page with the spin arrows, captions with file names,
 # both colours in the real colour dialog, the target with "..." in the real folder dialog, then
 # press "Galerie erstellen" and wait for the gallery; then switch to English and make it again,
-# the pages' own words now English.
+# the pages' own words now English. Last, the window is closed in the middle of a long run: the
+# program ends at once and leaves nothing of that run.
 # Usage: gallery_test.sh <program> <data folder>
 set -euo pipefail
 program=$1
@@ -121,9 +122,31 @@ grep -q 'Weiter' "$target/pictures/bild-blue.html" && fail "German words left on
 (( $(ls "$target/pictures"/*.jpg | wc -l) == 7 )) || fail "not 7 pictures after the second run"
 import -window root "$shot"
 
+# 600 names of one 12-megapixel picture take all cores for about a second and a half.
+many=$(mktemp -d)
+convert -size 4000x3000 gradient:red-blue -quality 90 "$many/b000.jpg"
+for i in $(seq -w 1 599); do ln "$many/b000.jpg" "$many/b$i.jpg"; done
+second_target=$(mktemp -d)
+click 58 12
+click 308 329  # "Folder"
+in_folder_dialog "$many"
+click 389 12
+click 325 171
+in_folder_dialog "$second_target"
+click 228 213  # "Create gallery"
+sleep 0.4
+[[ -n "$(find "$second_target" -name '.bildkranz-tmp-*' -print -quit)" ]] ||
+    fail "the long run did not get going (or ended) before the close"
+[[ -e "$second_target/index.html" ]] && fail "the long run ended before the close"
+closed=$(date +%s%N)
 click_close_box "$window"
 status=0
 wait "$pid" || status=$?
+took=$((($(date +%s%N) - closed) / 1000000))
 [[ $status == 0 ]] || fail "ended with $status"
-rm -rf "$pictures" "$target"
+echo "closed during a run: the program ended after $took ms"
+((took < 1500)) || fail "the program took $took ms to end after the close"
+left=$(find "$second_target" -mindepth 1)
+[[ -z "$left" ]] || fail "the stopped run left files: $(head -3 <<<"$left")"
+rm -rf "$pictures" "$target" "$many" "$second_target"
 echo "gallery test passed"
