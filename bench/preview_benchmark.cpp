@@ -307,6 +307,13 @@ public:
     {
         const Clock::time_point start = Clock::now();
         interaction::ShowPreview(program);
+        // The worker's note comes whether the picture decoded or not.
+        const Clock::time_point deadline = start + std::chrono::seconds(30);
+        for (int code = platform::kNoEvent; code != app::kPreviewReadyEvent && Clock::now() < deadline;) {
+            code = gadgets.WaitForEvent(5);
+            if (code != platform::kNoEvent)
+                interaction::HandleEvent(program, code);
+        }
         Settle();
         return Clock::now() - start;
     }
