@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The gallery tool's process is killed (SIGKILL) at 30 random moments of runs into one folder, the
-# runs switching between two sets of sizes and between all pictures and a part of them, so that each
-# replaces files and removes some. After every kill: no file under a final name is partial (each JPEG
+# runs switching between three sets of sizes (one of them the pictures' own size, copied losslessly)
+# and between all pictures and a part of them, so that each replaces files and removes some. After every kill: no file under a final name is partial (each JPEG
 # decodes whole without a warning, each page passes the HTML validator, the style sheet is whole),
 # and the record covers what is there (a complete record lists exactly the files there, a pending one
 # at least all of them). Then one run without a kill completes the gallery: it leaves no temporary
@@ -19,9 +19,12 @@ for i in $(seq -w 1 40); do
     convert -size 640x480 gradient:'#c04020-#2040c0' -attenuate 2 +noise Gaussian "$work/all/c$i.jpg" &
 done
 wait
+convert -size 400x300 gradient:'#20c040-#c02040' "BMP3:$work/all/bitmap.bmp"
+convert -size 400x300 gradient:'#2040c0-#c0c040' "$work/all/png.png"
 for i in $(seq -w 1 25); do ln "$work/all/c$i.jpg" "$work/part/c$i.jpg"; done
 settings_a=(--workers 2 --size 320x240 --thumb 80x60 --grid 4x4 --title "Crash")
 settings_b=(--workers 2 --size 300x200 --thumb 100x75 --grid 3x3 --title "Crash, again" --captions off)
+settings_c=(--workers 2 --size original --thumb 80x60 --grid 5x2 --title "Crash, originals" --nav bottom)
 record="$work/target/.bildkranz-gallery"
 
 # The files under final names: all but the record and the temporary files.
@@ -76,8 +79,12 @@ echo "one run takes $span ms"
 
 killed=0
 for round in $(seq 1 30); do
-    if ((round % 2)); then settings=("${settings_a[@]}"); else settings=("${settings_b[@]}"); fi
-    if ((round % 3 == 0)); then source_folder="$work/part"; else source_folder="$work/all"; fi
+    case $((round % 3)) in
+        0) settings=("${settings_a[@]}") ;;
+        1) settings=("${settings_b[@]}") ;;
+        2) settings=("${settings_c[@]}") ;;
+    esac
+    if ((round % 4 == 0)); then source_folder="$work/part"; else source_folder="$work/all"; fi
     delay=$((RANDOM % (span * 9 / 10 + 1)))
     "$tool" --quiet "${settings[@]}" --folder "$source_folder" "$work/target" >/dev/null 2>&1 &
     pid=$!
