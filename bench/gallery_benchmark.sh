@@ -131,8 +131,7 @@ install_peers() {
 JSON
         local nodedir=()
         [[ -d /usr/include/node ]] && nodedir=(--nodedir=/usr)
-        (cd "$build/peers/thumbsup" && npm install --no-audit --no-fund "${nodedir[@]}" &&
-             npm rebuild "${nodedir[@]}" better-sqlite3)
+        (cd "$build/peers/thumbsup" && npm install --no-audit --no-fund "${nodedir[@]}")
     fi
 }
 

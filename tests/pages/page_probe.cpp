@@ -12,14 +12,15 @@
 #include <QImage>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -112,11 +113,82 @@ bool PlainUrlCharacters(const std::string& link)
     });
 }
 
+bool IsSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
+}
+
+bool SameLetters(std::string_view text, std::size_t at, std::string_view word)
+{
+    if (at + word.size() > text.size())
+        return false;
+    for (std::size_t i = 0; i < word.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(text[at + i])) != word[i])
+            return false;
+    }
+    return true;
+}
+
+// The values of every href="..." and src='...' attribute (a name after a space, then "=").
+std::vector<std::string> AttributeLinks(std::string_view text)
+{
+    std::vector<std::string> links;
+    for (std::size_t i = 1; i < text.size(); ++i) {
+        if (!IsSpace(text[i - 1]))
+            continue;
+        std::size_t at = i;
+        if (SameLetters(text, at, "href"))
+            at += 4;
+        else if (SameLetters(text, at, "src"))
+            at += 3;
+        else
+            continue;
+        while (at < text.size() && IsSpace(text[at]))
+            ++at;
+        if (at >= text.size() || text[at] != '=')
+            continue;
+        ++at;
+        while (at < text.size() && IsSpace(text[at]))
+            ++at;
+        if (at >= text.size() || (text[at] != '"' && text[at] != '\''))
+            continue;
+        const std::size_t end = text.find(text[at], at + 1);
+        if (end == std::string_view::npos)
+            break;
+        links.emplace_back(text.substr(at + 1, end - at - 1));
+        i = end;
+    }
+    return links;
+}
+
+// The targets of every url(...) of a style sheet, quoted or not.
+std::vector<std::string> StyleLinks(std::string_view text)
+{
+    std::vector<std::string> links;
+    for (std::size_t at = 0; (at = text.find("url(", at)) != std::string_view::npos;) {
+        at += 4;
+        while (at < text.size() && IsSpace(text[at]))
+            ++at;
+        if (at >= text.size())
+            break;
+        const char quote = text[at] == '"' || text[at] == '\'' ? text[at] : ')';
+        if (quote != ')')
+            ++at;
+        const std::size_t end = text.find(quote, at);
+        if (end == std::string_view::npos)
+            break;
+        std::string_view link = text.substr(at, end - at);
+        while (quote == ')' && !link.empty() && IsSpace(link.back()))
+            link.remove_suffix(1);
+        links.emplace_back(link);
+        at = end;
+    }
+    return links;
+}
+
 int Links(const fs::path& folder)
 {
     const fs::path root = fs::weakly_canonical(folder);
-    const std::regex attribute(R"re(\b(href|src)\s*=\s*("([^"]*)"|'([^']*)'))re", std::regex::icase);
-    const std::regex cssUrl(R"re(url\(\s*(?:"([^"]*)"|'([^']*)'|([^)'"\s]*))\s*\))re", std::regex::icase);
     int pages = 0;
     int links = 0;
     int broken = 0;
@@ -157,14 +229,14 @@ int Links(const fs::path& folder)
         if (file.extension() == ".html") {
             ++pages;
             const std::string text = ReadAll(file);
-            for (std::sregex_iterator it(text.begin(), text.end(), attribute), end; it != end; ++it)
-                check(file, (*it)[3].matched ? (*it)[3].str() : (*it)[4].str(), true);
-            for (std::sregex_iterator it(text.begin(), text.end(), cssUrl), end; it != end; ++it)
-                check(file, (*it)[1].matched ? (*it)[1].str() : (*it)[2].matched ? (*it)[2].str() : (*it)[3].str(), true);
+            for (const std::string& link : AttributeLinks(text))
+                check(file, link, true);
+            for (const std::string& link : StyleLinks(text))
+                check(file, link, true);
         } else if (file.extension() == ".css") {
             const std::string text = ReadAll(file);
-            for (std::sregex_iterator it(text.begin(), text.end(), cssUrl), end; it != end; ++it)
-                check(file, (*it)[1].matched ? (*it)[1].str() : (*it)[2].matched ? (*it)[2].str() : (*it)[3].str(), false);
+            for (const std::string& link : StyleLinks(text))
+                check(file, link, false);
         }
     }
     std::printf("pages %d\nlinks %d\nbroken %d\n", pages, links, broken);
