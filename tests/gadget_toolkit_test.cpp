@@ -10,7 +10,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTest>
 #include <QToolButton>
 #include <QWidget>
@@ -188,6 +188,40 @@ TEST_F(GadgetToolkitTest, ReportListRowsAndCellsReadBackByteForByte)
     EXPECT_EQ(gadgets.GetState(1), -1);
 }
 
+// The rows live in a model of their own: what a cell shows is made from its bytes, and rows and
+// columns inserted between others leave every cell where it belongs.
+TEST_F(GadgetToolkitTest, ReportListCellsStayInPlaceAcrossInsertedRowsAndColumnsAndShowTheirText)
+{
+    gadgets.CreateReportList(1, {10, 50, 345, 210}, "Dateiname", 170);
+    gadgets.AddColumn(1, 1, "KB", 60);
+    for (int row = 0; row < 1000; ++row) {
+        gadgets.AddRow(1, -1, "row " + std::to_string(row));
+        gadgets.SetCell(1, row, 1, std::to_string(row * 2));
+    }
+    gadgets.AddRow(1, 500, "H\xF6he");
+    gadgets.AddColumn(1, 1, "Breite", 50);  // between the two columns, with rows in place
+    ASSERT_EQ(gadgets.CountRows(1), 1001);
+    ASSERT_EQ(gadgets.ColumnCount(1), 3);
+    EXPECT_EQ(gadgets.ColumnTitle(1, 1), "Breite");
+    EXPECT_EQ(gadgets.ColumnTitle(1, 2), "KB");
+    for (int row : {0, 499, 501, 1000}) {
+        SCOPED_TRACE(row);
+        const int number = row > 500 ? row - 1 : row;
+        EXPECT_EQ(gadgets.GetCell(1, row, 0), "row " + std::to_string(number));
+        EXPECT_EQ(gadgets.GetCell(1, row, 1), "");
+        EXPECT_EQ(gadgets.GetCell(1, row, 2), std::to_string(number * 2));
+    }
+    EXPECT_EQ(gadgets.GetCell(1, 500, 0), "H\xF6he");
+    EXPECT_EQ(gadgets.GetCell(1, 500, 2), "");
+    const QAbstractItemModel* shown = qobject_cast<QTableView*>(Widget(1))->model();
+    EXPECT_EQ(shown->data(shown->index(500, 0)).toString(), QString::fromUtf8("H\xC3\xB6he"));
+    EXPECT_EQ(shown->data(shown->index(1000, 2)).toString(), QStringLiteral("1998"));
+    EXPECT_FALSE(shown->data(shown->index(1000, 1)).isValid());
+    // None of it was the user's doing.
+    gadgets.SetState(1, 3);
+    EXPECT_EQ(NextSignificantEvent(), kNoEvent);
+}
+
 // Qt changes a list's selection inside the mouse press, before it reports the press; each user
 // action must still come out as exactly one event (the preview decodes once per event).
 TEST_F(GadgetToolkitTest, EachUserActionOnAReportListIsOneEvent)
@@ -195,7 +229,7 @@ TEST_F(GadgetToolkitTest, EachUserActionOnAReportListIsOneEvent)
     gadgets.CreateReportList(1, {10, 50, 345, 210}, "Dateiname", 170);
     for (const char* name : {"a.jpg", "b.jpg", "c.jpg"})
         gadgets.AddRow(1, -1, name);
-    auto* list = qobject_cast<QTableWidget*>(Widget(1));
+    auto* list = qobject_cast<QTableView*>(Widget(1));
     ASSERT_NE(list, nullptr);
     list->setFocus();
     Drain();

@@ -21,7 +21,7 @@
 #include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
-#include <QTableWidget>
+#include <QTableView>
 
 #include <array>
 #include <ostream>
@@ -262,13 +262,13 @@ TEST_F(WindowBuilderTest, PictureListHasFourColumnsWithTitlesAndWidths)
         int width;
     };
     constexpr std::array<Column, 4> kColumns = {{{"Dateiname", 170}, {"KB", 60}, {"Breite", 50}, {"Höhe", 50}}};
-    auto* list = qobject_cast<QTableWidget*>(Widget(app::gadget::kPictureList));
+    auto* list = qobject_cast<QTableView*>(Widget(app::gadget::kPictureList));
     ASSERT_NE(list, nullptr);
-    ASSERT_EQ(list->columnCount(), 4);
-    EXPECT_EQ(list->rowCount(), 0);
+    ASSERT_EQ(list->model()->columnCount(), 4);
+    EXPECT_EQ(list->model()->rowCount(), 0);
     for (int column = 0; column < 4; ++column) {
         SCOPED_TRACE("column " + std::to_string(column));
-        EXPECT_EQ(list->horizontalHeaderItem(column)->text(), QString::fromUtf8(kColumns[column].title));
+        EXPECT_EQ(list->model()->headerData(column, Qt::Horizontal).toString(), QString::fromUtf8(kColumns[column].title));
         EXPECT_EQ(list->columnWidth(column), kColumns[column].width);
     }
 }
@@ -327,7 +327,7 @@ TEST_F(WindowBuilderTest, ButtonsFieldsAndSpinsShowTheirStartTexts)
 // "99999.99" (a photo of about 100 MB) the 60-pixel "KB" column without being cut.
 TEST_F(WindowBuilderTest, WidgetsUseTheEightPointInterfaceFontInWhichTheLayoutFits)
 {
-    auto* list = qobject_cast<QTableWidget*>(Widget(app::gadget::kPictureList));
+    auto* list = qobject_cast<QTableView*>(Widget(app::gadget::kPictureList));
     ASSERT_NE(list, nullptr);
     const double dpi = QGuiApplication::primaryScreen()->logicalDotsPerInchY();
     EXPECT_EQ(list->font().family(), QStringLiteral("Tahoma"));
@@ -339,8 +339,8 @@ TEST_F(WindowBuilderTest, WidgetsUseTheEightPointInterfaceFontInWhichTheLayoutFi
     const QFontMetrics metrics = list->fontMetrics();
     for (const char* size : {"99999.99", "16384.00", "-0.00"})
         EXPECT_LE(metrics.horizontalAdvance(QString::fromLatin1(size)) + 2 * margin, list->columnWidth(1)) << size;
-    for (int column = 0; column < list->columnCount(); ++column) {
-        const QString title = list->horizontalHeaderItem(column)->text();
+    for (int column = 0; column < list->model()->columnCount(); ++column) {
+        const QString title = list->model()->headerData(column, Qt::Horizontal).toString();
         EXPECT_LE(metrics.horizontalAdvance(title) + 2 * margin, list->columnWidth(column)) << title.toStdString();
     }
 

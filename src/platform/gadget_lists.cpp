@@ -8,21 +8,11 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QProxyStyle>
-#include <QTableWidget>
 
 #include <algorithm>
 
 namespace platform {
 namespace {
-
-constexpr int kBytesRole = Qt::UserRole;
-
-QTableWidgetItem* MakeCell(const std::string& text)
-{
-    auto* item = new QTableWidgetItem(ToDisplayText(text));
-    item->setData(kBytesRole, QByteArray(text.data(), static_cast<qsizetype>(text.size())));
-    return item;
-}
 
 // The application's style, except that a drop-down list opens as a list below its box (above it
 // when there is no room below) rather than as a menu laid over the box at the chosen entry. Owned by
@@ -79,83 +69,75 @@ void GadgetToolkit::CreateDropDownList(GadgetId id, GadgetRect rect)
 
 void GadgetToolkit::AddColumn(GadgetId id, int index, const std::string& title, int width)
 {
-    auto* list = impl_->As<QTableWidget>(id);
+    auto* list = impl_->As<ReportListWidget>(id);
     if (!list)
         return;
-    index = std::clamp(index, 0, list->columnCount());
-    list->insertColumn(index);
-    list->setHorizontalHeaderItem(index, new QTableWidgetItem(ToDisplayText(title)));
+    index = std::clamp(index, 0, list->Rows().columnCount());
+    list->Rows().InsertColumn(index, ToDisplayText(title));
     list->setColumnWidth(index, width);
 }
 
 void GadgetToolkit::SetColumnTitle(GadgetId id, int column, const std::string& title)
 {
-    auto* list = impl_->As<QTableWidget>(id);
-    if (list && column >= 0 && column < list->columnCount())
-        list->horizontalHeaderItem(column)->setText(ToDisplayText(title));
+    auto* list = impl_->As<ReportListWidget>(id);
+    if (list && column >= 0 && column < list->Rows().columnCount())
+        list->Rows().SetTitle(column, ToDisplayText(title));
 }
 
 std::string GadgetToolkit::ColumnTitle(GadgetId id, int column) const
 {
-    auto* list = impl_->As<QTableWidget>(id);
-    if (!list || column < 0 || column >= list->columnCount())
+    auto* list = impl_->As<ReportListWidget>(id);
+    if (!list || column < 0 || column >= list->Rows().columnCount())
         return {};
-    return FromDisplayText(list->horizontalHeaderItem(column)->text());
+    return FromDisplayText(list->Rows().Title(column));
 }
 
 int GadgetToolkit::ColumnWidth(GadgetId id, int column) const
 {
-    auto* list = impl_->As<QTableWidget>(id);
+    auto* list = impl_->As<ReportListWidget>(id);
     return list ? list->columnWidth(column) : 0;
 }
 
 int GadgetToolkit::ColumnCount(GadgetId id) const
 {
-    auto* list = impl_->As<QTableWidget>(id);
-    return list ? list->columnCount() : 0;
+    auto* list = impl_->As<ReportListWidget>(id);
+    return list ? list->Rows().columnCount() : 0;
 }
 
 void GadgetToolkit::AddRow(GadgetId id, int position, const std::string& firstCellText)
 {
-    auto* list = impl_->As<QTableWidget>(id);
+    auto* list = impl_->As<ReportListWidget>(id);
     if (!list)
         return;
-    if (position < 0 || position > list->rowCount())
-        position = list->rowCount();
-    list->insertRow(position);
-    list->setItem(position, 0, MakeCell(firstCellText));
+    const int rows = list->Rows().rowCount();
+    if (position < 0 || position > rows)
+        position = rows;
+    list->Rows().InsertRow(position, firstCellText);
 }
 
 void GadgetToolkit::SetCell(GadgetId id, int row, int column, const std::string& text)
 {
-    auto* list = impl_->As<QTableWidget>(id);
-    if (list && row >= 0 && row < list->rowCount() && column >= 0 && column < list->columnCount())
-        list->setItem(row, column, MakeCell(text));
+    auto* list = impl_->As<ReportListWidget>(id);
+    if (list && row >= 0 && row < list->Rows().rowCount() && column >= 0 && column < list->Rows().columnCount())
+        list->Rows().SetCell(row, column, text);
 }
 
 std::string GadgetToolkit::GetCell(GadgetId id, int row, int column) const
 {
-    auto* list = impl_->As<QTableWidget>(id);
-    if (!list || row < 0 || row >= list->rowCount())
-        return {};
-    const QTableWidgetItem* item = list->item(row, column);
-    if (!item)
-        return {};
-    return item->data(kBytesRole).toByteArray().toStdString();
+    auto* list = impl_->As<ReportListWidget>(id);
+    return list ? list->Rows().Cell(row, column) : std::string();
 }
 
 int GadgetToolkit::CountRows(GadgetId id) const
 {
-    auto* list = impl_->As<QTableWidget>(id);
-    return list ? list->rowCount() : 0;
+    auto* list = impl_->As<ReportListWidget>(id);
+    return list ? list->Rows().rowCount() : 0;
 }
 
 void GadgetToolkit::ClearRows(GadgetId id)
 {
-    if (auto* list = impl_->As<QTableWidget>(id)) {
-        const QSignalBlocker quiet(list);
-        list->setRowCount(0);
-    }
+    if (auto* list = impl_->As<ReportListWidget>(id))
+        list->ClearQuietly();
 }
 
 void GadgetToolkit::AddItem(GadgetId id, const std::string& text)

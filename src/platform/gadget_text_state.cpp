@@ -13,7 +13,6 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QTabWidget>
-#include <QTableWidget>
 
 namespace platform {
 namespace {
@@ -108,12 +107,8 @@ void GadgetToolkit::SetState(GadgetId id, int state)
         static_cast<QComboBox*>(gadget->widget.data())->setCurrentIndex(state);
         break;
     case GadgetKind::ReportList: {
-        auto* list = static_cast<QTableWidget*>(gadget->widget.data());
-        const QSignalBlocker quiet(list);
-        if (state < 0)
-            list->clearSelection();
-        else
-            list->selectRow(state);
+        auto* list = static_cast<ReportListWidget*>(gadget->widget.data());
+        list->SelectRowQuietly(state);
         break;
     }
     case GadgetKind::TabPanel:
@@ -139,7 +134,7 @@ int GadgetToolkit::GetState(GadgetId id) const
         return static_cast<QComboBox*>(gadget->widget.data())->currentIndex();
     case GadgetKind::ReportList: {
         const QModelIndexList rows =
-            static_cast<QTableWidget*>(gadget->widget.data())->selectionModel()->selectedRows();
+            static_cast<ReportListWidget*>(gadget->widget.data())->selectionModel()->selectedRows();
         int first = -1;
         for (const QModelIndex& row : rows)
             first = first < 0 ? row.row() : std::min(first, row.row());

@@ -9,11 +9,14 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QAbstractTableModel>
+#include <QTableView>
 #include <QWidget>
 
 #include <functional>
 #include <optional>
+#include <string>
+#include <vector>
 
 class QLineEdit;
 class QToolButton;
@@ -87,16 +90,51 @@ private:
 // a key) by the change, a click that leaves the selection as it was by the click. Qt changes the
 // selection inside the mouse press before it emits `pressed`, so the press is noted before Qt
 // handles it rather than on that signal.
-class ReportListWidget : public QTableWidget {
+// The rows of a report list: the bytes of every cell as the program set them, in one array row by
+// row, so that a row costs its cells and nothing more; the text a cell shows is made from its bytes
+// when the view paints it. An unset cell holds no bytes and shows nothing.
+class ReportListModel : public QAbstractTableModel {
+public:
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+    void InsertColumn(int index, const QString& title);  // index within 0..columnCount()
+    void SetTitle(int column, const QString& title);
+    QString Title(int column) const;
+    void InsertRow(int position, const std::string& firstCell);  // position within 0..rowCount()
+    void SetCell(int row, int column, const std::string& text);
+    const std::string& Cell(int row, int column) const;
+    void Clear();  // gives the rows' memory back
+
+private:
+    std::vector<QString> titles_;
+    std::vector<std::string> cells_;  // rowCount() x columnCount(), row by row
+    int rows_ = 0;
+};
+
+// A report list that reports each user action once: a click or key that changes the selection is
+// one action, and so is a click on the row that is selected already. Changes the program makes
+// report nothing.
+class ReportListWidget : public QTableView {
 public:
     explicit ReportListWidget(std::function<void()> onUserAction);
+    ReportListModel& Rows() { return rows_; }
+    const ReportListModel& Rows() const { return rows_; }
+    // The program's own changes of the selection (-1: none): no event.
+    void SelectRowQuietly(int row);
+    void ClearQuietly();
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
+    ReportListModel rows_;
     std::function<void()> onUserAction_;
     bool selectionChangedSincePress_ = false;
+    bool quiet_ = false;
 };
 
 // A number field with two arrows. The arrows change the value within the range; the text is the
