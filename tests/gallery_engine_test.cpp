@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 
 namespace {
@@ -451,6 +452,31 @@ TEST(GalleryRecordTest, ForeignFileOfAGalleryNameStopsBeforeAnyWrite)
         EXPECT_EQ(ReadText(target / c.foreign), "user");
         EXPECT_NE(gallery::ResultText(result, gallery::Language::English).find(c.foreign), std::string::npos);
     }
+}
+
+TEST(GalleryRecordTest, FileThatAppearsDuringTheRunIsNotReplaced)
+{
+    ScratchFolder scratch;
+    const fs::path target = scratch.Make("out");
+    std::atomic<bool> placed{false};
+    // The user saves a file of a gallery name while the pictures are being made.
+    const auto progress = [&](const gallery::GalleryProgress&) {
+        if (!placed.exchange(true))
+            WriteBytes(target / "index.html", {'u', 's', 'e', 'r'});
+    };
+    const GalleryResult result = MakeGallery(Describe(MakePictures(scratch.Path() / "in", 5), target), progress);
+    EXPECT_EQ(result.stop, StopReason::Clash);
+    EXPECT_EQ(result.clashes, std::vector<std::string>{"index.html"});
+    EXPECT_EQ(ReadText(target / "index.html"), "user");
+    EXPECT_FALSE(HasTemporaries(target));
+    const auto record = gallery::ParseRecord(ReadText(target / ".bildkranz-gallery"));
+    ASSERT_TRUE(record);
+    EXPECT_FALSE(record->complete);
+    EXPECT_EQ(std::count(record->files.begin(), record->files.end(), "index.html"), 0);
+    EXPECT_EQ(std::count(record->files.begin(), record->files.end(), "pictures/p01.jpg"), 1);
+    // Once the user's file is gone, the next run completes the gallery.
+    fs::remove(target / "index.html");
+    EXPECT_EQ(MakeGallery(Describe(MakePictures(scratch.Path() / "in", 5), target)).stop, StopReason::None);
 }
 
 TEST(GalleryRecordTest, OnePictureAddedToManyRedoesOnlyThatOne)

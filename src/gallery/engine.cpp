@@ -49,6 +49,7 @@ StopReason StopFor(FileError error)
     case FileError::NotAFolder: return StopReason::NotAFolder;
     case FileError::NoPermission: return StopReason::NoPermission;
     case FileError::NoSpace: return StopReason::DiskFull;
+    case FileError::Exists: return StopReason::Clash;
     case FileError::TooLarge:
     case FileError::Other: break;
     }
@@ -544,32 +545,46 @@ GalleryResult Run::Make()
         return Finish(StopFor(error), target_);
     }
 
+    std::set<std::string> moved;
     auto moveIntoPlace = [&](std::string& temporary, const std::string& relative) {
         if (temporary.empty())
             return FileError::None;
-        const FileError error = platform::RenamePath(temporary, PathOf(relative));
-        if (error == FileError::None)
+        // A name the earlier gallery did not have must still be free: a file the user put there
+        // since the check is not replaced.
+        const FileError error = owned_.contains(relative) ? platform::RenamePath(temporary, PathOf(relative))
+                                                          : platform::RenameWithoutReplacing(temporary, PathOf(relative));
+        if (error == FileError::None) {
             temporary.clear();
+            moved.insert(relative);
+        }
         return error;
     };
     FileError moveError = FileError::None;
-    std::string moveDetail;
+    std::string moveRelative;
     for (PictureJob& job : jobs_) {
         for (const auto& [temporary, folder] : {std::pair{&job.pictureTemporary, kPictureFolder},
                                                 std::pair{&job.thumbnailTemporary, kThumbnailFolder}}) {
             const std::string relative = std::string(folder) + "/" + job.name + ".jpg";
             if (moveError == FileError::None && (moveError = moveIntoPlace(*temporary, relative)) != FileError::None)
-                moveDetail = PathOf(relative);
+                moveRelative = relative;
         }
     }
     for (PageFile& page : pages_) {
         if (moveError == FileError::None && (moveError = moveIntoPlace(page.temporary, page.relative)) != FileError::None)
-            moveDetail = PathOf(page.relative);
+            moveRelative = page.relative;
     }
     if (moveError != FileError::None) {
+        // The record then names what is this program's: the earlier gallery and what was moved.
+        std::set<std::string> ours(moved);
+        ours.insert(earlier_.files.begin(), earlier_.files.end());
+        record.files.assign(ours.begin(), ours.end());
+        platform::WriteFileAtomically(recordPath, recordBytes(FormatRecord(record)));
         RemoveTemporaries();
         RemoveNewFolders();
-        return Finish(StopFor(moveError), moveDetail);
+        if (moveError == FileError::Exists)
+            result_.clashes.push_back(moveRelative);
+        const std::size_t slash = moveRelative.rfind('/');
+        return Finish(StopFor(moveError), slash == std::string::npos ? target_ : PathOf(moveRelative.substr(0, slash)));
     }
 
     for (const std::string& relative : earlier_.files) {

@@ -4,6 +4,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <stdio.h>  // renameat2
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,6 +30,7 @@ FileError ErrorOf(int number)
     case ENOSPC:
     case EDQUOT: return FileError::NoSpace;
     case EFBIG: return FileError::TooLarge;
+    case EEXIST: return FileError::Exists;
     default: return FileError::Other;
     }
 }
@@ -192,6 +194,19 @@ FileError FlushFile(const std::string& path)
 FileError RenamePath(const std::string& from, const std::string& to)
 {
     return ::rename(from.c_str(), to.c_str()) == 0 ? FileError::None : ErrorOf(errno);
+}
+
+FileError RenameWithoutReplacing(const std::string& from, const std::string& to)
+{
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return FileError::None;
+    if (errno != EINVAL && errno != ENOSYS)
+        return ErrorOf(errno);
+    // A file system without the flag: a hard link fails where the name is taken, as the flag would.
+    if (::link(from.c_str(), to.c_str()) != 0)
+        return ErrorOf(errno);
+    ::unlink(from.c_str());
+    return FileError::None;
 }
 
 FileError RemoveFile(const std::string& path)

@@ -15,7 +15,7 @@
 
 namespace platform {
 
-enum class FileError { None, NotFound, NotAFolder, NoPermission, NoSpace, TooLarge, Other };
+enum class FileError { None, NotFound, NotAFolder, NoPermission, NoSpace, TooLarge, Exists, Other };
 
 enum class PathKind { None, File, Folder, Other };  // Other: a link, device, socket or pipe
 
@@ -65,6 +65,9 @@ FileError FlushFile(const std::string& path);
 
 // rename(2): replaces the target (a file or a link) atomically.
 FileError RenamePath(const std::string& from, const std::string& to);
+// The same where nothing is at the target; Exists, and nothing renamed, where something is (also
+// something that appeared a moment ago).
+FileError RenameWithoutReplacing(const std::string& from, const std::string& to);
 FileError RemoveFile(const std::string& path);
 // Creates the folder (mode 0755 before the umask); an existing folder is fine.
 FileError MakeFolder(const std::string& path);
