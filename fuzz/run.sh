@@ -4,7 +4,8 @@
 # then replays every kept input once more. Exits non-zero when any target crashed, hung or ran out
 # of memory. What a run finds is written to build-fuzz/findings/<target>/.
 #
-#   fuzz/run.sh SECONDS [TARGET...]     TARGET: preference_file, bitmap_icon, jpeg (default: all)
+#   fuzz/run.sh SECONDS [TARGET...]     TARGET: preference_file, bitmap_icon, jpeg, gallery_inputs
+#                                       (default: all)
 #
 # FUZZ_BUILD_DIR names another build folder than build-fuzz/.
 set -euo pipefail
@@ -14,7 +15,7 @@ shift
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${FUZZ_BUILD_DIR:-$root/build-fuzz}
 targets=("$@")
-((${#targets[@]})) || targets=(preference_file bitmap_icon jpeg)
+((${#targets[@]})) || targets=(preference_file bitmap_icon jpeg gallery_inputs)
 
 # A seed larger than this slows every run of its target; the larger corpus pictures are there for
 # the corpus test's time limit, not for fuzzing.
@@ -49,6 +50,7 @@ seed_patterns() {
         preference_file) echo "$root/data/*" ;;
         bitmap_icon) echo "$root/tests/corpus/files/bmp-* $root/tests/corpus/files/icon-* $root/tests/corpus/files/other-*" ;;
         jpeg) echo "$root/tests/corpus/files/jpeg-*" ;;
+        gallery_inputs) echo "$root/tests/corpus/files/jpeg-* $root/fuzz/gallery_inputs.seed" ;;
     esac
 }
 

@@ -126,30 +126,38 @@ std::string SafeName(std::string_view fileName)
 {
     std::string name;
     for (std::size_t at = 0; at < fileName.size();) {
-        const std::size_t length = Utf8SequenceLength(fileName.substr(at));
-        if (length == 0) {
-            name += '_';
-            ++at;
-            continue;
-        }
+        const std::size_t length = std::max<std::size_t>(Utf8SequenceLength(fileName.substr(at)), 1);
         const unsigned char c = static_cast<unsigned char>(fileName[at]);
-        const bool forbidden = length == 1 && (c < 0x20 || c == 0x7f || std::string_view("/\\:*?\"<>|").find(static_cast<char>(c)) != std::string_view::npos);
-        if (forbidden)
-            name += '_';
-        else if (name.size() + length <= kMaxNameBytes)
-            name.append(fileName.substr(at, length));
-        else
+        // A byte that starts no valid character, a control byte or one that some system forbids.
+        const bool replaced = Utf8SequenceLength(fileName.substr(at)) == 0 ||
+                              (length == 1 && (c < 0x20 || c == 0x7f ||
+                                               std::string_view("/\\:*?\"<>|").find(static_cast<char>(c)) !=
+                                                   std::string_view::npos));
+        const std::string_view piece = replaced ? std::string_view("_") : fileName.substr(at, length);
+        if (name.size() + piece.size() > kMaxNameBytes)
             break;
+        name.append(piece);
         at += length;
     }
-    while (!name.empty() && (name.back() == '.' || name.back() == ' '))
-        name.pop_back();
+    const auto trimEnd = [&name] {
+        while (!name.empty() && (name.back() == '.' || name.back() == ' '))
+            name.pop_back();
+    };
+    trimEnd();
     if (!name.empty() && name.front() == '.')
         name.front() = '_';
+    if (IsWindowsDeviceName(name)) {
+        name.insert(0, "_");
+        while (name.size() > kMaxNameBytes) {  // back to the limit, a whole character at a time
+            std::size_t cut = name.size() - 1;
+            while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xc0) == 0x80)
+                --cut;
+            name.erase(cut);
+        }
+        trimEnd();
+    }
     if (name.empty())
         name = "picture";
-    if (IsWindowsDeviceName(name))
-        name.insert(0, "_");
     return name;
 }
 

@@ -464,7 +464,7 @@ TEST(FuzzRegressionFolderTest, KeptInputsLieInTheFoldersOfKnownTargets)
     std::set<std::string> targets;
     for (const fs::directory_entry& entry : fs::directory_iterator(kFuzzRegressionsDir))
         targets.insert(entry.path().filename().string());
-    const std::set<std::string> known = {"bitmap_icon", "jpeg", "preference_file"};
+    const std::set<std::string> known = {"bitmap_icon", "jpeg", "preference_file", "gallery_inputs"};
     for (const std::string& target : targets)
         EXPECT_TRUE(known.contains(target)) << target;
     EXPECT_FALSE(KeptPictures().empty());

@@ -1,0 +1,65 @@
+// The gallery engine's readers of outside data and its name and text rules, on arbitrary bytes: the
+// EXIF orientation of a JPEG's APP1, the record of a gallery folder, and the file name, HTML and link
+// forms of a picture's name. Besides the sanitizers' findings it checks what must hold for any input:
+// an orientation of 1..8, a record that reads back the same after writing it out and holds only
+// names inside the gallery, and names that every file system takes.
+#include "gallery/layout.h"
+#include "gallery/record.h"
+#include "platform/exif_orientation.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace {
+
+void Check(bool condition)
+{
+    if (!condition)
+        std::abort();
+}
+
+void CheckName(std::string_view fileName)
+{
+    const std::string name = gallery::SafeName(fileName);
+    Check(!name.empty() && name.size() <= gallery::kMaxNameBytes);
+    Check(name.front() != '.' && name.back() != '.' && name.back() != ' ');
+    for (const char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        Check(byte >= 0x20 && byte != 0x7f && std::string_view("/\\:*?\"<>|").find(c) == std::string_view::npos);
+    }
+    Check(gallery::TextAsUtf8(name) == name);  // valid UTF-8 stays as it is
+    Check(gallery::SafeName(name) == name);     // a safe name is its own safe name
+    for (const char c : gallery::EscapeHtml(gallery::TextAsUtf8(fileName)))
+        Check(std::string_view("<>\"'").find(c) == std::string_view::npos);
+    for (const char c : gallery::EncodeLink(name)) {
+        const auto byte = static_cast<unsigned char>(c);
+        Check(byte < 0x80 && std::string_view(" \"'<>#?&").find(c) == std::string_view::npos);
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const std::span<const std::uint8_t> bytes(data, size);
+    const int orientation = platform::ReadExifOrientation(bytes);
+    Check(orientation >= 1 && orientation <= 8);
+
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    if (const auto record = gallery::ParseRecord(text)) {
+        for (const std::string& file : record->files)
+            Check(gallery::IsGalleryFileName(file));
+        const auto again = gallery::ParseRecord(gallery::FormatRecord(*record));
+        Check(again && again->files == record->files && again->complete == record->complete &&
+              again->pictures.size() == record->pictures.size());
+        for (std::size_t index = 0; index < record->pictures.size(); ++index)
+            Check(again->pictures[index].source == record->pictures[index].source &&
+                  again->pictures[index].name == record->pictures[index].name);
+    }
+    CheckName(text.substr(0, 400));
+    return 0;
+}
