@@ -12,7 +12,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <deque>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <thread>
 #include <unordered_map>
@@ -78,6 +81,72 @@ void RunInParallel(int count, int workers, const std::stop_token& stop, Work wor
     loop();
 }
 
+// Flushes the run's new files to the disk on threads of its own while the workers make the next
+// pictures, so that little is left to wait for before the renames. A stop request ends it after the
+// files being flushed at that moment.
+class Flusher {
+public:
+    using FailFunction = std::function<void(FileError, const std::string& path)>;
+
+    Flusher(int threadCount, std::stop_token stop, FailFunction fail)
+        : stop_(std::move(stop)), fail_(std::move(fail)), wake_(stop_, [this] {
+              const std::lock_guard lock(mutex_);
+              ready_.notify_all();
+          })
+    {
+        for (int thread = 0; thread < threadCount; ++thread)
+            threads_.emplace_back([this] { Loop(); });
+    }
+    ~Flusher() { Finish(); }
+    Flusher(const Flusher&) = delete;
+    Flusher& operator=(const Flusher&) = delete;
+
+    void Add(const std::string& path)
+    {
+        const std::lock_guard lock(mutex_);
+        queue_.push_back(path);
+        ready_.notify_one();
+    }
+
+    // Returns once every file added is flushed, or the run was asked to stop.
+    void Finish()
+    {
+        {
+            const std::lock_guard lock(mutex_);
+            closed_ = true;
+            ready_.notify_all();
+        }
+        threads_.clear();  // joins
+    }
+
+private:
+    void Loop()
+    {
+        for (;;) {
+            std::string path;
+            {
+                std::unique_lock lock(mutex_);
+                ready_.wait(lock, [this] { return !queue_.empty() || closed_ || stop_.stop_requested(); });
+                if (stop_.stop_requested() || queue_.empty())
+                    return;
+                path = std::move(queue_.front());
+                queue_.pop_front();
+            }
+            if (const FileError error = platform::FlushFile(path); error != FileError::None)
+                fail_(error, path);
+        }
+    }
+
+    std::stop_token stop_;
+    FailFunction fail_;
+    std::mutex mutex_;
+    std::condition_variable ready_;
+    std::deque<std::string> queue_;
+    bool closed_ = false;
+    std::stop_callback<std::function<void()>> wake_;
+    std::vector<std::jthread> threads_;
+};
+
 struct PictureJob {
     std::string source;
     std::string name;
@@ -136,6 +205,7 @@ private:
     std::vector<PictureJob> jobs_;
     std::vector<PageFile> pages_;
     std::vector<std::string> newFolders_;
+    std::optional<Flusher> flusher_;
     std::atomic<int> picturesDone_{0};
 
     std::mutex failureMutex_;
@@ -372,6 +442,8 @@ void Run::MakePicture(PictureJob& job, std::span<const std::uint8_t> bytes)
     if (written.error != FileError::None)
         return Fail(StopFor(written.error), PathOf(kThumbnailFolder));
     job.thumbnailTemporary = std::move(written.path);
+    flusher_->Add(job.pictureTemporary);
+    flusher_->Add(job.thumbnailTemporary);
     job.made.pictureBytes = static_cast<std::int64_t>(pictureFile.size());
     job.made.thumbnailBytes = static_cast<std::int64_t>(thumbnailFile->size());
     job.inGallery = true;
@@ -442,6 +514,10 @@ GalleryResult Run::Make()
 
     const int workers = d.workers > 0 ? d.workers : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     const int pictureCount = static_cast<int>(jobs_.size());
+    constexpr int kFlushThreads = 4;
+    flusher_.emplace(kFlushThreads, stop_.get_token(), [this](FileError error, const std::string& path) {
+        Fail(StopFor(error), path.substr(0, path.rfind('/')));
+    });
     RunInParallel(pictureCount, workers, stop_.get_token(), [&](int index) {
         ProcessPicture(jobs_[static_cast<std::size_t>(index)]);
         const int done = ++picturesDone_;
@@ -449,6 +525,7 @@ GalleryResult Run::Make()
             progress_(GalleryProgress{done, pictureCount});
     });
     const auto stopped = [&] {
+        flusher_.reset();
         RemoveTemporaries();
         RemoveNewFolders();
         const std::lock_guard lock(failureMutex_);
@@ -494,26 +571,13 @@ GalleryResult Run::Make()
         if (written.error != FileError::None)
             return Fail(StopFor(written.error), folder);
         page.temporary = std::move(written.path);
+        flusher_->Add(page.temporary);
     });
     if (stop_.stop_requested())
         return stopped();
 
-    // Every new file reaches the disk before any of them is renamed into place. This is the one
-    // long wait on the disk, so a stop request still ends it between files.
-    std::vector<std::string*> temporaries;
-    for (PictureJob& job : jobs_) {
-        for (std::string* temporary : {&job.pictureTemporary, &job.thumbnailTemporary})
-            if (!temporary->empty())
-                temporaries.push_back(temporary);
-    }
-    for (PageFile& page : pages_)
-        if (!page.temporary.empty())
-            temporaries.push_back(&page.temporary);
-    RunInParallel(static_cast<int>(temporaries.size()), workers, stop_.get_token(), [&](int index) {
-        const std::string& path = *temporaries[static_cast<std::size_t>(index)];
-        if (const FileError error = platform::FlushFile(path); error != FileError::None)
-            Fail(StopFor(error), path.substr(0, path.rfind('/')));
-    });
+    // Every new file reaches the disk before any of them is renamed into place.
+    flusher_.reset();
     if (stop_.stop_requested())
         return stopped();
 
