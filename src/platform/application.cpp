@@ -6,7 +6,10 @@
 #include <QScreen>
 #include <QSettings>
 
+#include <fontconfig/fontconfig.h>
 #include <malloc.h>
+
+#include <thread>
 
 namespace platform {
 namespace {
@@ -55,6 +58,26 @@ void UseTheInterfaceFont()
     QApplication::setFont(font);
 }
 
+// Reading the system's font configuration takes several milliseconds at start-up, and the first
+// text cannot be measured before it is read. Fontconfig may be used from any thread, so it is read on
+// a thread of its own while the toolkit connects to the display; the toolkit's font database then
+// finds it loaded. Nothing is kept: the thread only brings the configuration and its caches in.
+std::thread ReadFontConfigurationAside()
+{
+    return std::thread([] {
+        if (!FcInit())
+            return;
+        FcPattern* everything = FcPatternCreate();
+        FcObjectSet* fields = FcObjectSetBuild(FC_FAMILY, FC_STYLE, FC_FILE, nullptr);
+        if (everything && fields)
+            FcFontSetDestroy(FcFontList(nullptr, everything, fields));
+        if (fields)
+            FcObjectSetDestroy(fields);
+        if (everything)
+            FcPatternDestroy(everything);
+    });
+}
+
 }  // namespace
 
 struct Application::Impl {
@@ -63,7 +86,9 @@ struct Application::Impl {
         arguments[0] = name.data();
         ReturnLargeBuffersToTheSystem();
         KeepToolkitSettingsOutOfFiles();
+        std::thread fontConfiguration = ReadFontConfigurationAside();
         application = std::make_unique<QApplication>(argumentCount, arguments);
+        fontConfiguration.join();
         UseTheInterfaceFont();
     }
 
