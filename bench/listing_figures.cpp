@@ -9,6 +9,7 @@
 #include "interaction/picture_list.h"
 #include "platform/application.h"
 #include "platform/dialogs.h"
+#include "platform/file_system.h"
 #include "platform/threads.h"
 #include "startup.h"
 
@@ -48,6 +49,8 @@ public:
     platform::ColourValue ChooseColour(platform::ColourValue) override { return -1; }
     void ShowMessage(const std::string&, const std::string&, int) override {}
 };
+
+volatile std::int64_t benchmark_sink = 0;
 
 double Milliseconds(Clock::duration duration)
 {
@@ -90,6 +93,24 @@ Clock::duration Floor(const fs::path& folder, std::size_t* counted)
     return Clock::now() - start;
 }
 
+// What the listing does without the list: the folder searched once per pattern, each entry's size
+// read by its path.
+Clock::duration SearchAlone(const fs::path& folder)
+{
+    const Clock::time_point start = Clock::now();
+    const std::string prefix = folder.string() + "/";
+    std::int64_t total = 0;
+    platform::DirectorySearch search;
+    for (const char* pattern : {"*.jpg", "*.bmp", "*.png"}) {
+        if (!search.Start(prefix, pattern))
+            continue;
+        while (search.Next() != platform::EntryKind::None)
+            total += platform::FileSize(prefix + search.EntryName());
+    }
+    benchmark_sink = total;
+    return Clock::now() - start;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -112,7 +133,7 @@ int main(int argc, char** argv)
     fs::current_path(programFolder);
 
     const platform::Application application("listing_figures");
-    std::vector<double> floors, listings;
+    std::vector<double> floors, searches, listings;
     long idle = 0, full = 0, emptied = 0;
     int rows = 0;
     {
@@ -129,6 +150,7 @@ int main(int argc, char** argv)
         for (int run = 0; run < 5; ++run) {
             std::size_t ignored = 0;
             floors.push_back(Milliseconds(Floor(pictures, &ignored)));
+            searches.push_back(Milliseconds(SearchAlone(pictures)));
             gadgets.ClearRows(app::gadget::kPictureList);
             gadgets.ProcessPendingWork();
             if (run == 0)
@@ -151,6 +173,9 @@ int main(int argc, char** argv)
     std::printf("| figure | measured | goal |\n|---|---|---|\n");
     std::printf("| rows listed | %d of %d | all |\n", rows, entries);
     std::printf("| floor: readdir + fstatat, median of 5 | %.1f ms | |\n", floor);
+    std::printf("| the search alone: a readdir per pattern, sorted, a stat per entry by its path | %.1f ms = %.2f x "
+                "the floor | |\n",
+                Median(searches), Median(searches) / floor);
     std::printf("| folder listed and shown, median of 5 | %.1f ms = %.2f x the floor | <= 1.3 x |\n", listing,
                 listing / floor);
     std::printf("| resident memory for the rows, list full | %+.1f MB | <= 20 MB |\n", (full - idle) / 1024.0);
