@@ -213,7 +213,10 @@ TEST_F(GadgetToolkitTest, ReportListCellsStayInPlaceAcrossInsertedRowsAndColumns
     }
     EXPECT_EQ(gadgets.GetCell(1, 500, 0), "H\xF6he");
     EXPECT_EQ(gadgets.GetCell(1, 500, 2), "");
+    // The view learns of appended rows together, once the event loop runs.
     const QAbstractItemModel* shown = qobject_cast<QTableView*>(Widget(1))->model();
+    Drain();
+    ASSERT_EQ(shown->rowCount(), 1001);
     EXPECT_EQ(shown->data(shown->index(500, 0)).toString(), QString::fromUtf8("H\xC3\xB6he"));
     EXPECT_EQ(shown->data(shown->index(1000, 2)).toString(), QStringLiteral("1998"));
     EXPECT_FALSE(shown->data(shown->index(1000, 1)).isValid());

@@ -109,7 +109,7 @@ void GadgetToolkit::AddRow(GadgetId id, int position, const std::string& firstCe
     auto* list = impl_->As<ReportListWidget>(id);
     if (!list)
         return;
-    const int rows = list->Rows().rowCount();
+    const int rows = list->Rows().StoredRows();
     if (position < 0 || position > rows)
         position = rows;
     list->Rows().InsertRow(position, firstCellText);
@@ -118,7 +118,7 @@ void GadgetToolkit::AddRow(GadgetId id, int position, const std::string& firstCe
 void GadgetToolkit::SetCell(GadgetId id, int row, int column, const std::string& text)
 {
     auto* list = impl_->As<ReportListWidget>(id);
-    if (list && row >= 0 && row < list->Rows().rowCount() && column >= 0 && column < list->Rows().columnCount())
+    if (list && row >= 0 && row < list->Rows().StoredRows() && column >= 0 && column < list->Rows().columnCount())
         list->Rows().SetCell(row, column, text);
 }
 
@@ -131,7 +131,7 @@ std::string GadgetToolkit::GetCell(GadgetId id, int row, int column) const
 int GadgetToolkit::CountRows(GadgetId id) const
 {
     auto* list = impl_->As<ReportListWidget>(id);
-    return list ? list->Rows().rowCount() : 0;
+    return list ? list->Rows().StoredRows() : 0;
 }
 
 void GadgetToolkit::ClearRows(GadgetId id)

@@ -59,7 +59,7 @@ void ImageWidget::mouseReleaseEvent(QMouseEvent* event)
 
 int ReportListModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : rows_;
+    return parent.isValid() ? 0 : announced_;
 }
 
 int ReportListModel::columnCount(const QModelIndex& parent) const
@@ -89,6 +89,7 @@ Qt::ItemFlags ReportListModel::flags(const QModelIndex& index) const
 
 void ReportListModel::InsertColumn(int index, const QString& title)
 {
+    AnnounceRows();
     const std::size_t columns = titles_.size();
     beginInsertColumns({}, index, index);
     if (rows_ > 0) {
@@ -119,20 +120,42 @@ QString ReportListModel::Title(int column) const
 void ReportListModel::InsertRow(int position, const std::string& firstCell)
 {
     const std::size_t columns = titles_.size();
-    beginInsertRows({}, position, position);
+    const bool appended = position == rows_;
+    if (!appended) {
+        AnnounceRows();
+        beginInsertRows({}, position, position);
+    }
     const auto at = cells_.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(position) * columns);
     cells_.insert(at, columns, std::string());
     if (columns > 0)
         cells_[static_cast<std::size_t>(position) * columns] = firstCell;
     ++rows_;
+    if (!appended) {
+        ++announced_;
+        endInsertRows();
+    } else if (!announcing_) {
+        announcing_ = true;
+        QMetaObject::invokeMethod(this, &ReportListModel::AnnounceRows, Qt::QueuedConnection);
+    }
+}
+
+void ReportListModel::AnnounceRows()
+{
+    announcing_ = false;
+    if (announced_ == rows_)
+        return;
+    beginInsertRows({}, announced_, rows_ - 1);
+    announced_ = rows_;
     endInsertRows();
 }
 
 void ReportListModel::SetCell(int row, int column, const std::string& text)
 {
     cells_[static_cast<std::size_t>(row) * titles_.size() + static_cast<std::size_t>(column)] = text;
-    const QModelIndex changed = index(row, column);
-    emit dataChanged(changed, changed, {Qt::DisplayRole});
+    if (row < announced_) {
+        const QModelIndex changed = index(row, column);
+        emit dataChanged(changed, changed, {Qt::DisplayRole});
+    }
 }
 
 const std::string& ReportListModel::Cell(int row, int column) const
@@ -148,6 +171,7 @@ void ReportListModel::Clear()
     beginResetModel();
     std::vector<std::string>().swap(cells_);
     rows_ = 0;
+    announced_ = 0;
     endResetModel();
 }
 
@@ -168,6 +192,7 @@ ReportListWidget::ReportListWidget(std::function<void()> onUserAction) : onUserA
 
 void ReportListWidget::SelectRowQuietly(int row)
 {
+    rows_.AnnounceRows();
     quiet_ = true;
     if (row < 0)
         clearSelection();

@@ -107,12 +107,19 @@ public:
     void InsertRow(int position, const std::string& firstCell);  // position within 0..rowCount()
     void SetCell(int row, int column, const std::string& text);
     const std::string& Cell(int row, int column) const;
+    int StoredRows() const { return rows_; }
     void Clear();  // gives the rows' memory back
+    // Rows appended one after the other are told to the view together, once control returns to the
+    // event loop (or before anything else touches the view): a folder of 100,000 pictures is one
+    // insertion for the view, not 100,000.
+    void AnnounceRows();
 
 private:
     std::vector<QString> titles_;
-    std::vector<std::string> cells_;  // rowCount() x columnCount(), row by row
-    int rows_ = 0;
+    std::vector<std::string> cells_;  // rows_ x columnCount(), row by row
+    int rows_ = 0;       // stored
+    int announced_ = 0;  // the rows the view knows of: the first announced_ of rows_
+    bool announcing_ = false;
 };
 
 // A report list that reports each user action once: a click or key that changes the selection is
