@@ -637,6 +637,23 @@ TEST(GalleryEngineTest, StoppingErrorsAreNamedBeforeAnythingIsWritten)
     EXPECT_TRUE(fs::is_empty(scratch.Path() / "out"));
 }
 
+TEST(GalleryEngineTest, TargetRemovedDuringTheRunStopsIt)
+{
+    ScratchFolder scratch;
+    const fs::path target = scratch.Make("out");
+    std::atomic<bool> removed{false};
+    const auto progress = [&](const gallery::GalleryProgress&) {
+        if (!removed.exchange(true))
+            fs::remove_all(target);
+    };
+    GalleryDescription description = Describe(MakePictures(scratch.Path() / "in", 30, 200, 150), target);
+    description.workers = 1;
+    const GalleryResult result = MakeGallery(description, progress);
+    EXPECT_EQ(result.stop, StopReason::FolderMissing);
+    EXPECT_NE(gallery::ResultText(result, gallery::Language::German).find("existiert nicht"), std::string::npos);
+    EXPECT_FALSE(fs::exists(target));
+}
+
 // Folders mounted for the test: a tiny tmpfs that fills up, and a read-only one. Root is needed to
 // mount; elsewhere these cases are skipped.
 class MountedFolder {
