@@ -93,7 +93,7 @@ Clock::duration Floor(const fs::path& folder, std::size_t* counted)
     return Clock::now() - start;
 }
 
-// What the listing does without the list: the folder searched once per pattern, each entry's size
+// What the listing does without the list: the folder searched for each pattern, each entry's size
 // read by its path.
 Clock::duration SearchAlone(const fs::path& folder)
 {
@@ -173,7 +173,7 @@ int main(int argc, char** argv)
     std::printf("| figure | measured | goal |\n|---|---|---|\n");
     std::printf("| rows listed | %d of %d | all |\n", rows, entries);
     std::printf("| floor: readdir + fstatat, median of 5 | %.1f ms | |\n", floor);
-    std::printf("| the search alone: a readdir per pattern, sorted, a stat per entry by its path | %.1f ms = %.2f x "
+    std::printf("| the search alone: the folder read, its matches sorted per pattern, a stat per entry by its path | %.1f ms = %.2f x "
                 "the floor | |\n",
                 Median(searches), Median(searches) / floor);
     std::printf("| folder listed and shown, median of 5 | %.1f ms = %.2f x the floor | <= 1.3 x |\n", listing,

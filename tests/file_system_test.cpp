@@ -293,6 +293,23 @@ TEST_F(DirectorySearchTest, EndsWithNoneAndStaysThere)
     EXPECT_EQ(search.Next(), EntryKind::None);
 }
 
+// A folder searched for several patterns is read once per search object; a new search reads it again.
+TEST_F(DirectorySearchTest, OneSearchReadsAFolderOnceForAllItsPatterns)
+{
+    DirectorySearch search;
+    ASSERT_TRUE(search.Start(folder_.Path(), "*.jpg"));
+    folder_.Write("later.bmp", "");
+    EXPECT_FALSE(search.Start(folder_.Path(), "*.bmp"));
+    ASSERT_TRUE(search.Start(folder_.Path(), "*.txt"));
+    EXPECT_EQ(search.Next(), EntryKind::File);
+    EXPECT_EQ(search.EntryName(), "notes.txt");
+
+    DirectorySearch fresh;
+    ASSERT_TRUE(fresh.Start(folder_.Path(), "*.bmp"));
+    EXPECT_EQ(fresh.Next(), EntryKind::File);
+    EXPECT_EQ(fresh.EntryName(), "later.bmp");
+}
+
 TEST_F(DirectorySearchTest, DoesNotStartWithoutMatchOrReadableFolder)
 {
     struct Case {

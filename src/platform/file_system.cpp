@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstddef>
+#include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -173,22 +174,36 @@ struct DirectorySearch::State {
     std::vector<Match> matches;
     std::size_t next = 0;
     std::string entryName;
+    // The folder as the first Start on it read it, for the Starts after it.
+    std::optional<std::string> readFolder;
+    std::vector<Match> entries;
 
-    // Reads the whole listing at once: the matches are handed out sorted, and the folder is closed
-    // before the first of them is used.
-    void ListMatches(const std::string& folder, const std::string& pattern)
+    void ReadFolder(const std::string& folder)
     {
-        matches.clear();
-        next = 0;
+        readFolder = folder;
+        entries.clear();
         const DirectoryHandle directory(::opendir(folder.c_str()));
         if (!directory)
             return;
         // The end of the listing and a read error both end it; what was read until then counts.
         while (const dirent* entry = ::readdir(directory.get())) {
             const std::string_view name = entry->d_name;
-            if (name == "." || name == ".." || !MatchesPattern(name, pattern))
+            if (name == "." || name == "..")
                 continue;
-            matches.push_back({std::string(name), KindOf(directory.get(), *entry)});
+            entries.push_back({std::string(name), KindOf(directory.get(), *entry)});
+        }
+    }
+
+    // The matches are handed out sorted, and the folder is closed before the first of them is used.
+    void ListMatches(const std::string& folder, const std::string& pattern)
+    {
+        matches.clear();
+        next = 0;
+        if (readFolder != folder)
+            ReadFolder(folder);
+        for (const Match& entry : entries) {
+            if (MatchesPattern(entry.name, pattern))
+                matches.push_back(entry);
         }
         std::sort(matches.begin(), matches.end(),
                   [](const Match& a, const Match& b) { return ListsBefore(a.name, b.name); });

@@ -38,7 +38,9 @@ enum class EntryKind { None = 0, File = 1, Folder = 2 };
 // run of characters, "?" one character, letters compared without regard to case. The folder and the
 // pattern are joined with one separator unless the folder already ends with one. Entries come sorted
 // by name as a folder window lists them (see ListsBefore); "." and ".." are never listed. Start reads
-// the whole listing, so entries made or removed afterwards do not change the search.
+// the whole listing, so entries made or removed afterwards do not change the search. A search object
+// reads each folder once: further Starts on the same folder (for other patterns) match against the
+// listing the first one read.
 class DirectorySearch {
 public:
     DirectorySearch();
