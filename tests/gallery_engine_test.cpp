@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <optional>
 
 namespace {
 
@@ -536,6 +537,52 @@ TEST(GalleryEngineTest, DamagedVanishedAndForeignPicturesAreLeftOutAndCounted)
     EXPECT_NE(gallery::ResultText(result, gallery::Language::German).find("3 Bilder nicht lesbar"), std::string::npos);
     EXPECT_NE(gallery::LeftOutDetails(result, gallery::Language::English).find("vanished.jpg: cannot be read"),
               std::string::npos);
+}
+
+// At original size a JPEG is copied losslessly, which reads all its scans at full size: it must keep
+// to the limits of a full decode as the fitted sizes do. The most scans a picture may have pass.
+TEST(GalleryEngineTest, JpegBeyondTheDecodeLimitsIsLeftOutAtEverySize)
+{
+    const fs::path corpus = fs::path(BILDKRANZ_FIXTURE_DIR).parent_path() / "corpus/files";
+    struct Row {
+        const char* file;
+        bool originalSize;
+        std::optional<gallery::LeftOutReason> leftOut;
+        BoxSize written;
+    };
+    const Row rows[] = {
+        {"jpeg-4096x4096-500-scans.jpg", true, gallery::LeftOutReason::TooLarge, {}},
+        {"jpeg-4096x4096-500-scans.jpg", false, gallery::LeftOutReason::Damaged, {}},
+        {"jpeg-4096x4096-501-scans.jpg", true, gallery::LeftOutReason::TooLarge, {}},
+        {"jpeg-progressive-2080-scans.jpg", true, gallery::LeftOutReason::TooLarge, {}},
+        {"jpeg-one-scan-repeated-2000-times.jpg", true, gallery::LeftOutReason::TooLarge, {}},
+        {"jpeg-header-20000x20000.jpg", true, gallery::LeftOutReason::TooLarge, {}},
+        {"jpeg-header-16000x16000.jpg", true, gallery::LeftOutReason::Damaged, {}},  // within, data for 61 x 47
+        {"jpeg-progressive-500-scans.jpg", true, std::nullopt, {61, 47}},
+        {"jpeg-4000x3000-progressive.jpg", true, std::nullopt, {4000, 3000}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.file) + (row.originalSize ? " at original size" : " fitted"));
+        ScratchFolder scratch;
+        const fs::path target = scratch.Make("out");
+        const std::string name = fs::path(row.file).stem().string();
+        GalleryDescription description = Describe({(corpus / row.file).string()}, target);
+        description.originalSize = row.originalSize;
+        const GalleryResult result = MakeGallery(description);
+        ASSERT_EQ(result.stop, StopReason::None);
+        if (row.leftOut) {
+            EXPECT_EQ(result.picturesWritten, 0);
+            ASSERT_EQ(result.leftOut.size(), 1u);
+            EXPECT_EQ(result.leftOut[0].reason, *row.leftOut);
+            EXPECT_FALSE(fs::exists(target / "pictures" / (name + ".jpg")));
+        } else {
+            EXPECT_EQ(result.picturesWritten, 1);
+            EXPECT_TRUE(result.leftOut.empty());
+            const auto picture = DecodeFile(target / "pictures" / (name + ".jpg"));
+            EXPECT_EQ(picture.width, row.written.width);
+            EXPECT_EQ(picture.height, row.written.height);
+        }
+    }
 }
 
 TEST(GalleryEngineTest, BitmapAndPngPicturesAreEncodedAsJpeg)

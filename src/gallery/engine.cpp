@@ -382,6 +382,10 @@ void Run::MakePicture(PictureJob& job, std::span<const std::uint8_t> bytes)
             job.leftOut = LeftOutReason::Damaged;
             return;
         }
+        if (copy.status == platform::LosslessCopyStatus::TooLarge) {
+            job.leftOut = LeftOutReason::TooLarge;
+            return;
+        }
         if (copy.status == platform::LosslessCopyStatus::Copied) {
             pictureFile = std::move(copy.bytes);
             job.made.picture = {copy.width, copy.height};

@@ -1,5 +1,7 @@
 #include "platform/jpeg_lossless_copy.h"
 
+#include "platform/qt/jpeg_decoder.h"
+
 #include <turbojpeg.h>
 
 #include <memory>
@@ -33,6 +35,16 @@ int TransformFor(int orientation)
 LosslessCopyResult CopyJpegLossless(std::span<const std::uint8_t> jpeg, int exifOrientation)
 {
     LosslessCopyResult result;
+    switch (CheckJpegLimits(jpeg)) {
+    case JpegLimitCheck::Within:
+        break;
+    case JpegLimitCheck::Beyond:
+        result.status = LosslessCopyStatus::TooLarge;
+        return result;
+    case JpegLimitCheck::Unreadable:
+        result.status = LosslessCopyStatus::NeedsReencoding;
+        return result;
+    }
     std::unique_ptr<void, HandleCloser> handle(tjInitTransform());
     if (!handle)
         return result;

@@ -2,7 +2,9 @@
 // but the frame's own dropped (no EXIF, no GPS, no comments) and an EXIF orientation applied by the
 // matching lossless transform. A rotation or mirror only stays lossless when it moves whole blocks;
 // otherwise, and for colour spaces a browser may not show faithfully (CMYK, YCCK), the caller is told
-// to re-encode. Thread-safe.
+// to re-encode. The copy reads every scan at full size, so a file must first keep to the limits of
+// a full decode (the decoder's own rule, checked on its markers): beyond them it is too large, and a
+// file whose markers that check cannot follow is left to the decoder to judge. Thread-safe.
 #pragma once
 
 #include <cstdint>
@@ -11,7 +13,7 @@
 
 namespace platform {
 
-enum class LosslessCopyStatus { Copied, NeedsReencoding, Failed };
+enum class LosslessCopyStatus { Copied, NeedsReencoding, TooLarge, Failed };
 
 struct LosslessCopyResult {
     LosslessCopyStatus status = LosslessCopyStatus::Failed;

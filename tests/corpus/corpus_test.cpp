@@ -8,6 +8,7 @@
 #include "app/preference_file.h"
 #include "platform/application.h"
 #include "platform/qt/bitmap_decoder.h"
+#include "platform/qt/jpeg_decoder.h"
 #include "platform/image_toolkit.h"
 #include "../temp_folder.h"
 
@@ -346,6 +347,34 @@ std::string TestName(const ::testing::TestParamInfo<CorpusFile>& info)
 
 INSTANTIATE_TEST_SUITE_P(Corpus, CorpusTest, ::testing::ValuesIn(ReadManifest()), TestName);
 INSTANTIATE_TEST_SUITE_P(Corpus, CorpusBitmapTest, ::testing::ValuesIn(Bitmaps()), TestName);
+
+// The check of a JPEG's markers against the limits of a full decode, which guards what reads a file
+// at full size without the decoder (a lossless copy): every JPEG that decodes whole is within them,
+// and exactly the files that break a limit are beyond them, each found from its markers alone.
+TEST(CorpusLimitCheckTest, AgreesWithTheFullDecodeOnEveryJpeg)
+{
+    const std::set<std::string> beyond = {
+        "jpeg-progressive-2080-scans.jpg", "jpeg-progressive-694-scans.jpg",  "jpeg-progressive-501-scans.jpg",
+        "jpeg-4096x4096-501-scans.jpg",    "jpeg-4096x4096-500-scans.jpg",    "jpeg-one-scan-repeated-2000-times.jpg",
+        "jpeg-header-65500x65500.jpg",     "jpeg-header-65535x65535.jpg",     "jpeg-header-20000x20000.jpg",
+    };
+    int jpegs = 0;
+    for (const CorpusFile& file : ReadManifest()) {
+        if (IsFolder(file))
+            continue;
+        const std::vector<std::uint8_t> bytes = ReadBytes(kCorpusDir / "files" / file.name);
+        if (bytes.size() < 2 || bytes[0] != 0xFF || bytes[1] != 0xD8)
+            continue;
+        SCOPED_TRACE(file.name + ": " + file.what);
+        ++jpegs;
+        const platform::JpegLimitCheck check = platform::CheckJpegLimits(bytes);
+        if (!platform::DecodeJpeg(bytes).image.isNull()) {
+            EXPECT_EQ(check, platform::JpegLimitCheck::Within);
+        }
+        EXPECT_EQ(check == platform::JpegLimitCheck::Beyond, beyond.contains(file.name));
+    }
+    EXPECT_GT(jpegs, 60);
+}
 
 // The inputs kept from the fuzz targets' findings (fuzz/regressions/<target>/), replayed here on
 // every test run, not only when the fuzzers run: each picture goes through the toolkit the three

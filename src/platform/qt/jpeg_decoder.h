@@ -54,6 +54,25 @@ struct JpegDecodeOptions {
     std::int64_t memoryLimit = kMaxBitmapBytes;
 };
 
+// The limits above as one rule, for the decoder as it reads and for a check of a file's markers.
+// A picture's size: at most kMaxJpegPixels pixels and, whole, at most kMaxBitmapBytes of bitmap.
+bool JpegSizeWithinLimits(std::int64_t width, std::int64_t height);
+// The scans read so far: their number, and the blocks they cover together against the blocks of
+// the picture's components.
+bool JpegScansWithinLimits(std::int64_t scans, std::int64_t scannedBlocks, std::int64_t pictureBlocks);
+
+enum class JpegLimitCheck {
+    Within,      // the frame and every scan found are within the limits of a full decode
+    Beyond,      // the picture is larger, or its scans are more or cover more, than a full decode takes
+    Unreadable,  // no frame header or scan could be told from the markers; only a decode can judge
+};
+// Walks the file's markers, skipping its entropy-coded data, and applies the limits a full decode
+// enforces, without decoding: the frame header's size and sampling, and each scan's components, whose
+// blocks are counted as the decoder counts them. Reads the data once, allocates nothing. For a file
+// that goes on to something other than this decoder (a lossless copy of its coefficients), so that it
+// costs no more than a decode would be let cost.
+JpegLimitCheck CheckJpegLimits(std::span<const std::uint8_t> data);
+
 JpegDecodeResult DecodeJpeg(std::span<const std::uint8_t> data,
                             const MinimumOutputSize& minimumOutput = {});
 JpegDecodeResult DecodeJpeg(std::span<const std::uint8_t> data, const JpegDecodeOptions& options);
