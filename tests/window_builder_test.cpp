@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
@@ -320,6 +321,18 @@ TEST_F(WindowBuilderTest, ButtonsFieldsAndSpinsShowTheirStartTexts)
         EXPECT_EQ(field->text(), QStringLiteral("4"));
     }
     EXPECT_TRUE(qobject_cast<QPlainTextEdit*>(Widget(24))->toPlainText().isEmpty());
+}
+
+// Before any gallery run the progress bar is empty and still: a range of 0 to 0 would make Qt draw
+// an animated busy bar, which looks like work going on and keeps the program awake.
+TEST_F(WindowBuilderTest, ProgressBarStartsEmptyAndStill)
+{
+    auto* bar = qobject_cast<QProgressBar*>(Widget(app::gadget::kGalleryProgress));
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->minimum(), 0);
+    EXPECT_GT(bar->maximum(), 0);
+    EXPECT_EQ(bar->value(), 0);
+    EXPECT_EQ(gadgets.GetState(app::gadget::kGalleryProgress), 0);
 }
 
 // The gadget table was laid out for an 8-point interface font with Tahoma's metrics: with it the

@@ -162,7 +162,7 @@ void GadgetToolkit::CreateSpin(GadgetId id, GadgetRect rect, int minimum, int ma
 void GadgetToolkit::CreateProgressBar(GadgetId id, GadgetRect rect, int maximum)
 {
     auto* bar = impl_->Place(id, GadgetKind::ProgressBar, new QProgressBar, rect);
-    bar->setRange(0, std::max(0, maximum));
+    SetProgressMaximum(id, maximum);
     bar->setValue(0);
     bar->setTextVisible(false);
 }
@@ -176,8 +176,10 @@ void GadgetToolkit::CreateTextLine(GadgetId id, GadgetRect rect, const std::stri
 
 void GadgetToolkit::SetProgressMaximum(GadgetId id, int maximum)
 {
+    // Qt shows a range of 0 to 0 as a busy bar that animates for ever; a bar with nothing to count
+    // stays still and empty instead.
     if (auto* bar = impl_->As<QProgressBar>(id))
-        bar->setRange(0, std::max(0, maximum));
+        bar->setRange(0, std::max(1, maximum));
 }
 
 void GadgetToolkit::PostToGuiThread(std::function<void()> work)
