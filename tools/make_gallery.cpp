@@ -5,12 +5,16 @@
 #include "platform/gallery_files.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string>
+#include <stop_token>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -32,6 +36,8 @@ which must exist. Pictures are taken in the order given.
   --description TEXT   paragraph under the title ("\n" in TEXT is a line break)
   --language de|en     language of the pages' own words (default de)
   --workers N          worker threads (default: one per core)
+  --cancel-after S     ask the run to stop S seconds after it started, as the window's cancel does,
+                       and print "cancel seconds=S": how long the run took to end after the request
   --quiet              print only the result line
   --help               this text
 
@@ -125,6 +131,7 @@ int main(int argc, char** argv)
 {
     gallery::GalleryDescription description;
     bool quiet = false;
+    std::optional<double> cancelAfter;
     std::vector<std::string> positional;
     for (int index = 1; index < argc; ++index) {
         const std::string_view option = argv[index];
@@ -197,6 +204,12 @@ int main(int argc, char** argv)
             if (*argument != "de" && *argument != "en")
                 return Usage("--language wants de or en");
             description.language = *argument == "en" ? gallery::Language::English : gallery::Language::German;
+        } else if (option == "--cancel-after") {
+            char* end = nullptr;
+            const std::string text(*argument);
+            cancelAfter = std::strtod(text.c_str(), &end);
+            if (end == text.c_str() || *end != '\0' || !(*cancelAfter >= 0))
+                return Usage("--cancel-after wants a number of seconds");
         } else if (option == "--workers") {
             description.workers = std::atoi(std::string(*argument).c_str());
             if (description.workers <= 0)
@@ -210,7 +223,31 @@ int main(int argc, char** argv)
     description.target = positional.front();
     description.pictures.insert(description.pictures.end(), positional.begin() + 1, positional.end());
 
-    const gallery::GalleryResult result = gallery::MakeGallery(description);
+    using Clock = std::chrono::steady_clock;
+    std::stop_source cancel;
+    std::atomic<Clock::rep> cancelledAt{0};
+    std::jthread canceller;
+    if (cancelAfter) {
+        const Clock::time_point due =
+            Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(*cancelAfter));
+        canceller = std::jthread([&, due](std::stop_token finished) {
+            while (!finished.stop_requested() && Clock::now() < due)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            if (finished.stop_requested())
+                return;
+            cancelledAt = Clock::now().time_since_epoch().count();
+            cancel.request_stop();
+        });
+    }
+    const gallery::GalleryResult result = gallery::MakeGallery(description, {}, cancel.get_token());
+    const Clock::time_point ended = Clock::now();
+    if (canceller.joinable()) {
+        canceller.request_stop();
+        canceller.join();
+    }
+    if (cancelledAt != 0)
+        std::printf("cancel seconds=%.3f\n",
+                    std::chrono::duration<double>(ended - Clock::time_point(Clock::duration(cancelledAt))).count());
     std::printf("result stop=%s pages=%d written=%d reused=%d leftout=%zu seconds=%.3f\n", ReasonName(result.stop),
                 result.pages, result.picturesWritten, result.picturesReused, result.leftOut.size(),
                 result.time.count());
