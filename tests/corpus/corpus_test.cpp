@@ -354,9 +354,9 @@ INSTANTIATE_TEST_SUITE_P(Corpus, CorpusBitmapTest, ::testing::ValuesIn(Bitmaps()
 TEST(CorpusLimitCheckTest, AgreesWithTheFullDecodeOnEveryJpeg)
 {
     const std::set<std::string> beyond = {
-        "jpeg-progressive-2080-scans.jpg", "jpeg-progressive-694-scans.jpg",  "jpeg-progressive-501-scans.jpg",
-        "jpeg-4096x4096-501-scans.jpg",    "jpeg-4096x4096-500-scans.jpg",    "jpeg-one-scan-repeated-2000-times.jpg",
-        "jpeg-header-65500x65500.jpg",     "jpeg-header-65535x65535.jpg",     "jpeg-header-20000x20000.jpg",
+        "jpeg-progressive-2080-scans.jpg", "jpeg-progressive-694-scans.jpg", "jpeg-progressive-501-scans.jpg",
+        "jpeg-4096x4096-501-scans.jpg",    "jpeg-4096x4096-500-scans.jpg",   "jpeg-one-scan-repeated-2000-times.jpg",
+        "jpeg-header-65500x65500.jpg",     "jpeg-header-65535x65535.jpg",    "jpeg-header-20000x20000.jpg",
     };
     int jpegs = 0;
     for (const CorpusFile& file : ReadManifest()) {

@@ -41,10 +41,7 @@ std::int64_t BitmapBytes(std::int64_t width, std::int64_t height)
     return width * height * 4;  // RGB32
 }
 
-bool PixelCountWithinLimit(std::int64_t width, std::int64_t height)
-{
-    return width * height <= kMaxJpegPixels;
-}
+bool PixelCountWithinLimit(std::int64_t width, std::int64_t height) { return width * height <= kMaxJpegPixels; }
 
 // Takes the AC scans out of a progressive file's data as it streams past, so that libjpeg reads only
 // what a picture at 1/8 scale is made from: every other marker segment, and the DC scans with their
@@ -767,8 +764,8 @@ JpegLimitCheck CheckJpegLimits(std::span<const std::uint8_t> data)
             for (std::size_t i = 0; i < count; ++i) {
                 const FrameComponent* const begin = components;
                 const FrameComponent* const end = begin + componentCount;
-                const FrameComponent* found = std::find_if(
-                    begin, end, [&](const FrameComponent& c) { return c.id == segment[1 + 2 * i]; });
+                const FrameComponent* found =
+                    std::find_if(begin, end, [&](const FrameComponent& c) { return c.id == segment[1 + 2 * i]; });
                 if (found == end)
                     return JpegLimitCheck::Unreadable;
                 scannedBlocks += found->blocks;
