@@ -94,7 +94,7 @@ Clock::duration Floor(const fs::path& folder, std::size_t* counted)
 }
 
 // What the listing does without the list: the folder searched for each pattern, each entry's size
-// read by its path.
+// read inside the folder the search holds open.
 Clock::duration SearchAlone(const fs::path& folder)
 {
     const Clock::time_point start = Clock::now();
@@ -105,7 +105,7 @@ Clock::duration SearchAlone(const fs::path& folder)
         if (!search.Start(prefix, pattern))
             continue;
         while (search.Next() != platform::EntryKind::None)
-            total += platform::FileSize(prefix + search.EntryName());
+            total += search.EntrySize();
     }
     benchmark_sink = total;
     return Clock::now() - start;
@@ -173,7 +173,7 @@ int main(int argc, char** argv)
     std::printf("| figure | measured | goal |\n|---|---|---|\n");
     std::printf("| rows listed | %d of %d | all |\n", rows, entries);
     std::printf("| floor: readdir + fstatat, median of 5 | %.1f ms | |\n", floor);
-    std::printf("| the search alone: the folder read, its matches sorted per pattern, a stat per entry by its path | %.1f ms = %.2f x "
+    std::printf("| the search alone: the folder read, its matches sorted per pattern, a stat per entry by its name | %.1f ms = %.2f x "
                 "the floor | |\n",
                 Median(searches), Median(searches) / floor);
     std::printf("| folder listed and shown, median of 5 | %.1f ms = %.2f x the floor | <= 1.3 x |\n", listing,

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -215,8 +216,23 @@ TEST(DirectorySearch, HandsOutTheMatchesSortedByName)
 {
     SearchFolder folder;
     // Made in reverse, so that the system's own order (creation or hash order) is no help.
-    const std::vector<std::string> sorted = {"_first.jpg", "a.jpg", "B.jpg", "IMG_0001.JPG", "img_0001.jpg",
-                                             "img_0002.jpg", "Z.jpg"};
+    // Among them names that agree in their first 16 letters, or in all but case, and names of 15,
+    // 16 and 17 bytes that begin one another.
+    const std::vector<std::string> sorted = {"_first.jpg",
+                                             "a.jpg",
+                                             "B.jpg",
+                                             "holiday-2024-su.jpg",
+                                             "holiday-2024-sum.jpg",
+                                             "Holiday-2024-summer-01.jpg",
+                                             "holiday-2024-summer-01.jpg",
+                                             "holiday-2024-summer-01.jpg.jpg",
+                                             "HOLIDAY-2024-SUMMER-02.jpg",
+                                             "holiday-2024-summer-1.jpg",
+                                             "IMG_0001.JPG",
+                                             "img_0001.jpg",
+                                             "img_0002.jpg",
+                                             "Z.jpg",
+                                             "\xc3\x84pfel.jpg"};
     for (auto name = sorted.rbegin(); name != sorted.rend(); ++name)
         folder.Write(*name, "");
     folder.MakeFolder("c.jpg");
@@ -228,6 +244,7 @@ TEST(DirectorySearch, HandsOutTheMatchesSortedByName)
     std::vector<std::string> expected = sorted;
     expected.insert(expected.begin() + 3, "c.jpg");
     EXPECT_EQ(listed, expected);
+    EXPECT_TRUE(std::is_sorted(expected.begin(), expected.end(), platform::ListsBefore));
 }
 
 TEST_F(DirectorySearchTest, PatternsMatchWholeNames)
@@ -252,6 +269,9 @@ TEST_F(DirectorySearchTest, PatternsMatchWholeNames)
         {"\xc3\x9crlaub*", {"\xc3\x9crlaub \xe2\x80\x93 Caf\xc3\xa9.jpg"}},
         {"b.jpg?", {}},
         {"*.png", {}},
+        // A "*" stops only between characters: a byte inside a UTF-8 character never starts a match.
+        {"*\xa9.jpg", {}},
+        {"*caf\xc3\xa9.JPG", {"\xc3\x9crlaub \xe2\x80\x93 Caf\xc3\xa9.jpg"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pattern);
@@ -262,6 +282,57 @@ TEST_F(DirectorySearchTest, PatternsMatchWholeNames)
             found.insert(name);
         EXPECT_EQ(found, c.names);
     }
+}
+
+// "*.jpg" and the patterns that mean the same (more stars, other case) find the same entries.
+TEST_F(DirectorySearchTest, EquivalentPatternsFindTheSameEntries)
+{
+    DirectorySearch plain;
+    ASSERT_TRUE(plain.Start(folder_.Path(), "*.jpg"));
+    const std::map<std::string, EntryKind> expected = ListAll(plain);
+    for (const char* pattern : {"**.jpg", "***.jpg", "*.JPG", "*.jPg"}) {
+        SCOPED_TRACE(pattern);
+        DirectorySearch search;
+        ASSERT_TRUE(search.Start(folder_.Path(), pattern));
+        EXPECT_EQ(ListAll(search), expected);
+    }
+}
+
+// The size of an entry is what FileSize tells for the folder and the name joined: links count as
+// what they point to, folders and links to nothing are marked.
+TEST(DirectorySearch, EntrySizeIsTheSizeOfTheJoinedPath)
+{
+    SearchFolder folder;
+    folder.Write("thousand.jpg", std::string(1000, 'x'));
+    folder.Write("empty.jpg", "");
+    folder.WriteSparse("four-gib-and-five.jpg", (off_t{1} << 32) + 5);
+    folder.WriteSparse("three-billion.jpg", 3'000'000'000);
+    folder.MakeFolder("folder.jpg");
+    folder.Link("to-file.jpg", folder / "thousand.jpg");
+    folder.Link("to-folder.jpg", folder / "folder.jpg");
+    folder.Link("dangling.jpg", folder / "gone");
+    const std::map<std::string, std::int32_t> expected = {
+        {"dangling.jpg", -1},
+        {"empty.jpg", 0},
+        {"folder.jpg", -2},
+        {"four-gib-and-five.jpg", 5},
+        {"three-billion.jpg", -1294967296},
+        {"thousand.jpg", 1000},
+        {"to-file.jpg", 1000},
+        {"to-folder.jpg", -2},
+    };
+
+    DirectorySearch search;
+    EXPECT_EQ(search.EntrySize(), -1);
+    ASSERT_TRUE(search.Start(folder.Path(), "*.jpg"));
+    EXPECT_EQ(search.EntrySize(), -1);
+    std::map<std::string, std::int32_t> sizes;
+    while (search.Next() != EntryKind::None) {
+        sizes[search.EntryName()] = search.EntrySize();
+        EXPECT_EQ(search.EntrySize(), platform::FileSize(folder / search.EntryName())) << search.EntryName();
+    }
+    EXPECT_EQ(sizes, expected);
+    EXPECT_EQ(search.EntrySize(), -1);
 }
 
 TEST_F(DirectorySearchTest, FolderWithTrailingSeparatorGetsNoSecondOne)

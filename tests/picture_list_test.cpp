@@ -88,6 +88,28 @@ TEST_F(PictureListTest, FolderListsJpegThenBitmapThenPngEntriesFilesAndFoldersAl
     EXPECT_EQ(interaction::PathOfRow(program, 3), PathText(pictures / "a.bmp"));
 }
 
+// A link shows the size of what it points to; a link to a folder or to nothing shows the marked size.
+TEST_F(PictureListTest, FolderLinksShowTheSizeOfWhatTheyPointTo)
+{
+    const fs::path pictures = MakeFolder("links");
+    MakeFileOfSize(pictures / "target.bmp", 3072);
+    fs::create_directory(pictures / "folder.png");
+    fs::create_symlink(pictures / "target.bmp", pictures / "a.jpg");
+    fs::create_symlink(pictures / "folder.png", pictures / "b.jpg");
+    fs::create_symlink(pictures / "gone.bmp", pictures / "c.jpg");
+    fs::create_symlink("target.bmp", pictures / "d.jpg");
+
+    PickFolderAnswered(pictures);
+
+    using Listed = std::vector<std::pair<std::string, std::string>>;
+    const Listed expected = {{"a.jpg", "3.00"}, {"b.jpg", "-0.00"},     {"c.jpg", "-0.00"},
+                             {"d.jpg", "3.00"}, {"target.bmp", "3.00"}, {"folder.png", "-0.00"}};
+    Listed rows;
+    for (int row = 0; row < Rows(); ++row)
+        rows.emplace_back(Cell(row, 0), Cell(row, 1));
+    EXPECT_EQ(rows, expected);
+}
+
 TEST_F(PictureListTest, FolderAnswersThatListNothing)
 {
     const fs::path empty = MakeFolder("nothing here");

@@ -5,6 +5,8 @@
 
 #include <array>
 #include <charconv>
+#include <climits>
+#include <cstdint>
 
 namespace interaction {
 namespace {
@@ -26,14 +28,20 @@ constexpr int kSizeColumn = 1;
 
 }  // namespace
 
-std::string SizeKbText(const std::string& path)
+namespace {
+
+// The text of a size as FileSize tells it; at most 11 characters, so it never needs the heap.
+std::string SizeKbText(std::int32_t size)
 {
-    const float bytes = static_cast<float>(platform::FileSize(path));
-    const float kilobytes = bytes / 1024.0f;
+    const float kilobytes = static_cast<float>(size) / 1024.0f;
     std::array<char, 64> text{};
     const auto written = std::to_chars(text.data(), text.data() + text.size(), kilobytes, std::chars_format::fixed, 2);
     return std::string(text.data(), written.ptr);
 }
+
+}  // namespace
+
+std::string SizeKbText(const std::string& path) { return SizeKbText(platform::FileSize(path)); }
 
 void PickFiles(app::Program& program)
 {
@@ -75,9 +83,14 @@ void PickFolder(app::Program& program)
         if (!search.Start(state.pickedFolder, pattern))
             continue;
         while (search.Next() != platform::EntryKind::None) {
-            gadgets.AddRow(gadget::kPictureList, -1, search.EntryName());
-            const std::string name = gadgets.GetCell(gadget::kPictureList, row, kNameColumn);
-            gadgets.SetCell(gadget::kPictureList, row, kSizeColumn, SizeKbText(state.pickedFolder + name));
+            const std::string& name = search.EntryName();
+            gadgets.AddRow(gadget::kPictureList, -1, name);
+            // The search looks the size up inside the folder it holds open, as the whole path would
+            // find it; only a path too long for the system fails by the path and not by the name.
+            const std::int32_t size = state.pickedFolder.size() + name.size() < PATH_MAX
+                                          ? search.EntrySize()
+                                          : platform::FileSize(state.pickedFolder + name);
+            gadgets.SetCell(gadget::kPictureList, row, kSizeColumn, SizeKbText(size));
             ++row;
         }
     }

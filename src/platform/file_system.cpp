@@ -3,8 +3,11 @@
 #include "platform/file_descriptor.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -80,18 +83,27 @@ bool MatchesPattern(std::string_view name, std::string_view pattern)
     return p == pattern.size();
 }
 
-// A link counts as what it points to; a link that points nowhere, or an entry that vanished before
-// it could be looked at, counts as a file.
-EntryKind KindOf(DIR* directory, const dirent& entry)
+// For a pattern of a "*" and plain characters ("*.jpg"), those characters folded: a name matches it
+// exactly when its folded form ends with them. The first of them must be ASCII, which no UTF-8
+// character holds inside it, so that where "*" stops never matters.
+std::optional<std::string> PlainSuffix(std::string_view pattern)
 {
-    if (entry.d_type == DT_DIR)
-        return EntryKind::Folder;
-    if (entry.d_type != DT_LNK && entry.d_type != DT_UNKNOWN)
-        return EntryKind::File;
-    struct stat status {};
-    if (::fstatat(::dirfd(directory), entry.d_name, &status, 0) == 0 && S_ISDIR(status.st_mode))
-        return EntryKind::Folder;
-    return EntryKind::File;
+    if (pattern.size() < 2 || pattern[0] != '*' || static_cast<unsigned char>(pattern[1]) >= 0x80 ||
+        pattern.find_first_of("*?", 1) != std::string_view::npos)
+        return std::nullopt;
+    std::string suffix(pattern.substr(1));
+    std::transform(suffix.begin(), suffix.end(), suffix.begin(), AsciiLower);
+    return suffix;
+}
+
+// The size as FileSize tells it: the low 32 bits of the real size, -1 for nothing, -2 for a folder.
+std::int32_t SizeOf(int status, const struct stat& metadata)
+{
+    if (status != 0)
+        return -1;
+    if (S_ISDIR(metadata.st_mode))
+        return -2;
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(metadata.st_size));
 }
 
 }  // namespace
@@ -159,30 +171,43 @@ std::int32_t FileSize(const std::string& path)
     if (target.size() > 1 && target.back() == '/')
         target.pop_back();
     struct stat status {};
-    if (::stat(target.c_str(), &status) != 0)
-        return -1;
-    if (S_ISDIR(status.st_mode))
-        return -2;
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(status.st_size));
+    return SizeOf(::stat(target.c_str(), &status), status);
 }
 
 struct DirectorySearch::State {
-    struct Match {
-        std::string name;
+    // An entry of the folder read: its name as bytes [at, at + length) of `names`, the same bytes
+    // with letters folded at the same place of `folded` (the sort key, made once per entry), and
+    // the entry type the listing gave, resolved to a kind when the entry first matches.
+    struct Entry {
+        std::uint32_t at;
+        std::uint32_t length;
+        unsigned char type;
         EntryKind kind;
     };
-    std::vector<Match> matches;
+    std::string names;
+    std::string folded;
+    std::vector<Entry> entries;
+    // The folder as the first Start on it read it, for the Starts after it; kept open so that the
+    // kinds and sizes of the matches are looked up by name inside it rather than by a whole path.
+    std::optional<std::string> readFolder;
+    DirectoryHandle directory;
+
+    std::vector<Entry> matches;  // sorted; their names are in matchNames, not names
+    std::string matchNames;
     std::size_t next = 0;
     std::string entryName;
-    // The folder as the first Start on it read it, for the Starts after it.
-    std::optional<std::string> readFolder;
-    std::vector<Match> entries;
+    const Entry* current = nullptr;
+
+    std::string_view Name(const Entry& entry) const { return {names.data() + entry.at, entry.length}; }
+    std::string_view Folded(const Entry& entry) const { return {folded.data() + entry.at, entry.length}; }
 
     void ReadFolder(const std::string& folder)
     {
         readFolder = folder;
         entries.clear();
-        const DirectoryHandle directory(::opendir(folder.c_str()));
+        names.clear();
+        folded.clear();
+        directory.reset(::opendir(folder.c_str()));
         if (!directory)
             return;
         // The end of the listing and a read error both end it; what was read until then counts.
@@ -190,23 +215,92 @@ struct DirectorySearch::State {
             const std::string_view name = entry->d_name;
             if (name == "." || name == "..")
                 continue;
-            entries.push_back({std::string(name), KindOf(directory.get(), *entry)});
+            entries.push_back({static_cast<std::uint32_t>(names.size()), static_cast<std::uint32_t>(name.size()),
+                               entry->d_type, EntryKind::None});
+            names += name;
         }
+        folded.resize(names.size());
+        std::transform(names.begin(), names.end(), folded.begin(), AsciiLower);
     }
 
-    // The matches are handed out sorted, and the folder is closed before the first of them is used.
+    // A link counts as what it points to; a link that points nowhere, or an entry that vanished
+    // before it could be looked at, counts as a file.
+    EntryKind KindOf(const Entry& entry) const
+    {
+        if (entry.type == DT_DIR)
+            return EntryKind::Folder;
+        if (entry.type != DT_LNK && entry.type != DT_UNKNOWN)
+            return EntryKind::File;
+        struct stat status {};
+        const std::string name(Name(entry));
+        if (::fstatat(::dirfd(directory.get()), name.c_str(), &status, 0) == 0 && S_ISDIR(status.st_mode))
+            return EntryKind::Folder;
+        return EntryKind::File;
+    }
+
+    // The order of ListsBefore: the folded names byte by byte, then the names. The first 16 folded
+    // bytes, padded with zeros (no name holds one), are compared as two numbers, which decides
+    // almost every comparison without touching the names.
+    struct SortKey {
+        std::uint64_t high;
+        std::uint64_t low;
+        std::uint32_t index;
+    };
+
+    SortKey KeyOf(std::uint32_t index) const
+    {
+        const Entry& entry = entries[index];
+        std::array<unsigned char, 16> head{};
+        std::memcpy(head.data(), folded.data() + entry.at, std::min<std::size_t>(entry.length, head.size()));
+        SortKey key{0, 0, index};
+        for (std::size_t i = 0; i < 8; ++i) {
+            key.high = key.high << 8 | head[i];
+            key.low = key.low << 8 | head[i + 8];
+        }
+        return key;
+    }
+
+    bool SortsBefore(const SortKey& a, const SortKey& b) const
+    {
+        if (a.high != b.high)
+            return a.high < b.high;
+        if (a.low != b.low)
+            return a.low < b.low;
+        const Entry& first = entries[a.index];
+        const Entry& second = entries[b.index];
+        if (const int order = Folded(first).compare(Folded(second)); order != 0)
+            return order < 0;
+        return Name(first) < Name(second);
+    }
+
+    // The matches, sorted, with their names laid out one after the other in that order, so that
+    // handing them out reads memory in order.
     void ListMatches(const std::string& folder, const std::string& pattern)
     {
         matches.clear();
+        matchNames.clear();
         next = 0;
+        current = nullptr;
         if (readFolder != folder)
             ReadFolder(folder);
-        for (const Match& entry : entries) {
-            if (MatchesPattern(entry.name, pattern))
-                matches.push_back(entry);
+        const std::optional<std::string> suffix = PlainSuffix(pattern);
+        std::vector<SortKey> keys;
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            Entry& entry = entries[i];
+            const bool matching = suffix ? Folded(entry).ends_with(*suffix) : MatchesPattern(Name(entry), pattern);
+            if (!matching)
+                continue;
+            if (entry.kind == EntryKind::None)
+                entry.kind = KindOf(entry);
+            keys.push_back(KeyOf(static_cast<std::uint32_t>(i)));
         }
-        std::sort(matches.begin(), matches.end(),
-                  [](const Match& a, const Match& b) { return ListsBefore(a.name, b.name); });
+        std::sort(keys.begin(), keys.end(), [this](const SortKey& a, const SortKey& b) { return SortsBefore(a, b); });
+        matches.reserve(keys.size());
+        for (const SortKey& key : keys) {
+            const Entry& entry = entries[key.index];
+            matches.push_back({static_cast<std::uint32_t>(matchNames.size()), entry.length, entry.type, entry.kind});
+            matchNames += Name(entry);
+        }
     }
 };
 
@@ -236,18 +330,29 @@ EntryKind DirectorySearch::Next()
     State& state = *state_;
     if (state.next == state.matches.size()) {
         state.matches.clear();
+        state.matchNames.clear();
         state.next = 0;
         state.entryName.clear();
+        state.current = nullptr;
         return EntryKind::None;
     }
-    State::Match& match = state.matches[state.next++];
-    state.entryName = std::move(match.name);
-    return match.kind;
+    state.current = &state.matches[state.next++];
+    state.entryName.assign(state.matchNames, state.current->at, state.current->length);
+    return state.current->kind;
 }
 
 const std::string& DirectorySearch::EntryName() const
 {
     return state_->entryName;
+}
+
+std::int32_t DirectorySearch::EntrySize() const
+{
+    const State& state = *state_;
+    if (!state.current)
+        return -1;
+    struct stat status {};
+    return SizeOf(::fstatat(::dirfd(state.directory.get()), state.entryName.c_str(), &status, 0), status);
 }
 
 }  // namespace platform

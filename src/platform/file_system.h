@@ -58,6 +58,9 @@ public:
     // The name alone (no folder) of the entry the last Next stepped to; empty before the first
     // Next and once Next has returned None.
     const std::string& EntryName() const;
+    // The size of that entry as FileSize tells it for the folder's path joined with the name, looked
+    // up by the name inside the folder the search opened; -1 when there is no entry.
+    std::int32_t EntrySize() const;
 
 private:
     struct State;
