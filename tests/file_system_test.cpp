@@ -238,12 +238,15 @@ TEST(DirectorySearch, HandsOutTheMatchesSortedByName)
     folder.MakeFolder("c.jpg");
     DirectorySearch search;
     ASSERT_TRUE(search.Start(folder.Path(), "*.jpg"));
+    const std::size_t matches = search.MatchCount();
     std::vector<std::string> listed;
     while (search.Next() != EntryKind::None)
         listed.push_back(search.EntryName());
     std::vector<std::string> expected = sorted;
     expected.insert(expected.begin() + 3, "c.jpg");
     EXPECT_EQ(listed, expected);
+    EXPECT_EQ(matches, expected.size());
+    EXPECT_EQ(search.MatchCount(), 0u);
     EXPECT_TRUE(std::is_sorted(expected.begin(), expected.end(), platform::ListsBefore));
 }
 

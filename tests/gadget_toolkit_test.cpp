@@ -194,10 +194,13 @@ TEST_F(GadgetToolkitTest, ReportListCellsStayInPlaceAcrossInsertedRowsAndColumns
 {
     gadgets.CreateReportList(1, {10, 50, 345, 210}, "Dateiname", 170);
     gadgets.AddColumn(1, 1, "KB", 60);
+    // Room made for fewer rows than come, and for fewer than there are, changes none of them.
+    gadgets.ReserveRows(1, 600);
     for (int row = 0; row < 1000; ++row) {
         gadgets.AddRow(1, -1, "row " + std::to_string(row));
         gadgets.SetCell(1, row, 1, std::to_string(row * 2));
     }
+    gadgets.ReserveRows(1, 10);
     gadgets.AddRow(1, 500, "H\xF6he");
     gadgets.AddColumn(1, 1, "Breite", 50);  // between the two columns, with rows in place
     ASSERT_EQ(gadgets.CountRows(1), 1001);

@@ -82,6 +82,7 @@ void PickFolder(app::Program& program)
     for (const char* pattern : kFolderPatterns) {
         if (!search.Start(state.pickedFolder, pattern))
             continue;
+        gadgets.ReserveRows(gadget::kPictureList, row + static_cast<int>(search.MatchCount()));
         while (search.Next() != platform::EntryKind::None) {
             const std::string& name = search.EntryName();
             gadgets.AddRow(gadget::kPictureList, -1, name);

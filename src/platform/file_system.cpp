@@ -346,6 +346,11 @@ const std::string& DirectorySearch::EntryName() const
     return state_->entryName;
 }
 
+std::size_t DirectorySearch::MatchCount() const
+{
+    return state_->matches.size();
+}
+
 std::int32_t DirectorySearch::EntrySize() const
 {
     const State& state = *state_;

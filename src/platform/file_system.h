@@ -61,6 +61,8 @@ public:
     // The size of that entry as FileSize tells it for the folder's path joined with the name, looked
     // up by the name inside the folder the search opened; -1 when there is no entry.
     std::int32_t EntrySize() const;
+    // How many entries the last Start matched; 0 once Next has returned None.
+    std::size_t MatchCount() const;
 
 private:
     struct State;

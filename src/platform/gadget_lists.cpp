@@ -134,6 +134,12 @@ int GadgetToolkit::CountRows(GadgetId id) const
     return list ? list->Rows().StoredRows() : 0;
 }
 
+void GadgetToolkit::ReserveRows(GadgetId id, int rows)
+{
+    if (auto* list = impl_->As<ReportListWidget>(id))
+        list->Rows().Reserve(rows);
+}
+
 void GadgetToolkit::ClearRows(GadgetId id)
 {
     if (auto* list = impl_->As<ReportListWidget>(id))

@@ -128,6 +128,9 @@ public:
     std::string GetCell(GadgetId list, int row, int column) const;  // "" for no such row
     int CountRows(GadgetId list) const;
     void ClearRows(GadgetId list);
+    // Makes room for `rows` rows in all, so that rows appended up to that count are stored without
+    // moving the ones before them; nothing shows of it.
+    void ReserveRows(GadgetId list, int rows);
 
     // Drop-down lists.
     void AddItem(GadgetId list, const std::string& text);

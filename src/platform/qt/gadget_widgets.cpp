@@ -139,6 +139,12 @@ void ReportListModel::InsertRow(int position, const std::string& firstCell)
     }
 }
 
+void ReportListModel::Reserve(int rows)
+{
+    if (rows > rows_)
+        cells_.reserve(static_cast<std::size_t>(rows) * titles_.size());
+}
+
 void ReportListModel::AnnounceRows()
 {
     announcing_ = false;

@@ -108,6 +108,8 @@ public:
     void SetCell(int row, int column, const std::string& text);
     const std::string& Cell(int row, int column) const;
     int StoredRows() const { return rows_; }
+    // Room for that many rows in all.
+    void Reserve(int rows);
     void Clear();  // gives the rows' memory back
     // Rows appended one after the other are told to the view together, once control returns to the
     // event loop (or before anything else touches the view): a folder of 100,000 pictures is one
