@@ -37,7 +37,8 @@ install(FILES ${CMAKE_CURRENT_BINARY_DIR}/${BILDKRANZ_APP_ID}.metainfo.xml DESTI
 
 # The Debian package. dpkg-shlibdeps computes the libraries the program links against (Qt's X11
 # platform plugin comes with libqt6gui6); named by hand is what no library links: the fonts that
-# fontconfig puts in place of the face the labels are drawn in, with that face's metrics.
+# fontconfig puts in place of the face the labels are drawn in, with that face's metrics, and the
+# Tahoma-metric interface font that the window's layout was made for.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME bildkranz)
 set(CPACK_PACKAGE_VERSION ${BILDKRANZ_VERSION})
@@ -54,7 +55,7 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${BILDKRANZ_HOMEPAGE})
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS fonts-liberation2)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation2, fonts-wine")
 set(CPACK_STRIP_FILES ON)
 include(CPack)
 

@@ -38,7 +38,9 @@ for library in $libraries; do
     done
     [[ -n $found ]] || fail "no package of $library in Depends: $depends"
 done
-[[ ", $depends" == *", fonts-liberation2"* ]] || fail "Depends lacks fonts-liberation2: $depends"
+for font_package in fonts-liberation2 fonts-wine; do
+    [[ ", $depends" == *", $font_package"* ]] || fail "Depends lacks $font_package: $depends"
+done
 [[ $(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $NF}' | sed 's|^\./|/|' | LC_ALL=C sort) == "$(expected_files /usr)" ]] ||
     fail "the package holds other files: $(dpkg-deb -c "$deb" | awk '{print $NF}')"
 
