@@ -13,6 +13,7 @@
 #include <atomic>
 #include <chrono>
 #include <optional>
+#include <thread>
 
 namespace {
 
@@ -626,6 +627,50 @@ TEST(GalleryEngineTest, StopRequestRemovesEverythingOfTheNewRun)
     EXPECT_EQ(FilesUnder(target), before);
     EXPECT_EQ(ReadText(target / "index.html"), indexBefore);
     EXPECT_FALSE(HasTemporaries(target));
+}
+
+// A stop request ends a decode at its next chunk: a run on large pictures ends soon after it, at a
+// reduced size and at the original size (whose lossless copy comes after the decode), and leaves
+// nothing behind.
+TEST(GalleryEngineTest, StopRequestEndsALargeDecodeAtOnce)
+{
+    ScratchFolder scratch;
+    // Noise, so that the decode has much entropy-coded data to read (about half a second unstopped).
+    const auto noise = Draw(8000, 8000, [](int x, int y) {
+        std::uint32_t hash = static_cast<std::uint32_t>(x) * 0x9e3779b1u ^ static_cast<std::uint32_t>(y) * 0x85ebca77u;
+        hash ^= hash >> 15;
+        hash *= 0x2c1b3c6du;
+        hash ^= hash >> 12;
+        return platform::MakePixel(static_cast<int>(hash & 0xff), static_cast<int>((hash >> 8) & 0xff),
+                                   static_cast<int>((hash >> 16) & 0xff));
+    });
+    const std::vector<std::uint8_t> jpeg = *platform::EncodeJpeg(noise, 90);
+    std::vector<std::string> pictures;
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg"}) {
+        WriteBytes(scratch / name, jpeg);
+        pictures.push_back(scratch / name);
+    }
+    for (const bool originalSize : {false, true}) {
+        SCOPED_TRACE(originalSize ? "original size" : "1024 x 768");
+        const fs::path target = scratch.Make(originalSize ? "original" : "reduced");
+        GalleryDescription description = Describe(pictures, target);
+        description.workers = 1;
+        description.originalSize = originalSize;
+        std::stop_source stop;
+        std::chrono::steady_clock::time_point asked;
+        std::jthread canceller([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            asked = std::chrono::steady_clock::now();
+            stop.request_stop();
+        });
+        const GalleryResult result = MakeGallery(description, {}, stop.get_token());
+        const auto ended = std::chrono::steady_clock::now();
+        canceller.join();
+        EXPECT_EQ(result.stop, StopReason::Cancelled);
+        EXPECT_LT(std::chrono::duration<double>(ended - asked).count(), 0.15);
+        EXPECT_TRUE(result.leftOut.empty());
+        EXPECT_TRUE(fs::is_empty(target)) << FilesUnder(target).size() << " files left";
+    }
 }
 
 TEST(GalleryEngineTest, LeftoversOfAKilledRunAreClearedAndItsFilesAreNoClash)

@@ -373,10 +373,48 @@ void Run::MakePicture(PictureJob& job, std::span<const std::uint8_t> bytes)
     }
     const int orientation = format == platform::PictureFormat::Jpeg ? platform::ReadExifOrientation(bytes) : 1;
 
+    // Sizes as the picture is seen (after its orientation) and as it is stored. An original-size JPEG
+    // is meant to be copied losslessly, so it is decoded only for its thumbnail; the copy itself cannot
+    // be interrupted, so the decode, which stops at a stop request, comes first.
+    const bool copyLosslessly = description_.originalSize && format == platform::PictureFormat::Jpeg;
+    const int pictureQuality = description_.originalSize ? kOriginalQuality : kPictureQuality;
+    bool encodePicture = !copyLosslessly;
+    BoxSize pictureSize, thumbnailSize;
+    auto plan = [&](platform::DecodeSize full) {
+        const BoxSize seen = Turned({full.width, full.height}, orientation);
+        pictureSize = description_.originalSize ? seen : FitInside(seen, description_.pictureSize);
+        thumbnailSize = FitInside(pictureSize, description_.thumbnailSize);
+        const BoxSize stored = Turned(encodePicture ? pictureSize : thumbnailSize, orientation);
+        return platform::DecodeSize{stored.width, stored.height};
+    };
+    // The decoded picture, shrunk to what the plan asks for and turned upright; false when the job
+    // ends here (left out, or stopped).
+    auto decode = [&](PixelBuffer& shrunk) {
+        platform::GalleryDecodeResult decoded = platform::DecodePictureForGallery(bytes, plan, stop_.get_token());
+        if (decoded.stopped)
+            return false;
+        if (decoded.pixels.IsEmpty()) {
+            job.leftOut = LeftOutReason::Damaged;
+            return false;
+        }
+        const platform::DecodeSize stored = plan({decoded.fullWidth, decoded.fullHeight});
+        shrunk = ApplyOrientation(ShrinkByAreaAverage(decoded.pixels, stored.width, stored.height), orientation);
+        if (shrunk.IsEmpty()) {
+            job.leftOut = LeftOutReason::TooLarge;
+            return false;
+        }
+        return true;
+    };
+
+    if (copyLosslessly && platform::TooLargeForLosslessCopy(bytes)) {
+        job.leftOut = LeftOutReason::TooLarge;
+        return;
+    }
+    PixelBuffer thumbnailSource;
+    if (!decode(thumbnailSource) || stop_.stop_requested())
+        return;
     std::vector<std::uint8_t> pictureFile;
-    bool encodePicture = true;
-    int pictureQuality = description_.originalSize ? kOriginalQuality : kPictureQuality;
-    if (description_.originalSize && format == platform::PictureFormat::Jpeg) {
+    if (copyLosslessly) {
         platform::LosslessCopyResult copy = platform::CopyJpegLossless(bytes, orientation);
         if (copy.status == platform::LosslessCopyStatus::Failed) {
             job.leftOut = LeftOutReason::Damaged;
@@ -389,33 +427,13 @@ void Run::MakePicture(PictureJob& job, std::span<const std::uint8_t> bytes)
         if (copy.status == platform::LosslessCopyStatus::Copied) {
             pictureFile = std::move(copy.bytes);
             job.made.picture = {copy.width, copy.height};
-            encodePicture = false;
+        } else {
+            // It has to be encoded anew, from a decode at its own size; the thumbnail is made from
+            // that one too.
+            encodePicture = true;
+            if (stop_.stop_requested() || !decode(thumbnailSource))
+                return;
         }
-    }
-    if (stop_.stop_requested())
-        return;
-
-    // Sizes as the picture is seen (after its orientation) and as it is stored.
-    BoxSize pictureSize, thumbnailSize;
-    auto plan = [&](platform::DecodeSize full) {
-        const BoxSize seen = Turned({full.width, full.height}, orientation);
-        pictureSize = description_.originalSize ? seen : FitInside(seen, description_.pictureSize);
-        thumbnailSize = FitInside(pictureSize, description_.thumbnailSize);
-        const BoxSize stored = Turned(encodePicture ? pictureSize : thumbnailSize, orientation);
-        return platform::DecodeSize{stored.width, stored.height};
-    };
-    platform::GalleryDecodeResult decoded = platform::DecodePictureForGallery(bytes, plan);
-    if (decoded.pixels.IsEmpty()) {
-        job.leftOut = LeftOutReason::Damaged;
-        return;
-    }
-    const platform::DecodeSize stored = plan({decoded.fullWidth, decoded.fullHeight});
-    PixelBuffer thumbnailSource = ApplyOrientation(ShrinkByAreaAverage(decoded.pixels, stored.width, stored.height),
-                                                   orientation);
-    decoded.pixels = {};
-    if (thumbnailSource.IsEmpty()) {
-        job.leftOut = LeftOutReason::TooLarge;
-        return;
     }
     if (encodePicture) {
         std::optional<std::vector<std::uint8_t>> encoded = platform::EncodeJpeg(thumbnailSource, pictureQuality);

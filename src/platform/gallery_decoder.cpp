@@ -3,13 +3,12 @@
 #include "platform/qt/bitmap_decoder.h"
 #include "platform/qt/jpeg_decoder.h"
 
-#include <QBuffer>
-#include <QByteArray>
 #include <QImage>
 #include <QImageReader>
 #include <QPainter>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 
 namespace platform {
@@ -34,13 +33,40 @@ PixelBuffer AdoptImage(QImage image)
     return buffer;
 }
 
-QByteArray WrapBytes(std::span<const std::uint8_t> bytes)
-{
-    // fromRawData keeps the caller's memory; the buffer device only reads it.
-    return QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
-}
+// A picture's bytes in memory, read as a device. Under a stop token every read fails once a stop
+// is asked for, so that the decoder reading it gives up at its next read.
+class PictureBytesDevice : public QIODevice {
+public:
+    PictureBytesDevice(std::span<const std::uint8_t> bytes, std::stop_token stop)
+        : bytes_(bytes), stop_(std::move(stop))
+    {
+        // Unbuffered: the bytes are in memory already, and every read of the decoder meets the check.
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+    bool isSequential() const override { return false; }
+    qint64 size() const override { return static_cast<qint64>(bytes_.size()); }
 
-GalleryDecodeResult DecodeJpegPicture(std::span<const std::uint8_t> bytes, const MinimumDecodeSize& minimumSize)
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        if (stop_.stop_requested())
+            return -1;
+        const qint64 at = pos();
+        if (at < 0 || at > size() || maxSize < 0)
+            return -1;
+        const qint64 count = std::min(maxSize, size() - at);
+        std::memcpy(data, bytes_.data() + at, static_cast<std::size_t>(count));
+        return count;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    std::span<const std::uint8_t> bytes_;
+    std::stop_token stop_;
+};
+
+GalleryDecodeResult DecodeJpegPicture(std::span<const std::uint8_t> bytes, const MinimumDecodeSize& minimumSize,
+                                      const std::stop_token& stop)
 {
     GalleryDecodeResult result;
     result.format = PictureFormat::Jpeg;
@@ -51,7 +77,13 @@ GalleryDecodeResult DecodeJpegPicture(std::span<const std::uint8_t> bytes, const
             return QSize(wanted.width, wanted.height);
         };
     }
-    JpegDecodeResult decoded = DecodeJpeg(bytes, minimum);
+    JpegDecodeResult decoded;
+    if (stop.stop_possible()) {
+        PictureBytesDevice device(bytes, stop);
+        decoded = DecodeJpeg(device, JpegDecodeOptions{minimum});
+    } else {
+        decoded = DecodeJpeg(bytes, minimum);
+    }
     result.fullWidth = decoded.fullSize.width();
     result.fullHeight = decoded.fullSize.height();
     result.pixels = AdoptImage(std::move(decoded.image));
@@ -60,16 +92,11 @@ GalleryDecodeResult DecodeJpegPicture(std::span<const std::uint8_t> bytes, const
     return result;
 }
 
-GalleryDecodeResult DecodeBitmapPicture(std::span<const std::uint8_t> bytes)
+GalleryDecodeResult DecodeBitmapPicture(std::span<const std::uint8_t> bytes, const std::stop_token& stop)
 {
     GalleryDecodeResult result;
     result.format = PictureFormat::Bitmap;
-    QByteArray data = WrapBytes(bytes);
-    QBuffer device(&data);
-    if (!device.open(QIODevice::ReadOnly)) {
-        result.failure = "the bitmap cannot be read";
-        return result;
-    }
+    PictureBytesDevice device(bytes, stop);
     QSize fullSize;
     result.pixels = AdoptImage(DecodeBitmap(device, &fullSize));
     result.fullWidth = fullSize.width();
@@ -83,16 +110,11 @@ GalleryDecodeResult DecodeBitmapPicture(std::span<const std::uint8_t> bytes)
     return result;
 }
 
-GalleryDecodeResult DecodePngPicture(std::span<const std::uint8_t> bytes)
+GalleryDecodeResult DecodePngPicture(std::span<const std::uint8_t> bytes, const std::stop_token& stop)
 {
     GalleryDecodeResult result;
     result.format = PictureFormat::Png;
-    QByteArray data = WrapBytes(bytes);
-    QBuffer device(&data);
-    if (!device.open(QIODevice::ReadOnly)) {
-        result.failure = "the PNG cannot be read";
-        return result;
-    }
+    PictureBytesDevice device(bytes, stop);
     QImageReader reader(&device, "png");
     reader.setAutoTransform(false);
     const QSize size = reader.size();
@@ -141,20 +163,28 @@ PictureFormat FormatOfPicture(std::span<const std::uint8_t> bytes)
     return PictureFormat::Unknown;
 }
 
-GalleryDecodeResult DecodePictureForGallery(std::span<const std::uint8_t> bytes, const MinimumDecodeSize& minimumSize)
+GalleryDecodeResult DecodePictureForGallery(std::span<const std::uint8_t> bytes, const MinimumDecodeSize& minimumSize,
+                                            std::stop_token stop)
 {
+    GalleryDecodeResult result;
     switch (FormatOfPicture(bytes)) {
     case PictureFormat::Jpeg:
-        return DecodeJpegPicture(bytes, minimumSize);
-    case PictureFormat::Bitmap:
-        return DecodeBitmapPicture(bytes);
-    case PictureFormat::Png:
-        return DecodePngPicture(bytes);
-    case PictureFormat::Unknown:
+        result = DecodeJpegPicture(bytes, minimumSize, stop);
         break;
+    case PictureFormat::Bitmap:
+        result = DecodeBitmapPicture(bytes, stop);
+        break;
+    case PictureFormat::Png:
+        result = DecodePngPicture(bytes, stop);
+        break;
+    case PictureFormat::Unknown:
+        result.failure = "not a JPEG, bitmap or PNG file";
+        return result;
     }
-    GalleryDecodeResult result;
-    result.failure = "not a JPEG, bitmap or PNG file";
+    if (result.pixels.IsEmpty() && stop.stop_requested()) {
+        result.stopped = true;
+        result.failure = "the decode was stopped";
+    }
     return result;
 }
 

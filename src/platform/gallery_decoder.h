@@ -2,7 +2,9 @@
 // (the program's JPEG decoder, at the smallest of libjpeg's scales that still gives at least the size
 // asked for), "BM" a bitmap (the program's bitmap path), 89 "PNG" a PNG (Qt's PNG reader; only the
 // gallery reads PNG). Anything else fails. The result is always opaque: a PNG's transparent parts are
-// laid on white. Thread-safe: any number of workers may decode at once.
+// laid on white. Under a stop token, the bytes are read in chunks and every read fails once a stop
+// is asked for, so that a decode ends at its next chunk. Thread-safe: any number of workers may
+// decode at once.
 #pragma once
 
 #include "platform/pixel_buffer.h"
@@ -10,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <span>
+#include <stop_token>
 #include <string>
 
 namespace platform {
@@ -24,6 +27,7 @@ struct GalleryDecodeResult {
     int fullHeight = 0;
     PictureFormat format = PictureFormat::Unknown;
     std::string failure;  // a short reason in English when pixels is empty
+    bool stopped = false;  // it failed because a stop was asked for, not because of the picture
 };
 
 struct DecodeSize {
@@ -40,6 +44,6 @@ using MinimumDecodeSize = std::function<DecodeSize(DecodeSize fullSize)>;
 inline constexpr std::int64_t kMaxPngPixels = 200'000'000;
 
 GalleryDecodeResult DecodePictureForGallery(std::span<const std::uint8_t> bytes,
-                                            const MinimumDecodeSize& minimumSize = {});
+                                            const MinimumDecodeSize& minimumSize = {}, std::stop_token stop = {});
 
 }  // namespace platform

@@ -32,6 +32,11 @@ int TransformFor(int orientation)
 
 }  // namespace
 
+bool TooLargeForLosslessCopy(std::span<const std::uint8_t> jpeg)
+{
+    return CheckJpegLimits(jpeg) == JpegLimitCheck::Beyond;
+}
+
 LosslessCopyResult CopyJpegLossless(std::span<const std::uint8_t> jpeg, int exifOrientation)
 {
     LosslessCopyResult result;

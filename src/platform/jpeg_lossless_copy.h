@@ -24,4 +24,8 @@ struct LosslessCopyResult {
 
 LosslessCopyResult CopyJpegLossless(std::span<const std::uint8_t> jpeg, int exifOrientation);
 
+// True when the copy would be refused as too large: the check it starts with, on its own, for a caller
+// that decodes the file before it copies it.
+bool TooLargeForLosslessCopy(std::span<const std::uint8_t> jpeg);
+
 }  // namespace platform
