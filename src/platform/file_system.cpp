@@ -285,6 +285,7 @@ struct DirectorySearch::State {
             ReadFolder(folder);
         const std::optional<std::string> suffix = PlainSuffix(pattern);
         std::vector<SortKey> keys;
+        keys.reserve(entries.size());
         for (std::size_t i = 0; i < entries.size(); ++i) {
             Entry& entry = entries[i];
             const bool matching = suffix ? Folded(entry).ends_with(*suffix) : MatchesPattern(Name(entry), pattern);
@@ -296,6 +297,10 @@ struct DirectorySearch::State {
         }
         std::sort(keys.begin(), keys.end(), [this](const SortKey& a, const SortKey& b) { return SortsBefore(a, b); });
         matches.reserve(keys.size());
+        std::size_t nameBytes = 0;
+        for (const SortKey& key : keys)
+            nameBytes += entries[key.index].length;
+        matchNames.reserve(nameBytes);
         for (const SortKey& key : keys) {
             const Entry& entry = entries[key.index];
             matches.push_back({static_cast<std::uint32_t>(matchNames.size()), entry.length, entry.type, entry.kind});
@@ -346,10 +351,7 @@ const std::string& DirectorySearch::EntryName() const
     return state_->entryName;
 }
 
-std::size_t DirectorySearch::MatchCount() const
-{
-    return state_->matches.size();
-}
+std::size_t DirectorySearch::MatchCount() const { return state_->matches.size(); }
 
 std::int32_t DirectorySearch::EntrySize() const
 {
