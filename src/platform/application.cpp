@@ -24,6 +24,17 @@ void KeepToolkitSettingsOutOfFiles()
             QSettings::setPath(format, scope, QStringLiteral("/proc/self/no-settings"));
 }
 
+// The window's updates are small: fifty times a second the credits move by one pixel, which
+// repaints one row. Through shared memory each such update costs the display server a copy out of
+// the shared segment and the program a round trip to learn that the segment is free again; sent
+// through the connection, the row travels with the drawing requests and no one waits. A user's own
+// choice for the variable stands.
+void SendUpdatesThroughTheDisplayConnection()
+{
+    if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
+        qputenv("QT_XCB_NO_MITSHM", "1");
+}
+
 // A preview reads a whole picture file and decodes it, tens of megabytes for a big photo, then keeps
 // only the small result. With a fixed threshold, every buffer that large is mapped from the system
 // and handed back when it is freed, so the program's memory returns to where it was after each
@@ -86,6 +97,7 @@ struct Application::Impl {
         arguments[0] = name.data();
         ReturnLargeBuffersToTheSystem();
         KeepToolkitSettingsOutOfFiles();
+        SendUpdatesThroughTheDisplayConnection();
         std::thread fontConfiguration = ReadFontConfigurationAside();
         application = std::make_unique<QApplication>(argumentCount, arguments);
         fontConfiguration.join();
