@@ -50,8 +50,8 @@ Size Fit(Size source, Size bounds)
 {
     if (source.width <= bounds.width && source.height <= bounds.height)
         return source;
-    const double scale = std::min(static_cast<double>(bounds.width) / source.width,
-                                  static_cast<double>(bounds.height) / source.height);
+    const double scale =
+        std::min(static_cast<double>(bounds.width) / source.width, static_cast<double>(bounds.height) / source.height);
     return {std::max(1, static_cast<int>(std::lround(source.width * scale))),
             std::max(1, static_cast<int>(std::lround(source.height * scale)))};
 }
@@ -61,10 +61,7 @@ struct ErrorManager {
     std::jmp_buf jump;
 };
 
-[[noreturn]] void OnError(j_common_ptr info)
-{
-    std::longjmp(reinterpret_cast<ErrorManager*>(info->err)->jump, 1);
-}
+[[noreturn]] void OnError(j_common_ptr info) { std::longjmp(reinterpret_cast<ErrorManager*>(info->err)->jump, 1); }
 
 std::uint16_t Read16(const std::uint8_t* p, bool bigEndian)
 {
@@ -267,9 +264,8 @@ int main(int argc, char** argv)
                 encode += timing.encodeSeconds;
                 ++scales[timing.scale];
             }
-            std::printf("files: %zu; picture %dx%d, thumbnail %dx%d; decoded at", files.size(),
-                        options.picture.width, options.picture.height, options.thumbnail.width,
-                        options.thumbnail.height);
+            std::printf("files: %zu; picture %dx%d, thumbnail %dx%d; decoded at", files.size(), options.picture.width,
+                        options.picture.height, options.thumbnail.width, options.thumbnail.height);
             for (const auto& [scale, count] : scales)
                 std::printf(" %d/8 (%d files)", scale, count);
             std::printf("\none thread: decode %.3f s + encodes %.3f s = %.3f s\n", decode, encode, decode + encode);
@@ -301,8 +297,8 @@ int main(int argc, char** argv)
                 throw std::runtime_error("a file failed on a worker");
         }
         std::sort(walls.begin(), walls.end());
-        std::printf("parallel floor (%u threads, %d runs): min %.3f s, median %.3f s\n", options.threads,
-                    options.runs, walls.front(), walls[walls.size() / 2]);
+        std::printf("parallel floor (%u threads, %d runs): min %.3f s, median %.3f s\n", options.threads, options.runs,
+                    walls.front(), walls[walls.size() / 2]);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "%s\n", error.what());
         return 1;

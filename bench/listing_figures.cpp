@@ -52,10 +52,7 @@ public:
 
 volatile std::int64_t benchmark_sink = 0;
 
-double Milliseconds(Clock::duration duration)
-{
-    return std::chrono::duration<double, std::milli>(duration).count();
-}
+double Milliseconds(Clock::duration duration) { return std::chrono::duration<double, std::milli>(duration).count(); }
 
 double Median(std::vector<double> values)
 {
@@ -173,9 +170,11 @@ int main(int argc, char** argv)
     std::printf("| figure | measured | goal |\n|---|---|---|\n");
     std::printf("| rows listed | %d of %d | all |\n", rows, entries);
     std::printf("| floor: readdir + fstatat, median of 5 | %.1f ms | |\n", floor);
-    std::printf("| the search alone: the folder read, its matches sorted per pattern, a stat per entry by its name | %.1f ms = %.2f x "
-                "the floor | |\n",
-                Median(searches), Median(searches) / floor);
+    std::printf(
+        "| the search alone: the folder read, its matches sorted per pattern, a stat per entry by its name | %.1f ms = "
+        "%.2f x "
+        "the floor | |\n",
+        Median(searches), Median(searches) / floor);
     std::printf("| folder listed and shown, median of 5 | %.1f ms = %.2f x the floor | <= 1.3 x |\n", listing,
                 listing / floor);
     std::printf("| resident memory for the rows, list full | %+.1f MB | <= 20 MB |\n", (full - idle) / 1024.0);

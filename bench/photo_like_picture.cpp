@@ -94,15 +94,9 @@ constexpr double kSensorNoise = 10.0;  // in levels of 255, before rounding
 
 // A texture mask that switches detail on in some regions and off in others, as a photo has sharp
 // and blurred or plain parts.
-double TextureWeight(const ValueNoise& regions, int x, int y)
-{
-    return std::clamp(0.7 + regions.At(x, y), 0.0, 1.0);
-}
+double TextureWeight(const ValueNoise& regions, int x, int y) { return std::clamp(0.7 + regions.At(x, y), 0.0, 1.0); }
 
-std::uint8_t ToByte(double value)
-{
-    return static_cast<std::uint8_t>(std::clamp(std::lround(value), 0L, 255L));
-}
+std::uint8_t ToByte(double value) { return static_cast<std::uint8_t>(std::clamp(std::lround(value), 0L, 255L)); }
 
 }  // namespace
 
@@ -131,8 +125,11 @@ int main(int argc, char** argv)
     std::vector<Shape> shapes;
     for (int i = 0; i < kShapeCount; ++i) {
         const double size = random.Between(0.02, 0.15) * std::min(w, h);
-        shapes.push_back({random.Unit() < 0.5, random.Between(0, w), random.Between(0, h),
-                          size * random.Between(0.5, 2.0), size * random.Between(0.5, 2.0),
+        shapes.push_back({random.Unit() < 0.5,
+                          random.Between(0, w),
+                          random.Between(0, h),
+                          size * random.Between(0.5, 2.0),
+                          size * random.Between(0.5, 2.0),
                           {random.Between(20, 235), random.Between(20, 235), random.Between(20, 235)},
                           random.Between(-40, 40)});
     }
@@ -169,8 +166,7 @@ int main(int argc, char** argv)
                 }
             }
             const double detail = TextureWeight(regions, x, y);
-            const double luminance =
-                shade + coarse.At(x, y) + detail * (medium.At(x, y) + fine.At(x, y));
+            const double luminance = shade + coarse.At(x, y) + detail * (medium.At(x, y) + fine.At(x, y));
             const double chroma = tint.At(x, y);
             const double grain = kSensorNoise * (noise.Unit() + noise.Unit() + noise.Unit() - 1.5);
             std::uint8_t* pixel = &row[static_cast<std::size_t>(x) * 3];

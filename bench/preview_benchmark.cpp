@@ -16,7 +16,6 @@
 // internal): its resident size when idle, then the peak of one preview.
 // A summary with minimum and median of every figure and the goals follows Google Benchmark's output.
 #include "app/numbers.h"
-#include "startup.h"
 #include "interaction/event_loop.h"
 #include "interaction/picture_list.h"
 #include "interaction/preview.h"
@@ -24,6 +23,7 @@
 #include "platform/dialogs.h"
 #include "platform/file_system.h"
 #include "platform/threads.h"
+#include "startup.h"
 
 #include <QApplication>
 #include <QByteArray>
@@ -50,8 +50,8 @@
 #include <cstring>
 #include <deque>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -120,18 +120,14 @@ constexpr std::array<ListingShare, 4> kListingShares = {{
     {"scan", ".bmp", 1000},
     {"screen", ".png", 1000},
 }};
-static_assert(kListingShares[0].count + kListingShares[1].count + kListingShares[2].count +
-                  kListingShares[3].count ==
+static_assert(kListingShares[0].count + kListingShares[1].count + kListingShares[2].count + kListingShares[3].count ==
               kListingEntries);
 
 // The decoder's output layout: 0xffRRGGBB words, as the program's own decoder asks libjpeg for them.
 constexpr J_COLOR_SPACE kRgb32ColourSpace = std::endian::native == std::endian::little ? JCS_EXT_BGRA : JCS_EXT_ARGB;
 constexpr int kRowsPerRead = 8;
 
-double Milliseconds(Clock::duration duration)
-{
-    return std::chrono::duration<double, std::milli>(duration).count();
-}
+double Milliseconds(Clock::duration duration) { return std::chrono::duration<double, std::milli>(duration).count(); }
 
 double Median(std::vector<double> values)
 {
@@ -499,7 +495,8 @@ bool StreamBitmapFloor(const std::string& path, QSize shown)
     for (int x = 0; x < width; ++x)
         columnOf[static_cast<std::size_t>(x)] = static_cast<int>(std::int64_t{x} * shown.width() / width);
     std::vector<std::uint32_t> sums(static_cast<std::size_t>(shown.width()) * 3);
-    std::vector<std::uint32_t> output(static_cast<std::size_t>(shown.width()) * static_cast<std::size_t>(shown.height()));
+    std::vector<std::uint32_t> output(static_cast<std::size_t>(shown.width()) *
+                                      static_cast<std::size_t>(shown.height()));
     const std::size_t rowsPerChunk = chunk.size() / std::max<std::size_t>(rowBytes, 1);
     int outputRow = 0;
     for (int row = 0; good && row < height;) {
@@ -623,9 +620,8 @@ Clock::duration TimeBareDecode(const LoadedPicture& picture)
         if (!DecodeBare(picture.Data(), picture.eighths))
             Fail(picture.path + ": libjpeg failed");
     } else {
-        const QImage image = QImage::fromData(QByteArray::fromRawData(picture.bytes.data(),
-                                                                      static_cast<qsizetype>(picture.bytes.size())),
-                                              "BMP");
+        const QImage image = QImage::fromData(
+            QByteArray::fromRawData(picture.bytes.data(), static_cast<qsizetype>(picture.bytes.size())), "BMP");
         if (image.isNull())
             Fail(picture.path + ": Qt's BMP reader failed");
         benchmark::DoNotOptimize(image.constBits());
@@ -952,10 +948,7 @@ MemoryFigure MeasureMemory(const std::string& picturesFolder, const std::string&
 
 // ---- Report ------------------------------------------------------------------------------------
 
-const char* Verdict(bool met)
-{
-    return met ? "met" : "MISSED";
-}
+const char* Verdict(bool met) { return met ? "met" : "MISSED"; }
 
 void PrintMemoryRow(const char* name, const MemoryFigure& figure, double goal)
 {
@@ -974,9 +967,10 @@ void PrintMemoryRow(const char* name, const MemoryFigure& figure, double goal)
 void PrintSummary(const Run& benchRun, const std::map<std::string, MemoryFigure>& memory)
 {
     std::printf("\nSummary (milliseconds; minimum and median over every timed iteration)\n\n");
-    std::printf("| case | file MB | decoded at | shown | preview min | preview median | bare decode min | "
-                "bare decode median | ratio of medians | median paired ratio | floor median | preview / floor | "
-                "goal |\n");
+    std::printf(
+        "| case | file MB | decoded at | shown | preview min | preview median | bare decode min | "
+        "bare decode median | ratio of medians | median paired ratio | floor median | preview / floor | "
+        "goal |\n");
     std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
     for (const LoadedPicture& picture : benchRun.pictures) {
         const auto found = benchRun.samples.find(picture.picture.name);
@@ -1002,17 +996,18 @@ void PrintSummary(const Run& benchRun, const std::map<std::string, MemoryFigure>
         else
             std::snprintf(goalText, sizeof goalText, "<= %.2f x bare: %s", kPreviewGoalRatio,
                           Verdict(pairedRatio <= kPreviewGoalRatio));
-        std::printf("| %s (%d x %d) | %.1f | %d/8 = %d x %d | %d x %d | %.1f | %.1f | %.1f | %.1f | %.2f | %.2f | %s | "
-                    "%s | %s |\n",
-                    picture.picture.name, picture.fullSize.width(), picture.fullSize.height(),
-                    picture.bytes.size() / 1048576.0, picture.eighths, picture.decodedSize.width(),
-                    picture.decodedSize.height(), picture.shownSize.width(), picture.shownSize.height(),
-                    Minimum(samples.preview), Median(samples.preview), Minimum(samples.bare), Median(samples.bare),
-                    ratio, pairedRatio, floorText, floorRatioText, goalText);
+        std::printf(
+            "| %s (%d x %d) | %.1f | %d/8 = %d x %d | %d x %d | %.1f | %.1f | %.1f | %.1f | %.2f | %.2f | %s | "
+            "%s | %s |\n",
+            picture.picture.name, picture.fullSize.width(), picture.fullSize.height(), picture.bytes.size() / 1048576.0,
+            picture.eighths, picture.decodedSize.width(), picture.decodedSize.height(), picture.shownSize.width(),
+            picture.shownSize.height(), Minimum(samples.preview), Median(samples.preview), Minimum(samples.bare),
+            Median(samples.bare), ratio, pairedRatio, floorText, floorRatioText, goalText);
     }
     if (!benchRun.hostile.empty()) {
-        std::printf("\nHostile files (milliseconds of ShowPreview and its events)\n\n| case | what | min | median | "
-                    "shown |\n|---|---|---|---|---|\n");
+        std::printf(
+            "\nHostile files (milliseconds of ShowPreview and its events)\n\n| case | what | min | median | "
+            "shown |\n|---|---|---|---|---|\n");
         for (const HostileCase& hostile : kHostileCases) {
             const auto found = benchRun.hostile.find(hostile.name);
             if (found == benchRun.hostile.end() || found->second.milliseconds.empty())
@@ -1034,8 +1029,9 @@ void PrintSummary(const Run& benchRun, const std::map<std::string, MemoryFigure>
     }
     if (memory.empty())
         return;
-    std::printf("\nMemory of one preview in a fresh program (MB; resident when idle, peak during the preview, "
-                "resident after it)\n\n");
+    std::printf(
+        "\nMemory of one preview in a fresh program (MB; resident when idle, peak during the preview, "
+        "resident after it)\n\n");
     std::printf("| case | idle | peak | peak above idle | after | goal |\n|---|---|---|---|---|---|\n");
     for (const LoadedPicture& picture : benchRun.pictures) {
         const auto found = memory.find(picture.picture.file);

@@ -229,8 +229,8 @@ int main(int argc, char** argv)
                 }
                 met = met && figure.shown;
             }
-            std::fprintf(stderr, "%s: longest GUI-thread gap %.1f ms (%s); goal <= %.0f ms: %s\n", name.c_str(),
-                         worst, worstFile.c_str(), kGoalMilliseconds, worst <= kGoalMilliseconds ? "met" : "NOT met");
+            std::fprintf(stderr, "%s: longest GUI-thread gap %.1f ms (%s); goal <= %.0f ms: %s\n", name.c_str(), worst,
+                         worstFile.c_str(), kGoalMilliseconds, worst <= kGoalMilliseconds ? "met" : "NOT met");
             met = met && worst <= kGoalMilliseconds;
         }
     }

@@ -64,7 +64,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         QBuffer device(&copy);
         device.open(QIODevice::ReadOnly);
         platform::BitmapDecodeOptions preview;
-        preview.outputSize = [](QSize full) { return QSize(std::max(1, full.width() / 3), std::max(1, full.height() / 3)); };
+        preview.outputSize = [](QSize full) {
+            return QSize(std::max(1, full.width() / 3), std::max(1, full.height() / 3));
+        };
         preview.memoryLimit = platform::kMaxReducedDecodeBytes;
         QSize full;
         const QImage shrunk = platform::DecodeBitmap(device, &full, preview);

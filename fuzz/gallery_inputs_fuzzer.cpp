@@ -32,7 +32,7 @@ void CheckName(std::string_view fileName)
         Check(byte >= 0x20 && byte != 0x7f && std::string_view("/\\:*?\"<>|").find(c) == std::string_view::npos);
     }
     Check(gallery::TextAsUtf8(name) == name);  // valid UTF-8 stays as it is
-    Check(gallery::SafeName(name) == name);     // a safe name is its own safe name
+    Check(gallery::SafeName(name) == name);    // a safe name is its own safe name
     for (const char c : gallery::EscapeHtml(gallery::TextAsUtf8(fileName)))
         Check(std::string_view("<>\"'").find(c) == std::string_view::npos);
     for (const char c : gallery::EncodeLink(name)) {

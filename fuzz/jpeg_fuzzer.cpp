@@ -41,7 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!scaled.image.isNull()) {
         Require(scaled.image.format() == QImage::Format_RGB32);
         Require(scaled.image.width() <= scaled.fullSize.width() && scaled.image.height() <= scaled.fullSize.height());
-        Require(scaled.image.width() >= scaled.fullSize.width() / 4 && scaled.image.height() >= scaled.fullSize.height() / 4);
+        Require(scaled.image.width() >= scaled.fullSize.width() / 4 &&
+                scaled.image.height() >= scaled.fullSize.height() / 4);
     }
 
     QByteArray copy(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Installs what is missing, checks the includes against the layers, builds, and runs every test:
-# the unit tests, the tests of the real program in a virtual X server, the unit tests once more
-# under AddressSanitizer and UndefinedBehaviorSanitizer, and the fuzz targets.
+# Installs what is missing, checks the includes against the layers and the sources' format, builds,
+# and runs every test: the unit tests, the tests of the real program in a virtual X server, the unit
+# tests once more under AddressSanitizer and UndefinedBehaviorSanitizer, and the fuzz targets.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
 "$root/scripts/check_layers.sh"
+"$root/scripts/check_format.sh"
 
 "$root/scripts/build.sh" build
 ctest --test-dir "$root/build" --output-on-failure -j "$(nproc)" -LE window

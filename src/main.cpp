@@ -1,6 +1,3 @@
 #include "startup.h"
 
-int main(int, char** argv)
-{
-    return app::RunProgram(argv[0]);
-}
+int main(int, char** argv) { return app::RunProgram(argv[0]); }

@@ -25,10 +25,7 @@ void GuardSingleInstance(Program& program)
         EndProgram(program);
 }
 
-void SetStartLanguage(Program& program)
-{
-    program.state.language = "german";
-}
+void SetStartLanguage(Program& program) { program.state.language = "german"; }
 
 void ChooseLowerOption(Program& program)
 {
@@ -36,10 +33,7 @@ void ChooseLowerOption(Program& program)
     program.state.lowerOptionSelected = 1;
 }
 
-void CreateEmptyUiTexts(Program& program)
-{
-    program.state.uiTexts = UiTexts{};
-}
+void CreateEmptyUiTexts(Program& program) { program.state.uiTexts = UiTexts{}; }
 
 // The captions of both languages, fonts 82 to 84, the credits image, then the label images in
 // table order.
@@ -51,10 +45,7 @@ void LoadTextsAndPictures(Program& program)
     window::DrawLabelImages(program);
 }
 
-void StartCredits(Program& program)
-{
-    program.state.creditsThread = window::StartCreditsScroller(program.gadgets, 0);
-}
+void StartCredits(Program& program) { program.state.creditsThread = window::StartCreditsScroller(program.gadgets, 0); }
 
 void SetPlainFaceFlags(Program& program)
 {

@@ -192,7 +192,8 @@ TEST(BitmapDecoderTest, APreviewOfALargeBitmapHoldsOnlyAFewRows)
         QFile file(QString::fromStdString(path.string()));
         QSize fullSize;
         const QImage image = file.open(QIODevice::ReadOnly) ? DecodeBitmap(file, &fullSize, Preview()) : QImage();
-        return image.size() == QSize(225, 150) && fullSize == QSize(12000, 8000) && image.pixel(224, 149) == qRgb(0, 0, 0);
+        return image.size() == QSize(225, 150) && fullSize == QSize(12000, 8000) &&
+               image.pixel(224, 149) == qRgb(0, 0, 0);
     });
     std::filesystem::remove(path);
     ASSERT_TRUE(peak.has_value());

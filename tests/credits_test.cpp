@@ -55,7 +55,8 @@ TEST(CreditsScroller, StopsAtOnceWhileSleeping)
     std::atomic<int> moves = 0;
     std::jthread scroller = platform::StartThread(
         [&moves](std::stop_token stop, int) {
-            window::CreditsScroller(stop, [&moves](int, int) { ++moves; }, milliseconds(10000));
+            window::CreditsScroller(
+                stop, [&moves](int, int) { ++moves; }, milliseconds(10000));
         },
         0);
     std::this_thread::sleep_for(milliseconds(20));

@@ -86,22 +86,22 @@ platform::ScreenPoint PointAt(Spot spot, const platform::ScreenRect& r)
     const int middleX = (r.left + r.right) / 2;
     const int middleY = (r.top + r.bottom) / 2;
     switch (spot) {
-        case Spot::Centre:
-            return {middleX, middleY};
-        case Spot::TopLeftCorner:
-            return {r.left, r.top};
-        case Spot::LastPixelColumn:
-            return {r.right - 1, middleY};
-        case Spot::LastPixelRow:
-            return {middleX, r.bottom - 1};
-        case Spot::RightEdge:
-            return {r.right, middleY};
-        case Spot::BottomEdge:
-            return {middleX, r.bottom};
-        case Spot::LeftOfButton:
-            return {r.left - 1, middleY};
-        case Spot::FarOutside:
-            break;
+    case Spot::Centre:
+        return {middleX, middleY};
+    case Spot::TopLeftCorner:
+        return {r.left, r.top};
+    case Spot::LastPixelColumn:
+        return {r.right - 1, middleY};
+    case Spot::LastPixelRow:
+        return {middleX, r.bottom - 1};
+    case Spot::RightEdge:
+        return {r.right, middleY};
+    case Spot::BottomEdge:
+        return {middleX, r.bottom};
+    case Spot::LeftOfButton:
+        return {r.left - 1, middleY};
+    case Spot::FarOutside:
+        break;
     }
     return {0, 0};
 }

@@ -196,13 +196,13 @@ TEST(ListsBefore, LettersWithoutRegardToCaseThenBytes)
     const Case ordered[] = {
         {"a.jpg", "B.jpg"},
         {"A.jpg", "b.jpg"},
-        {"A.jpg", "a.jpg"},          // equal but for case: the bytes decide
+        {"A.jpg", "a.jpg"},  // equal but for case: the bytes decide
         {"IMG_0001.JPG", "img_0001.jpg"},
         {"img_0001.jpg", "IMG_0002.JPG"},
-        {"a.jpg", "a.jpg.jpg"},      // a name before every longer name it begins
-        {"_x.jpg", "a.jpg"},         // '_' (0x5F) before letters once they are folded
+        {"a.jpg", "a.jpg.jpg"},         // a name before every longer name it begins
+        {"_x.jpg", "a.jpg"},            // '_' (0x5F) before letters once they are folded
         {"Z.jpg", "\xc3\x84pfel.jpg"},  // bytes above ASCII after every letter
-        {"10.jpg", "9.jpg"},         // digits one by one, as the bytes stand
+        {"10.jpg", "9.jpg"},            // digits one by one, as the bytes stand
     };
     for (const Case& c : ordered) {
         SCOPED_TRACE(std::string(c.first) + " / " + c.second);
@@ -261,9 +261,9 @@ TEST_F(DirectorySearchTest, PatternsMatchWholeNames)
         {"img_????.jpg", {"IMG_0001.JPG"}},
         {"*.JPEG", {"photo.jpeg"}},
         {"jpg", {"jpg"}},
-        {"*jpg", {"IMG_0001.JPG", "b.jpg", "c.Jpg", ".hidden.jpg", "jpg", "x.jpg", "to-folder.jpg",
-                  "to-file.jpg", "dangling.jpg", "\xc3\x9crlaub \xe2\x80\x93 Caf\xc3\xa9.jpg",
-                  "\xe9t\xe9.jpg"}},
+        {"*jpg",
+         {"IMG_0001.JPG", "b.jpg", "c.Jpg", ".hidden.jpg", "jpg", "x.jpg", "to-folder.jpg", "to-file.jpg",
+          "dangling.jpg", "\xc3\x9crlaub \xe2\x80\x93 Caf\xc3\xa9.jpg", "\xe9t\xe9.jpg"}},
         {"*o*o*", {"photo.jpeg", "to-folder.jpg"}},
         {"*.t?t", {"notes.txt"}},
         // "?" stands for one character of a UTF-8 name, whatever its byte count.

@@ -165,7 +165,7 @@ TEST_F(GadgetToolkitTest, ReportListRowsAndCellsReadBackByteForByte)
     EXPECT_EQ(gadgets.ColumnWidth(1, 0), 170);
     EXPECT_EQ(gadgets.ColumnTitle(1, 1), "KB");
 
-    const std::string latin1Bytes = "H\xF6he";              // Windows-1252: not valid UTF-8
+    const std::string latin1Bytes = "H\xF6he";                                  // Windows-1252: not valid UTF-8
     const std::string utf8Name = "\xC3\x9Crlaub \xE2\x80\x93 Caf\xC3\xA9.jpg";  // "Ürlaub – Café.jpg"
     gadgets.AddRow(1, -1, "b");
     gadgets.AddRow(1, 0, "a");
@@ -250,7 +250,8 @@ TEST_F(GadgetToolkitTest, EachUserActionOnAReportListIsOneEvent)
     const Step steps[] = {
         {"click on a row", [&] { QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rowCentre(1)); }, 1},
         {"click on another row", [&] { QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rowCentre(0)); }, 0},
-        {"click on the selected row", [&] { QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rowCentre(0)); }, 0},
+        {"click on the selected row", [&] { QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rowCentre(0)); },
+         0},
         {"key Down", [&] { QTest::keyClick(list, Qt::Key_Down); }, 1},
         {"key Up", [&] { QTest::keyClick(list, Qt::Key_Up); }, 0},
     };
@@ -300,7 +301,9 @@ TEST_F(GadgetToolkitTest, AmpersandsInTitlesAndCaptionsAreShownAsTheyStand)
     auto* button = qobject_cast<QPushButton*>(Widget(93));
     auto* frame = qobject_cast<QGroupBox*>(Widget(2));
     ASSERT_TRUE(tabs && button && frame);
-    for (const std::string text : {"Bilder & Farben", "&Datei", "A&&B", "Ende&", "Gr\xF6\xDF" "e & Stil"}) {
+    for (const std::string text : {"Bilder & Farben", "&Datei", "A&&B", "Ende&",
+                                   "Gr\xF6\xDF"
+                                   "e & Stil"}) {
         SCOPED_TRACE(text);
         gadgets.SetTabTitle(0, 0, text);
         gadgets.SetText(93, text);
@@ -343,7 +346,7 @@ TEST_F(GadgetToolkitTest, SpinArrowsStepWithinRangeAndProgramTextRaisesNoEvent)
     QToolButton* up = arrows[0]->arrowType() == Qt::UpArrow ? arrows[0] : arrows[1];
     QToolButton* down = up == arrows[0] ? arrows[1] : arrows[0];
     EXPECT_EQ(up->width(), 8);  // the arrows take height / 2 pixels on the right
-    Drain();  // the field may take the focus when the window becomes active: an event of its own
+    Drain();                    // the field may take the focus when the window becomes active: an event of its own
     for (int i = 0; i < 6; ++i)
         QTest::mouseClick(up, Qt::LeftButton);
     EXPECT_EQ(gadgets.GetState(102), 8);

@@ -66,7 +66,10 @@ TEST(GalleryPagesTest, IndexPagesAndGridForPictureCounts)
         std::vector<int> thumbnailsPerPage;
     };
     const Case cases[] = {
-        {"none", 0, {0}}, {"one", 1, {1}}, {"one page full", 6, {6}}, {"one more than a page", 7, {6, 1}},
+        {"none", 0, {0}},
+        {"one", 1, {1}},
+        {"one page full", 6, {6}},
+        {"one more than a page", 7, {6, 1}},
         {"three pages", 13, {6, 6, 1}},
     };
     for (const Case& c : cases) {
@@ -196,7 +199,8 @@ std::vector<std::uint8_t> QuartersJpeg(int width = 32, int height = 16)
 char ColourAt(const platform::PixelBuffer& picture, int x, int y)
 {
     const std::uint32_t pixel = picture.Row(y)[x];
-    const int red = platform::RedOfPixel(pixel), green = platform::GreenOfPixel(pixel), blue = platform::BlueOfPixel(pixel);
+    const int red = platform::RedOfPixel(pixel), green = platform::GreenOfPixel(pixel),
+              blue = platform::BlueOfPixel(pixel);
     if (red > 200 && green > 200 && blue > 200)
         return 'W';
     if (red > 200 && green < 60 && blue < 60)
@@ -224,8 +228,8 @@ TEST(GalleryEngineTest, EveryExifOrientationEndsUpright)
         bool original;
         int width, height;  // 40 x 24 leaves partial blocks: the original is re-encoded, not copied
     };
-    const Mode modes[] = {{"fitted", false, 32, 16}, {"original, copied", true, 32, 16},
-                          {"original, partial blocks", true, 40, 24}};
+    const Mode modes[] = {
+        {"fitted", false, 32, 16}, {"original, copied", true, 32, 16}, {"original, partial blocks", true, 40, 24}};
     for (const Mode& mode : modes) {
         for (int orientation = 1; orientation <= 8; ++orientation) {
             SCOPED_TRACE(std::string(mode.name) + ", orientation " + std::to_string(orientation));
@@ -297,7 +301,10 @@ TEST(GalleryNamesTest, SafeNames)
         {"trailing dots and spaces", "name. . ", "name"},
         {"leading dot", ".hidden", "_hidden"},
         {"non-ASCII kept", "Straße Ärger", "Straße Ärger"},
-        {"bytes that are not UTF-8", "a\xff\xfe" "b", "a__b"},
+        {"bytes that are not UTF-8",
+         "a\xff\xfe"
+         "b",
+         "a__b"},
         {"control bytes and backslash", "a\tb\\c\x7f", "a_b_c_"},
         {"a Windows device", "CON", "_CON"},
         {"a Windows device with more", "com1.old", "_com1.old"},
@@ -331,8 +338,9 @@ TEST(GalleryNamesTest, AwkwardFileNamesGiveWorkingLinks)
     fs::create_directories(scratch.Path() / "one");
     fs::create_directories(scratch.Path() / "two");
     const std::vector<std::uint8_t> jpeg = GradientJpeg(20, 10);
-    const std::vector<std::string> names = {"one/IMG_0001.jpg", "two/IMG_0001.jpg", "two/a b&'#%.jpg",
-                                            "two/Ärger über.jpg", "two/.dot.jpg", "two/" + std::string(200, 'n') + ".jpg"};
+    const std::vector<std::string> names = {"one/IMG_0001.jpg", "two/IMG_0001.jpg",
+                                            "two/a b&'#%.jpg",  "two/Ärger über.jpg",
+                                            "two/.dot.jpg",     "two/" + std::string(200, 'n') + ".jpg"};
     std::vector<std::string> pictures;
     for (const std::string& name : names) {
         WriteBytes(scratch.Path() / name, jpeg);
@@ -370,7 +378,8 @@ TEST(GalleryPagesTest, TitleAndDescriptionAreEscaped)
     const std::string index = ReadText(target / "index.html");
     EXPECT_EQ(index.find("<script>"), std::string::npos);
     EXPECT_EQ(index.find("<b>"), std::string::npos);
-    EXPECT_NE(index.find("<h1>&lt;script&gt;alert(1)&lt;/script&gt; &amp; &quot;Tom&#39;s&quot;</h1>"), std::string::npos);
+    EXPECT_NE(index.find("<h1>&lt;script&gt;alert(1)&lt;/script&gt; &amp; &quot;Tom&#39;s&quot;</h1>"),
+              std::string::npos);
     EXPECT_NE(index.find("first line<br>\nsecond &lt;b&gt;line&lt;/b&gt;<br>\nthird"), std::string::npos);
     const std::string page = ReadText(target / "pictures/p01.html");
     EXPECT_NE(page.find("<title>p01 - &lt;script&gt;"), std::string::npos);
@@ -417,9 +426,10 @@ TEST(GalleryRecordTest, RerunReplacesItsOwnFilesAndRemovesStaleOnes)
     EXPECT_FALSE(fs::exists(target / "pictures/p04.jpg"));
     EXPECT_FALSE(fs::exists(target / "thumbs/p08.jpg"));
     EXPECT_EQ(ReadText(target / "notes.txt"), "mine");
-    const std::set<std::string> expected = {".bildkranz-gallery", "index.html", "style.css", "notes.txt",
-        "pictures/p01.html", "pictures/p01.jpg", "pictures/p02.html", "pictures/p02.jpg", "pictures/p03.html",
-        "pictures/p03.jpg", "thumbs/p01.jpg", "thumbs/p02.jpg", "thumbs/p03.jpg"};
+    const std::set<std::string> expected = {
+        ".bildkranz-gallery", "index.html",        "style.css",        "notes.txt",         "pictures/p01.html",
+        "pictures/p01.jpg",   "pictures/p02.html", "pictures/p02.jpg", "pictures/p03.html", "pictures/p03.jpg",
+        "thumbs/p01.jpg",     "thumbs/p02.jpg",    "thumbs/p03.jpg"};
     EXPECT_EQ(FilesUnder(target), expected);
     const auto record = gallery::ParseRecord(ReadText(target / ".bildkranz-gallery"));
     ASSERT_TRUE(record);
@@ -590,10 +600,10 @@ TEST(GalleryEngineTest, BitmapAndPngPicturesAreEncodedAsJpeg)
 {
     ScratchFolder scratch;
     // A 2 x 2 24-bit bitmap, bottom-up: blue, white / red, green.
-    const std::vector<std::uint8_t> bitmap = {
-        'B', 'M', 70, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0, 1, 0, 24, 0,
-        0, 0, 0, 0, 16, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-        255, 0, 0, 255, 255, 255, 0, 0, 0, 0, 255, 0, 0, 255, 0, 0};
+    const std::vector<std::uint8_t> bitmap = {'B', 'M', 70, 0,   0,   0,   0, 0, 0, 0, 54,  0, 0, 0,   40, 0, 0,  0,
+                                              2,   0,   0,  0,   2,   0,   0, 0, 1, 0, 24,  0, 0, 0,   0,  0, 16, 0,
+                                              0,   0,   0,  0,   0,   0,   0, 0, 0, 0, 0,   0, 0, 0,   0,  0, 0,  0,
+                                              255, 0,   0,  255, 255, 255, 0, 0, 0, 0, 255, 0, 0, 255, 0,  0};
     WriteBytes(scratch / "b.bmp", bitmap);
     ASSERT_EQ(system(("convert -size 30x20 xc:'#00ff00' " + (scratch / "g.png")).c_str()), 0);
     const fs::path target = scratch.Make("out");
@@ -612,10 +622,10 @@ TEST(GalleryEngineTest, DecodeUnderAStopRequestEndsAsStopped)
 {
     ScratchFolder scratch;
     ASSERT_EQ(system(("convert -size 30x20 xc:'#00ff00' " + (scratch / "g.png")).c_str()), 0);
-    const std::vector<std::uint8_t> bitmap = {
-        'B', 'M', 70, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0, 1, 0, 24, 0,
-        0, 0, 0, 0, 16, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-        255, 0, 0, 255, 255, 255, 0, 0, 0, 0, 255, 0, 0, 255, 0, 0};
+    const std::vector<std::uint8_t> bitmap = {'B', 'M', 70, 0,   0,   0,   0, 0, 0, 0, 54,  0, 0, 0,   40, 0, 0,  0,
+                                              2,   0,   0,  0,   2,   0,   0, 0, 1, 0, 24,  0, 0, 0,   0,  0, 16, 0,
+                                              0,   0,   0,  0,   0,   0,   0, 0, 0, 0, 0,   0, 0, 0,   0,  0, 0,  0,
+                                              255, 0,   0,  255, 255, 255, 0, 0, 0, 0, 255, 0, 0, 255, 0,  0};
     const std::vector<std::vector<std::uint8_t>> pictures = {GradientJpeg(40, 30), bitmap,
                                                              ReadBytes(scratch / "g.png")};
     for (const auto& bytes : pictures) {
@@ -645,7 +655,11 @@ TEST(GalleryEngineTest, StopRequestRemovesEverythingOfTheNewRun)
     description.thumbnailSize = {80, 60};  // so that nothing is reused
     description.workers = 2;
     const GalleryResult result = MakeGallery(
-        description, [&](const gallery::GalleryProgress& progress) { if (progress.picturesDone == 10) stop.request_stop(); },
+        description,
+        [&](const gallery::GalleryProgress& progress) {
+            if (progress.picturesDone == 10)
+                stop.request_stop();
+        },
         stop.get_token());
     EXPECT_EQ(result.stop, StopReason::Cancelled);
     EXPECT_EQ(FilesUnder(target), before);

@@ -35,10 +35,8 @@ TEST(GalleryPixelsTest, AreaAverageWeighsWhatEachTargetPixelCovers)
         std::vector<int> expected;
     };
     const Case cases[] = {
-        {"halving", {0, 100, 200, 255}, 2, {50, 228}},
-        {"three to two: thirds", {0, 90, 180}, 2, {30, 150}},
-        {"to one pixel", {10, 20, 30, 40, 50}, 1, {30}},
-        {"same width", {1, 2, 3}, 3, {1, 2, 3}},
+        {"halving", {0, 100, 200, 255}, 2, {50, 228}},   {"three to two: thirds", {0, 90, 180}, 2, {30, 150}},
+        {"to one pixel", {10, 20, 30, 40, 50}, 1, {30}}, {"same width", {1, 2, 3}, 3, {1, 2, 3}},
         {"never enlarged", {7, 9}, 5, {7, 9}},
     };
     for (const Case& c : cases) {
@@ -46,7 +44,8 @@ TEST(GalleryPixelsTest, AreaAverageWeighsWhatEachTargetPixelCovers)
         EXPECT_EQ(RedsOf(gallery::ShrinkByAreaAverage(Row(c.source), c.width, 1)), c.expected);
     }
     // Down as well as across: a 2 x 2 checker of 0 and 255 averages to 128.
-    const auto checker = Draw(2, 2, [](int x, int y) { return (x + y) % 2 ? MakePixel(255, 255, 255) : MakePixel(0, 0, 0); });
+    const auto checker =
+        Draw(2, 2, [](int x, int y) { return (x + y) % 2 ? MakePixel(255, 255, 255) : MakePixel(0, 0, 0); });
     EXPECT_EQ(RedsOf(gallery::ShrinkByAreaAverage(checker, 1, 1)), std::vector<int>{128});
     // A large flat picture stays flat (weights sum to one exactly).
     const auto flat = Draw(4000, 3, [](int, int) { return MakePixel(201, 202, 203); });
@@ -86,9 +85,9 @@ TEST(ExifOrientationTest, ReadsTheTagAndFallsBackToUpright)
         EXPECT_TRUE(value == 1 || value == 6) << length;
     }
     // Big-endian TIFF.
-    std::vector<std::uint8_t> motorola = {0xff, 0xd8, 0xff, 0xe1, 0, 34, 'E', 'x', 'i', 'f', 0, 0,
-                                          'M', 'M', 0, 42, 0, 0, 0, 8, 0, 1, 0x01, 0x12, 0, 3, 0, 0, 0, 1, 0, 8, 0, 0,
-                                          0, 0, 0, 0, 0xff, 0xd9};
+    std::vector<std::uint8_t> motorola = {0xff, 0xd8, 0xff, 0xe1, 0, 34, 'E', 'x', 'i',  'f',  0,    0,   'M', 'M',
+                                          0,    42,   0,    0,    0, 8,  0,   1,   0x01, 0x12, 0,    3,   0,   0,
+                                          0,    1,    0,    8,    0, 0,  0,   0,   0,    0,    0xff, 0xd9};
     EXPECT_EQ(platform::ReadExifOrientation(motorola), 8);
 }
 

@@ -31,7 +31,7 @@ std::vector<std::uint8_t> Encode(const QImage& image, const char* format)
 QImage SmallPicture()
 {
     QImage image(3, 2, QImage::Format_RGB32);
-    const QRgb colours[6] = {qRgb(255, 0, 0), qRgb(0, 255, 0),   qRgb(0, 0, 255),
+    const QRgb colours[6] = {qRgb(255, 0, 0),  qRgb(0, 255, 0),    qRgb(0, 0, 255),
                              qRgb(10, 20, 30), qRgb(200, 100, 50), qRgb(255, 255, 255)};
     for (int i = 0; i < 6; ++i)
         image.setPixel(i % 3, i / 3, colours[i]);
@@ -61,8 +61,8 @@ std::vector<std::uint8_t> BitmapHeader(std::int32_t width, std::int32_t height)
 std::string WriteTemporary(const std::string& name, const std::vector<std::uint8_t>& bytes)
 {
     const std::string path = ::testing::TempDir() + name;
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     return path;
 }
 
@@ -163,7 +163,13 @@ TEST(ImageToolkitTest, SizeRuleStoresTheExactSizeAndReportsTheFullOne)
     tall.fill(qRgb(40, 80, 120));
     const std::string path = WriteTemporary("tall.bmp", Encode(tall, "BMP"));
     PictureSize full;
-    ASSERT_NE(images.LoadFromFile(104, path, [](PictureSize) { return PictureSize{15, 20}; }, &full), nullptr);
+    ASSERT_NE(images.LoadFromFile(
+                  104, path,
+                  [](PictureSize) {
+                      return PictureSize{15, 20};
+                  },
+                  &full),
+              nullptr);
     EXPECT_EQ(full.width, 60);
     EXPECT_EQ(full.height, 80);
     EXPECT_EQ(images.Width(), 15);
@@ -274,8 +280,14 @@ TEST(ImageToolkitTest, LongTextShowsExactlyWhatTheWholeTextWould)
         QString text;  // how the whole text reads
         int x;
     };
-    const std::string umlauts = Repeated("Gr\xF6\xDF" "e der Bilder ", 200'000);
-    const std::string utf8 = Repeated("Gr\xC3\xB6\xC3\x9F" "e \xE2\x82\xAC \xF0\x9D\x84\x9E ", 200'000);
+    const std::string umlauts = Repeated(
+        "Gr\xF6\xDF"
+        "e der Bilder ",
+        200'000);
+    const std::string utf8 = Repeated(
+        "Gr\xC3\xB6\xC3\x9F"
+        "e \xE2\x82\xAC \xF0\x9D\x84\x9E ",
+        200'000);
     // The first cut (after 4096 bytes) falls inside a four-byte sequence.
     const std::string utf8AcrossTheCut = std::string(4094, 'a') + "\xF0\x9D\x84\x9E" + utf8;
     const std::string invalidAtTheEnd = Repeated("K\xC3\xA4se ", 200'000) + "\xFF";

@@ -11,7 +11,6 @@
 #include <string>
 #include <utility>
 
-#include <csignal>
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
@@ -20,6 +19,7 @@
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <csignal>
 
 namespace {
 
@@ -64,7 +64,9 @@ TEST(InstanceLock, LockFileNameKeepsOnlyPrintableAsciiAndNoSeparator)
         {kName, "Bildkranz2005 v.0.lock"},
         {"../up/and/away", ".._up_and_away.lock"},
         {"tab\there", "tab_here.lock"},
-        {"\xc3\x9c" "ber", "__ber.lock"},
+        {"\xc3\x9c"
+         "ber",
+         "__ber.lock"},
         {"del\x7f", "del_.lock"},
     };
     for (const Case& c : cases) {
@@ -299,10 +301,8 @@ TEST(InstanceLock, TakesTheFirstPlaceThatCanBeHad)
         {"a usable runtime folder", [](LockPlaces&) {}, "runtime"},
         {"no runtime folder", [](LockPlaces& p) { p.Places().runtimeFolder.clear(); }, "home"},
         {"a relative runtime folder",
-         [](LockPlaces& p) { p.Places().runtimeFolder = std::filesystem::relative(p / "runtime").string(); },
-         "home"},
-        {"a runtime folder anyone may write to", [](LockPlaces& p) { ::chmod((p / "runtime").c_str(), 0777); },
-         "home"},
+         [](LockPlaces& p) { p.Places().runtimeFolder = std::filesystem::relative(p / "runtime").string(); }, "home"},
+        {"a runtime folder anyone may write to", [](LockPlaces& p) { ::chmod((p / "runtime").c_str(), 0777); }, "home"},
         {"a runtime folder that is missing", [](LockPlaces& p) { p.Places().runtimeFolder = p / "gone"; }, "home"},
         {"no runtime folder, a home that its group may write to",
          [](LockPlaces& p) {

@@ -35,10 +35,7 @@ Bytes ReadFixture(const std::string& name)
 }
 
 // The word as stored, so that the alpha byte is checked too (QImage::pixel() forces it to 0xff).
-QRgb StoredWord(const QImage& image, int x, int y)
-{
-    return reinterpret_cast<const QRgb*>(image.constScanLine(y))[x];
-}
+QRgb StoredWord(const QImage& image, int x, int y) { return reinterpret_cast<const QRgb*>(image.constScanLine(y))[x]; }
 
 testing::AssertionResult PixelNear(const QImage& image, int x, int y, QRgb expected, int tolerance)
 {
@@ -82,10 +79,7 @@ void PatchFrameSize(Bytes& bytes, int width, int height)
     bytes[*frame + 8] = static_cast<std::uint8_t>(width);
 }
 
-void Append(Bytes& bytes, std::initializer_list<std::uint8_t> more)
-{
-    bytes.insert(bytes.end(), more);
-}
+void Append(Bytes& bytes, std::initializer_list<std::uint8_t> more) { bytes.insert(bytes.end(), more); }
 
 // side x side (512 unless told) mid grey, progressive: one DC scan, then the full AC band of that one component sent
 // again and again. libjpeg accepts a repeated band without a warning, and each repeat is one EOB run
@@ -227,10 +221,7 @@ QImage DecodeBothWays(std::span<const std::uint8_t> bytes, const JpegDecodeOptio
     return fromMemory.image;
 }
 
-bool IsArithmetic(const std::string& file)
-{
-    return file.starts_with("arithmetic");
-}
+bool IsArithmetic(const std::string& file) { return file.starts_with("arithmetic"); }
 
 TEST(JpegDecoderTest, EveryPrefixCutInsideThePictureFailsAndOneLackingOnlyItsEndMarkerDecodes)
 {
@@ -463,9 +454,9 @@ TEST(JpegDecoderTest, ScaledOutputKeepsThePicture)
 }
 
 struct ScanHeader {
-    std::size_t at = 0;          // of its FF DA
-    std::size_t dataStart = 0;   // behind the header
-    std::size_t dataEnd = 0;     // the next marker that is no restart marker
+    std::size_t at = 0;         // of its FF DA
+    std::size_t dataStart = 0;  // behind the header
+    std::size_t dataEnd = 0;    // the next marker that is no restart marker
     int spectralStart = 0;
     int successiveHigh = 0;
 };
@@ -600,8 +591,8 @@ TEST(JpegDecoderTest, AReducedDecodeFailsAHugeClaimWithinItsMemoryBound)
     EXPECT_FALSE(bounded->succeeded);
     EXPECT_LT(bounded->peakBytes, kMaxReducedDecodeBytes);
 
-    const std::optional<test_support::PeakOfCall> unbounded = test_support::MeasurePeak(
-        [&] { return !DecodeJpeg(bytes, AtEighths(1, QSize(13000, 13000))).image.isNull(); });
+    const std::optional<test_support::PeakOfCall> unbounded =
+        test_support::MeasurePeak([&] { return !DecodeJpeg(bytes, AtEighths(1, QSize(13000, 13000))).image.isNull(); });
     ASSERT_TRUE(unbounded.has_value());
     EXPECT_TRUE(unbounded->succeeded);
     EXPECT_GT(unbounded->peakBytes, kMaxReducedDecodeBytes) << "the file no longer tells the bound apart";

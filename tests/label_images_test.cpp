@@ -36,16 +36,16 @@ struct ExpectedLabel {
 };
 
 constexpr auto kExpectedLabels = std::to_array<ExpectedLabel>({
-    {49, 47, 14, 1, true, 0, 0},     {50, 57, 14, 1, false, 0, 0},    {51, 63, 14, 2, true, 0, 0},
-    {52, 68, 14, 2, false, 0, 0},    {53, 80, 14, 3, true, 0, 0},     {54, 66, 14, 3, false, 0, 0},
-    {55, 68, 14, 4, true, 0, 0},     {56, 46, 14, 4, false, 0, 0},    {57, 171, 15, 5, true, 0, 0},
-    {58, 135, 15, 5, false, 0, 0},   {59, 89, 14, 6, true, 0, 0},     {60, 67, 14, 6, false, 0, 0},
-    {61, 156, 14, 7, true, 0, 0},    {62, 146, 14, 7, false, 0, 0},   {63, 98, 14, 8, true, 0, 0},
-    {64, 103, 14, 8, false, 0, 0},   {65, 68, 14, 9, true, 0, 0},     {66, 61, 14, 9, false, 0, 0},
-    {67, 56, 14, 10, true, 0, 0},    {68, 69, 14, 10, false, 0, 0},   {69, 75, 14, 11, true, 0, 0},
-    {70, 69, 14, 11, false, 0, 0},   {71, 150, 14, 12, true, 0, 0},   {72, 128, 14, 12, false, 0, 0},
+    {49, 47, 14, 1, true, 0, 0},      {50, 57, 14, 1, false, 0, 0},     {51, 63, 14, 2, true, 0, 0},
+    {52, 68, 14, 2, false, 0, 0},     {53, 80, 14, 3, true, 0, 0},      {54, 66, 14, 3, false, 0, 0},
+    {55, 68, 14, 4, true, 0, 0},      {56, 46, 14, 4, false, 0, 0},     {57, 171, 15, 5, true, 0, 0},
+    {58, 135, 15, 5, false, 0, 0},    {59, 89, 14, 6, true, 0, 0},      {60, 67, 14, 6, false, 0, 0},
+    {61, 156, 14, 7, true, 0, 0},     {62, 146, 14, 7, false, 0, 0},    {63, 98, 14, 8, true, 0, 0},
+    {64, 103, 14, 8, false, 0, 0},    {65, 68, 14, 9, true, 0, 0},      {66, 61, 14, 9, false, 0, 0},
+    {67, 56, 14, 10, true, 0, 0},     {68, 69, 14, 10, false, 0, 0},    {69, 75, 14, 11, true, 0, 0},
+    {70, 69, 14, 11, false, 0, 0},    {71, 150, 14, 12, true, 0, 0},    {72, 128, 14, 12, false, 0, 0},
     {73, 110, 15, 13, true, 150, 14}, {74, 80, 15, 13, false, 110, 14}, {75, 36, 15, 14, true, 86, 15},
-    {76, 36, 14, 14, false, 110, 14}, {77, 43, 15, 15, true, 86, 15},  {78, 40, 14, 15, false, 110, 14},
+    {76, 36, 14, 14, false, 110, 14}, {77, 43, 15, 15, true, 86, 15},   {78, 40, 14, 15, false, 110, 14},
 });
 
 // The last character of a text may reach one pixel past the text's width (a bold "W" or "r" does):
@@ -57,11 +57,11 @@ bool IsGlyphOverhang(const QRect& cell, int x, int y, platform::ColourValue pixe
 
 // What one label image holds, counted over all its pixels.
 struct LabelPixels {
-    int textColour = 0;          // pixels of exactly the text colour inside the text cell
-    int backgroundInCell = 0;    // pixels of exactly the background colour inside the text cell
-    int blackInCell = 0;         // must stay 0: the cell is painted
-    int wrongInBox = 0;          // box pixels outside the cell that are not the background colour
-    int wrongOutside = 0;        // pixels outside cell and box that are not black (overhang apart)
+    int textColour = 0;        // pixels of exactly the text colour inside the text cell
+    int backgroundInCell = 0;  // pixels of exactly the background colour inside the text cell
+    int blackInCell = 0;       // must stay 0: the cell is painted
+    int wrongInBox = 0;        // box pixels outside the cell that are not the background colour
+    int wrongOutside = 0;      // pixels outside cell and box that are not black (overhang apart)
     int black = 0;
     bool blackBottomRow = true;
 };
@@ -78,7 +78,8 @@ protected:
 
     std::string Caption(const ExpectedLabel& label) const
     {
-        return label.german ? program.state.captionsGerman[label.caption] : program.state.captionsEnglish[label.caption];
+        return label.german ? program.state.captionsGerman[label.caption]
+                            : program.state.captionsEnglish[label.caption];
     }
 
     // Classifies every pixel of the current image: inside the text cell (the text's width by the
@@ -174,8 +175,8 @@ TEST_F(LabelImagesTest, MissingCaptionsLeaveLabelsBlackOrInTheirBoxColour)
         images.Handle(label.image);
         ASSERT_EQ(images.Width(), label.width);
         ASSERT_EQ(images.Height(), label.height);
-        const LabelPixels pixels = Read(label.width, label.height, QRect(), QRect(0, 0, label.boxWidth, label.boxHeight),
-                                        kRedText, kDefaultBackground);
+        const LabelPixels pixels = Read(label.width, label.height, QRect(),
+                                        QRect(0, 0, label.boxWidth, label.boxHeight), kRedText, kDefaultBackground);
         EXPECT_EQ(pixels.wrongInBox, 0);
         EXPECT_EQ(pixels.wrongOutside, 0);
     }
@@ -353,7 +354,8 @@ TEST_F(LabelImagesTest, CreditsImageIsBlackTextOnTheSkinBackground)
     for (int y = 0; y < 390; ++y) {
         for (int x = 0; x < 200; ++x) {
             const platform::ColourValue pixel = images.PixelAt(x, y);
-            rowHasText[static_cast<std::size_t>(y)] = rowHasText[static_cast<std::size_t>(y)] || pixel != kDefaultBackground;
+            rowHasText[static_cast<std::size_t>(y)] =
+                rowHasText[static_cast<std::size_t>(y)] || pixel != kDefaultBackground;
             background += pixel == kDefaultBackground;
         }
     }
@@ -367,13 +369,13 @@ TEST_F(LabelImagesTest, CreditsImageIsBlackTextOnTheSkinBackground)
     };
     const int creditsLine = LineHeight(app::font::kCredits);
     const int contactLine = LineHeight(app::font::kContact);
-    EXPECT_TRUE(anyTextIn(0, 40));                          // the first block, three lines
-    EXPECT_TRUE(anyTextIn(40, 40 + creditsLine));           // the first line of hyphens
-    EXPECT_FALSE(anyTextIn(40 + creditsLine, 185));         // nothing between the two lines of hyphens
-    EXPECT_TRUE(anyTextIn(185, 185 + creditsLine));         // the second line of hyphens
+    EXPECT_TRUE(anyTextIn(0, 40));                   // the first block, three lines
+    EXPECT_TRUE(anyTextIn(40, 40 + creditsLine));    // the first line of hyphens
+    EXPECT_FALSE(anyTextIn(40 + creditsLine, 185));  // nothing between the two lines of hyphens
+    EXPECT_TRUE(anyTextIn(185, 185 + creditsLine));  // the second line of hyphens
     EXPECT_FALSE(anyTextIn(185 + creditsLine, 205));
-    EXPECT_TRUE(anyTextIn(205, 205 + contactLine));         // the contact lines
-    EXPECT_FALSE(anyTextIn(300, 390));                      // below them: background only
+    EXPECT_TRUE(anyTextIn(205, 205 + contactLine));  // the contact lines
+    EXPECT_FALSE(anyTextIn(300, 390));               // below them: background only
     int blackInFirstBlock = 0;
     for (int y = 0; y < 40; ++y) {
         for (int x = 0; x < 200; ++x)

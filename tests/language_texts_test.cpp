@@ -25,12 +25,16 @@ TEST_F(LanguageTextsTest, CaptionTablesFollowTheirOwnFiles)
     };
     const auto kCases = std::to_array<Case>({
         {"both files missing", std::nullopt, std::nullopt, {"", "", ""}, {"", "", ""}},
-        {"english missing", "Bildtext1=Sprache\nBildtext20=Fertig\n", std::nullopt, {"Sprache", "", "Fertig"},
+        {"english missing",
+         "Bildtext1=Sprache\nBildtext20=Fertig\n",
+         std::nullopt,
+         {"Sprache", "", "Fertig"},
          {"", "", ""}},
         {"both empty", "", "", {"", "", ""}, {"", "", ""}},
         {"keys in any case, no leading zeros",
          "Bildtext01=eins\nBILDTEXT1=Found\nbildtext2=zwei\nBildtext21=no such entry\nBildtext20=last\n",
-         "bildtext1=Language\nBildtext2 = Gallery title  \n", {"Found", "zwei", "last"},
+         "bildtext1=Language\nBildtext2 = Gallery title  \n",
+         {"Found", "zwei", "last"},
          {"Language", "Gallery title  ", ""}},
     });
     for (const Case& each : kCases) {
@@ -61,9 +65,13 @@ TEST_F(LanguageTextsTest, CaptionTablesFollowTheirOwnFiles)
 
 TEST_F(LanguageTextsTest, CaptionBytesArePassedOnUnchanged)
 {
-    folder.Write("deutsch.dat", "Bildtext10=Bildgr\xF6\xDF" "e\r\nBildtext11=a = b ; c\n");
+    folder.Write("deutsch.dat",
+                 "Bildtext10=Bildgr\xF6\xDF"
+                 "e\r\nBildtext11=a = b ; c\n");
     app::LoadCaptionTexts(program);
-    EXPECT_EQ(program.state.captionsGerman[10], "Bildgr\xF6\xDF" "e");
+    EXPECT_EQ(program.state.captionsGerman[10],
+              "Bildgr\xF6\xDF"
+              "e");
     EXPECT_EQ(program.state.captionsGerman[11], "a = b ; c");
 }
 

@@ -33,10 +33,7 @@ std::string WritePicture(const std::string& name, int width, int height, const c
     return path;
 }
 
-PictureSize Half(PictureSize full)
-{
-    return {full.width / 2, full.height / 2};
-}
+PictureSize Half(PictureSize full) { return {full.width / 2, full.height / 2}; }
 
 TEST(DetachedPictureTest, DecodedOnAnotherThreadAndAdoptedItEqualsALoadFromFile)
 {

@@ -35,12 +35,7 @@ struct LookupCase {
 constexpr LookupCase kLookupCases[] = {
     // Numbers.
     {"PlainEntry", "rot=112\n", "rot", Lookup::Number, 112.0f, {}},
-    {"BlanksAroundKeyAndEqualsCapitalKey",
-     "  ROT   =   112  \n",
-     "rot",
-     Lookup::Number,
-     112.0f,
-     {}},
+    {"BlanksAroundKeyAndEqualsCapitalKey", "  ROT   =   112  \n", "rot", Lookup::Number, 112.0f, {}},
     {"ExponentNotation", "rot=1.5e2\n", "rot", Lookup::Number, 150.0f, {}},
     {"TrailingLettersIgnored", "rot=12abc\n", "rot", Lookup::Number, 12.0f, {}},
     {"EmptyValueReadsAsZeroNotDefault", "rot=\n", "rot", Lookup::Number, 0.0f, {}},
@@ -67,19 +62,9 @@ constexpr LookupCase kLookupCases[] = {
     {"TabBeforeKeyNotFound", "\trot=5\n", "rot", Lookup::Number, kNumberDefault, {}},
     {"TabBetweenKeyAndEqualsNotFound", "rot\t=5\n", "rot", Lookup::Number, kNumberDefault, {}},
     {"CommentLineHasNoKey", "  ;rot=5\n", ";rot", Lookup::Number, kNumberDefault, {}},
-    {"StopLineInFirstColumnEndsSearch",
-     "[farben]\nrot=5\n",
-     "rot",
-     Lookup::Number,
-     kNumberDefault,
-     {}},
+    {"StopLineInFirstColumnEndsSearch", "[farben]\nrot=5\n", "rot", Lookup::Number, kNumberDefault, {}},
     {"BracketAfterBlankIsNoStopLine", " [farben]\nrot=5\n", "rot", Lookup::Number, 5.0f, {}},
-    {"EntriesBelowStopLineUnseen",
-     "rot=1\n[x]\ngruen=6\n",
-     "gruen",
-     Lookup::Number,
-     kNumberDefault,
-     {}},
+    {"EntriesBelowStopLineUnseen", "rot=1\n[x]\ngruen=6\n", "gruen", Lookup::Number, kNumberDefault, {}},
     {"UpperDuplicateWins", "rot=3\nrot=5\n", "rot", Lookup::Number, 3.0f, {}},
     {"EmptyUpperDuplicateWins", "rot=\nrot=5\n", "rot", Lookup::Number, 0.0f, {}},
     {"NulEndsContent", "rot=1\n\0gruen=2\n"sv, "gruen", Lookup::Number, kNumberDefault, {}},
@@ -91,8 +76,7 @@ constexpr LookupCase kLookupCases[] = {
     // LF CR line ends: the number lookup steps over the CR behind each LF, the text lookup sees
     // it as the first character of the key.
     {"LfCrLineEndsNumberLookupSkipsCr", "gruen=1\n\rrot=5\n\r", "rot", Lookup::Number, 5.0f, {}},
-    {"LfCrLineEndsTextLookupKeepsCr", "gruen=1\n\rrot=5\n\r", "rot", Lookup::Text, 0.0f,
-     kTextDefault},
+    {"LfCrLineEndsTextLookupKeepsCr", "gruen=1\n\rrot=5\n\r", "rot", Lookup::Text, 0.0f, kTextDefault},
 
     // Texts.
     {"TextDropsLeadingBlanksKeepsTrailing", "rot=   abc  \n", "rot", Lookup::Text, 0.0f, "abc  "},
@@ -115,15 +99,17 @@ constexpr LookupCase kLookupCases[] = {
 
 class PreferenceFileTest : public ::testing::Test {
 protected:
-    std::string Write(const std::string& name, std::string_view content) const {
+    std::string Write(const std::string& name, std::string_view content) const
+    {
         EXPECT_TRUE(folder_.Write(name, content)) << "could not write " << folder_ / name;
         return folder_ / name;
     }
 
     std::string MissingPath() const { return folder_ / "missing.ini"; }
 
-    static void ExpectLookup(const app::PreferenceFile& file, const std::string& key, Lookup lookup,
-                             float number, std::string_view text) {
+    static void ExpectLookup(const app::PreferenceFile& file, const std::string& key, Lookup lookup, float number,
+                             std::string_view text)
+    {
         if (lookup == Lookup::Number) {
             EXPECT_EQ(file.ReadNumber(key, kNumberDefault), number);
         } else {
@@ -134,7 +120,8 @@ protected:
     TempFolder folder_;
 };
 
-TEST_F(PreferenceFileTest, LookupRules) {
+TEST_F(PreferenceFileTest, LookupRules)
+{
     for (const LookupCase& row : kLookupCases) {
         SCOPED_TRACE(row.name);
         app::PreferenceFile file;
@@ -143,7 +130,8 @@ TEST_F(PreferenceFileTest, LookupRules) {
     }
 }
 
-TEST_F(PreferenceFileTest, MissingFileFailsAndEveryReadGivesDefault) {
+TEST_F(PreferenceFileTest, MissingFileFailsAndEveryReadGivesDefault)
+{
     app::PreferenceFile file;
     EXPECT_FALSE(file.Open(MissingPath()));
     EXPECT_FALSE(file.IsOpen());
@@ -153,7 +141,8 @@ TEST_F(PreferenceFileTest, MissingFileFailsAndEveryReadGivesDefault) {
     EXPECT_FALSE(file.IsOpen());
 }
 
-TEST_F(PreferenceFileTest, FileOver64MiBOpensAndEveryReadGivesDefault) {
+TEST_F(PreferenceFileTest, FileOver64MiBOpensAndEveryReadGivesDefault)
+{
     const std::string path = Write("huge.ini", "rot=5\n");
     std::filesystem::resize_file(path, (std::uintmax_t{64} << 20) + 1);
     app::PreferenceFile file;
@@ -165,13 +154,15 @@ TEST_F(PreferenceFileTest, FileOver64MiBOpensAndEveryReadGivesDefault) {
     EXPECT_FALSE(file.IsOpen());
 }
 
-TEST_F(PreferenceFileTest, ReadsBeforeOpenGiveDefaults) {
+TEST_F(PreferenceFileTest, ReadsBeforeOpenGiveDefaults)
+{
     const app::PreferenceFile file;
     EXPECT_EQ(file.ReadNumber("rot", 1.25f), 1.25f);
     EXPECT_EQ(file.ReadText("rot", "x"), "x");
 }
 
-TEST_F(PreferenceFileTest, EmptyFileOpensAndGivesDefaults) {
+TEST_F(PreferenceFileTest, EmptyFileOpensAndGivesDefaults)
+{
     app::PreferenceFile file;
     ASSERT_TRUE(file.Open(Write("empty.ini", "")));
     EXPECT_TRUE(file.IsOpen());
@@ -179,7 +170,8 @@ TEST_F(PreferenceFileTest, EmptyFileOpensAndGivesDefaults) {
     EXPECT_EQ(file.ReadText("lang1", "fallback"), "fallback");
 }
 
-TEST_F(PreferenceFileTest, SecondOpenReplacesFirst) {
+TEST_F(PreferenceFileTest, SecondOpenReplacesFirst)
+{
     app::PreferenceFile file;
     ASSERT_TRUE(file.Open(Write("first.ini", "rot=1\n")));
     ASSERT_TRUE(file.Open(Write("second.ini", "gruen=2\n")));
@@ -192,7 +184,8 @@ TEST_F(PreferenceFileTest, SecondOpenReplacesFirst) {
     EXPECT_EQ(file.ReadNumber("gruen", kNumberDefault), kNumberDefault);
 }
 
-TEST_F(PreferenceFileTest, ContentIsReadOnceAtOpenAndReleasedByClose) {
+TEST_F(PreferenceFileTest, ContentIsReadOnceAtOpenAndReleasedByClose)
+{
     app::PreferenceFile file;
     const std::string path = Write("skin.ini", "rot=1\n");
     ASSERT_TRUE(file.Open(path));
@@ -206,7 +199,8 @@ TEST_F(PreferenceFileTest, ContentIsReadOnceAtOpenAndReleasedByClose) {
     EXPECT_FALSE(file.IsOpen());
 }
 
-TEST_F(PreferenceFileTest, CrLfFileGivesSameValuesAsLfFile) {
+TEST_F(PreferenceFileTest, CrLfFileGivesSameValuesAsLfFile)
+{
     const std::string lfContent =
         "; Farben\n"
         "rot = 100.5\n"
@@ -220,7 +214,8 @@ TEST_F(PreferenceFileTest, CrLfFileGivesSameValuesAsLfFile) {
         "schrot=9\n";
     std::string crLfContent;
     for (const char c : lfContent) {
-        if (c == '\n') crLfContent += '\r';
+        if (c == '\n')
+            crLfContent += '\r';
         crLfContent += c;
     }
     app::PreferenceFile lfFile;
@@ -235,14 +230,14 @@ TEST_F(PreferenceFileTest, CrLfFileGivesSameValuesAsLfFile) {
     for (const std::string key : {"rot", "gruen", "blau", "lang1", "Bildtext3", "schrot"}) {
         SCOPED_TRACE(key);
         EXPECT_EQ(crLfFile.ReadNumber(key, kNumberDefault), lfFile.ReadNumber(key, kNumberDefault));
-        EXPECT_EQ(crLfFile.ReadText(key, std::string(kTextDefault)),
-                  lfFile.ReadText(key, std::string(kTextDefault)));
+        EXPECT_EQ(crLfFile.ReadText(key, std::string(kTextDefault)), lfFile.ReadText(key, std::string(kTextDefault)));
     }
 }
 
 // Long lines, long numbers and files of nothing but control bytes: each lookup must end in a value
 // or the default within the content.
-TEST_F(PreferenceFileTest, OversizedAndOddContentGivesValuesOrDefaults) {
+TEST_F(PreferenceFileTest, OversizedAndOddContentGivesValuesOrDefaults)
+{
     struct OddCase {
         const char* name;
         std::string content;
@@ -253,38 +248,32 @@ TEST_F(PreferenceFileTest, OversizedAndOddContentGivesValuesOrDefaults) {
     };
     constexpr std::size_t kTwoMegabytes = 2 << 20;
     std::string manyShortLines;
-    for (int i = 0; i < 500'000; ++i) manyShortLines += "k=1\n";
+    for (int i = 0; i < 500'000; ++i)
+        manyShortLines += "k=1\n";
     manyShortLines += "rot=7";
     std::string lfCrLines;
-    for (int i = 0; i < 500'000; ++i) lfCrLines += "\n\r";
+    for (int i = 0; i < 500'000; ++i)
+        lfCrLines += "\n\r";
     lfCrLines += "rot=2";
 
     const std::vector<OddCase> cases = {
-        {"KeyAfterMegabyteLine", std::string(kTwoMegabytes, 'x') + "\nrot=5", "rot",
-         Lookup::Number, 5.0f, ""},
-        {"MegabytesOfBlanksBeforeEquals", "rot" + std::string(kTwoMegabytes, ' ') + "=6", "rot",
-         Lookup::Number, 6.0f, ""},
+        {"KeyAfterMegabyteLine", std::string(kTwoMegabytes, 'x') + "\nrot=5", "rot", Lookup::Number, 5.0f, ""},
+        {"MegabytesOfBlanksBeforeEquals", "rot" + std::string(kTwoMegabytes, ' ') + "=6", "rot", Lookup::Number, 6.0f,
+         ""},
         {"MegabyteTextValue", "rot=" + std::string(kTwoMegabytes, 'a'), "rot", Lookup::Text, 0.0f,
          std::string(kTwoMegabytes, 'a')},
         {"ManyShortLines", manyShortLines, "rot", Lookup::Number, 7.0f, ""},
         {"ManyLfCrLinesNumber", lfCrLines, "rot", Lookup::Number, 2.0f, ""},
         {"ManyLfCrLinesText", lfCrLines, "rot", Lookup::Text, 0.0f, std::string(kTextDefault)},
-        {"CrOnlyMegabytes", std::string(kTwoMegabytes, '\r') + "rot=1", "rot", Lookup::Number,
-         kNumberDefault, ""},
-        {"OnlyNulBytes", std::string(4096, '\0'), "rot", Lookup::Text, 0.0f,
-         std::string(kTextDefault)},
-        {"ThousandsOfDigitsOverflow", "rot=" + std::string(5000, '9'), "rot", Lookup::Number,
-         kInfinity, ""},
-        {"ThousandsOfLeadingZeros", "rot=" + std::string(100'000, '0') + "12", "rot",
-         Lookup::Number, 12.0f, ""},
-        {"LongFractionBalancedByExponent", "rot=0." + std::string(100'000, '0') + "1e100001", "rot",
-         Lookup::Number, 1.0f, ""},
-        {"LongFractionUnderflow", "rot=0." + std::string(100'000, '0') + "1", "rot", Lookup::Number,
-         0.0f, ""},
-        {"ExponentOfThousandsOfDigits", "rot=1e" + std::string(10'000, '9'), "rot", Lookup::Number,
-         kInfinity, ""},
-        {"NegativeExponentOfThousandsOfDigits", "rot=-1e-" + std::string(10'000, '9'), "rot",
-         Lookup::Number, 0.0f, ""},
+        {"CrOnlyMegabytes", std::string(kTwoMegabytes, '\r') + "rot=1", "rot", Lookup::Number, kNumberDefault, ""},
+        {"OnlyNulBytes", std::string(4096, '\0'), "rot", Lookup::Text, 0.0f, std::string(kTextDefault)},
+        {"ThousandsOfDigitsOverflow", "rot=" + std::string(5000, '9'), "rot", Lookup::Number, kInfinity, ""},
+        {"ThousandsOfLeadingZeros", "rot=" + std::string(100'000, '0') + "12", "rot", Lookup::Number, 12.0f, ""},
+        {"LongFractionBalancedByExponent", "rot=0." + std::string(100'000, '0') + "1e100001", "rot", Lookup::Number,
+         1.0f, ""},
+        {"LongFractionUnderflow", "rot=0." + std::string(100'000, '0') + "1", "rot", Lookup::Number, 0.0f, ""},
+        {"ExponentOfThousandsOfDigits", "rot=1e" + std::string(10'000, '9'), "rot", Lookup::Number, kInfinity, ""},
+        {"NegativeExponentOfThousandsOfDigits", "rot=-1e-" + std::string(10'000, '9'), "rot", Lookup::Number, 0.0f, ""},
     };
     for (const OddCase& row : cases) {
         SCOPED_TRACE(row.name);
@@ -306,11 +295,12 @@ private:
     std::string saved_;
 };
 
-TEST_F(PreferenceFileTest, NumbersUseDecimalPointWhateverTheLocale) {
+TEST_F(PreferenceFileTest, NumbersUseDecimalPointWhateverTheLocale)
+{
     const NumericLocaleGuard guard;
     bool german = false;
-    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "de_DE", "de_DE@euro", "de_DE.ISO-8859-1",
-                             "German_Germany.1252"}) {
+    for (const char* name :
+         {"de_DE.UTF-8", "de_DE.utf8", "de_DE", "de_DE@euro", "de_DE.ISO-8859-1", "German_Germany.1252"}) {
         if (std::setlocale(LC_NUMERIC, name) != nullptr) {
             german = true;
             break;

@@ -284,8 +284,9 @@ TEST_F(PreviewTest, OfThreeRequestsInARowOnlyTheLastIsShown)
     };
     const std::string png = PathText(pictures / "last.png");
     QImage(64, 48, QImage::Format_RGB32).save(QString::fromStdString(png), "PNG");
-    ListFiles({WritePicture("large.bmp", 4000, 3000, Format::Bitmap), WritePicture("middle.jpg", 1920, 1080, Format::Jpeg),
-               WritePicture("last.bmp", 600, 800, Format::Bitmap), png});
+    ListFiles({WritePicture("large.bmp", 4000, 3000, Format::Bitmap),
+               WritePicture("middle.jpg", 1920, 1080, Format::Jpeg), WritePicture("last.bmp", 600, 800, Format::Bitmap),
+               png});
     const std::vector<Case> cases = {
         {"LastIsShown", 2, {69, 25, 112, 150}},
         {"FailedLastEmptiesThePane", 3, {125, 100, 0, 0}},

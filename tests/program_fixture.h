@@ -3,10 +3,10 @@
 // itself, with the scripted dialogs.
 #pragma once
 
-#include "startup.h"
 #include "interaction/event_loop.h"
 #include "platform/threads.h"
 #include "scripted_dialogs.h"
+#include "startup.h"
 #include "temp_folder.h"
 
 #include <QApplication>

@@ -23,7 +23,7 @@ constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
 
 struct SkinCase {
     const char* name;
-    std::optional<const char*> file;  // absent: no skin.ini at all
+    std::optional<const char*> file;       // absent: no skin.ini at all
     std::array<std::int32_t, 6> expected;  // rot, gruen, blau, schrot, schgruen, schblau
 };
 
@@ -31,7 +31,9 @@ const auto kSkinCases = std::to_array<SkinCase>({
     {"no file keeps the defaults", std::nullopt, {112, 166, 248, 0, 0, 0}},
     {"empty file keeps the defaults", "", {112, 166, 248, 0, 0, 0}},
     {"only schrot changes only the text red", "schrot=255\n", {112, 166, 248, 255, 0, 0}},
-    {"each key fills its own component", "schblau=6\nschgruen=5\nschrot=4\nblau=3\ngruen=2\nrot=1\n", {1, 2, 3, 4, 5, 6}},
+    {"each key fills its own component",
+     "schblau=6\nschgruen=5\nschrot=4\nblau=3\ngruen=2\nrot=1\n",
+     {1, 2, 3, 4, 5, 6}},
     {"keys in capitals", "ROT=1\nGruen=2\n", {1, 2, 248, 0, 0, 0}},
     {"blanks around key and value", "  rot   =   7  \n", {7, 166, 248, 0, 0, 0}},
     {"exponent", "rot=1.5e2\n", {150, 166, 248, 0, 0, 0}},
@@ -61,9 +63,9 @@ TEST_F(SkinTest, LoadSkinColoursReadsEachComponentFromSkinIni)
         program.state.skin = {-1, -1, -1, -1, -1, -1};
         app::LoadSkinColours(program);
         const app::SkinColours& skin = program.state.skin;
-        EXPECT_EQ((std::array<std::int32_t, 6>{skin.rot, skin.gruen, skin.blau, skin.schrot, skin.schgruen,
-                                                skin.schblau}),
-                  each.expected);
+        EXPECT_EQ(
+            (std::array<std::int32_t, 6>{skin.rot, skin.gruen, skin.blau, skin.schrot, skin.schgruen, skin.schblau}),
+            each.expected);
     }
 }
 
@@ -170,8 +172,8 @@ TEST_F(AppliedSkinTest, PanelsShowTheSkinAndThePreviewPaneWhite)
         {11, 5, 5, kSkin},
         {92, 5, 5, kWhite},
         {92, 125, 100, kWhite},
-        {6, 30, 100, kSkin},    // beside the preview pane
-        {85, 3, 3, kSkin},      // the face of the "..." button, inside its frame
+        {6, 30, 100, kSkin},  // beside the preview pane
+        {85, 3, 3, kSkin},    // the face of the "..." button, inside its frame
         {86, 7, 7, kWhite},
         {87, 7, 7, kBlack},
     });
@@ -190,7 +192,7 @@ TEST_F(AppliedSkinTest, ColouredFacesKeepTheButtonFrameAndItsPressedState)
     struct Case {
         int gadget;
         bool frameAtRest;
-        int faceX, faceY;            // a spot of the face: inside the frame's margin, beside a mark
+        int faceX, faceY;  // a spot of the face: inside the frame's margin, beside a mark
         platform::ColourValue face;
     };
     const platform::ColourValue systemButton = [] {
@@ -199,11 +201,8 @@ TEST_F(AppliedSkinTest, ColouredFacesKeepTheButtonFrameAndItsPressedState)
     }();
     ASSERT_NE(systemButton, kSkin);
     const Case kCases[] = {
-        {85, true, 2, 2, kSkin},
-        {86, true, 2, 2, kWhite},
-        {87, true, 2, 2, kBlack},
-        {30, false, 1, 1, kSkin},
-        {31, false, 1, 1, systemButton},
+        {85, true, 2, 2, kSkin},  {86, true, 2, 2, kWhite},        {87, true, 2, 2, kBlack},
+        {30, false, 1, 1, kSkin}, {31, false, 1, 1, systemButton},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE("gadget " + std::to_string(c.gadget));

@@ -66,7 +66,7 @@ TEST_F(StartupTest, StepsRunInTheirFixedOrderAndTheCloseRequestEndsTheProgram)
     };
     EXPECT_THROW(RunStartup(program, watch), ProgramEnded);
     const std::vector<std::string> expected = {
-        "GuardSingleInstance", "SetStartLanguage", "LoadSkinColours",       "ChooseLowerOption",
+        "GuardSingleInstance", "SetStartLanguage",      "LoadSkinColours",      "ChooseLowerOption",
         "CreateEmptyUiTexts",  "DecodeBuiltInPictures", "LoadTextsAndPictures", "OpenMainWindow",
         "StartCredits",        "ApplySkinColours",      "SetPlainFaceFlags",    "RunLoopAndEnd",
     };

@@ -29,10 +29,7 @@
 #include <set>
 
 // Qt's point in failure messages (found by argument-dependent lookup in the global namespace).
-void PrintTo(const QPoint& point, std::ostream* out)
-{
-    *out << "(" << point.x() << ", " << point.y() << ")";
-}
+void PrintTo(const QPoint& point, std::ostream* out) { *out << "(" << point.x() << ", " << point.y() << ")"; }
 
 namespace {
 
@@ -240,9 +237,9 @@ TEST_F(WindowBuilderTest, WindowHasItsClientSizeTitleAndIcon)
 
 TEST_F(WindowBuilderTest, TabsHaveTheirSevenTitlesAndTheFirstIsShown)
 {
-    constexpr std::array<const char*, 7> kTitles = {"Grundeinstellungen", "Design",  "Vorschau",
-                                                    "Gallery-Upload",     "Gallery-Erstellen",
-                                                    "Programm-Einstellungen", "Info!"};
+    constexpr std::array<const char*, 7> kTitles = {
+        "Grundeinstellungen",     "Design", "Vorschau", "Gallery-Upload", "Gallery-Erstellen",
+        "Programm-Einstellungen", "Info!"};
     auto* tabs = qobject_cast<QTabWidget*>(Widget(app::gadget::kTabPanel));
     ASSERT_NE(tabs, nullptr);
     ASSERT_EQ(tabs->count(), 7);
@@ -269,7 +266,8 @@ TEST_F(WindowBuilderTest, PictureListHasFourColumnsWithTitlesAndWidths)
     EXPECT_EQ(list->model()->rowCount(), 0);
     for (int column = 0; column < 4; ++column) {
         SCOPED_TRACE("column " + std::to_string(column));
-        EXPECT_EQ(list->model()->headerData(column, Qt::Horizontal).toString(), QString::fromUtf8(kColumns[column].title));
+        EXPECT_EQ(list->model()->headerData(column, Qt::Horizontal).toString(),
+                  QString::fromUtf8(kColumns[column].title));
         EXPECT_EQ(list->columnWidth(column), kColumns[column].width);
     }
 }
@@ -305,7 +303,15 @@ TEST_F(WindowBuilderTest, ButtonsFieldsAndSpinsShowTheirStartTexts)
         const char* text;
     };
     constexpr std::array<Start, 9> kTexts = {{
-        {93, "Bearbeiten"}, {85, "..."}, {86, ""}, {87, ""}, {23, ""}, {24, ""}, {25, ""}, {102, "4"}, {103, "4"},
+        {93, "Bearbeiten"},
+        {85, "..."},
+        {86, ""},
+        {87, ""},
+        {23, ""},
+        {24, ""},
+        {25, ""},
+        {102, "4"},
+        {103, "4"},
     }};
     for (const Start& expected : kTexts) {
         SCOPED_TRACE("gadget " + std::to_string(expected.id));

@@ -53,16 +53,26 @@ const char* ReasonName(gallery::StopReason reason)
 {
     using gallery::StopReason;
     switch (reason) {
-    case StopReason::None: return "none";
-    case StopReason::Cancelled: return "cancelled";
-    case StopReason::NoTarget: return "no-target";
-    case StopReason::FolderMissing: return "folder-missing";
-    case StopReason::NotAFolder: return "not-a-folder";
-    case StopReason::NoPermission: return "no-permission";
-    case StopReason::DiskFull: return "disk-full";
-    case StopReason::Clash: return "clash";
-    case StopReason::WriteFailed: return "write-failed";
-    case StopReason::BadDescription: return "bad-description";
+    case StopReason::None:
+        return "none";
+    case StopReason::Cancelled:
+        return "cancelled";
+    case StopReason::NoTarget:
+        return "no-target";
+    case StopReason::FolderMissing:
+        return "folder-missing";
+    case StopReason::NotAFolder:
+        return "not-a-folder";
+    case StopReason::NoPermission:
+        return "no-permission";
+    case StopReason::DiskFull:
+        return "disk-full";
+    case StopReason::Clash:
+        return "clash";
+    case StopReason::WriteFailed:
+        return "write-failed";
+    case StopReason::BadDescription:
+        return "bad-description";
     }
     return "unknown";
 }

@@ -18,9 +18,18 @@ constexpr std::array<Retitle, 3> kColumnTitles = {{{0, 8}, {2, 9}, {3, 10}}};
 
 // Swapped in two groups: the first before the column titles, the second after them.
 constexpr std::array<LabelGadget, 12> kFirstLabels = {{
-    label::kLanguage, label::kGalleryTitle, label::kDescription, label::kTargetFolder, label::kThumbnailCaptions,
-    label::kWithNames, label::kWithoutCaptions, label::kBackgroundColour, label::kTextColour, label::kPerPage,
-    label::kColumns, label::kRows,
+    label::kLanguage,
+    label::kGalleryTitle,
+    label::kDescription,
+    label::kTargetFolder,
+    label::kThumbnailCaptions,
+    label::kWithNames,
+    label::kWithoutCaptions,
+    label::kBackgroundColour,
+    label::kTextColour,
+    label::kPerPage,
+    label::kColumns,
+    label::kRows,
 }};
 constexpr std::array<LabelGadget, 3> kSecondLabels = {{label::kPictureSize, label::kThumbnailSize, label::kPlacement}};
 
@@ -36,11 +45,11 @@ struct LanguageFaces {
 };
 
 constexpr LanguageFaces kGerman = {
-    "german", "deutsch.dat", image::kPicturesGerman, image::kFolderGerman, image::GermanLabel, "Oben", "Unten",
-    "Bearbeiten"};
+    "german", "deutsch.dat", image::kPicturesGerman, image::kFolderGerman, image::GermanLabel, "Oben",
+    "Unten",  "Bearbeiten"};
 constexpr LanguageFaces kEnglish = {
-    "english", "english.dat", image::kPicturesEnglish, image::kFolderEnglish, image::EnglishLabel, "Top", "Bottom",
-    "Edit"};
+    "english", "english.dat", image::kPicturesEnglish, image::kFolderEnglish, image::EnglishLabel, "Top",
+    "Bottom",  "Edit"};
 
 template <std::size_t Count>
 void ShowLabels(Program& program, const LanguageFaces& faces, const std::array<LabelGadget, Count>& labels)
@@ -72,14 +81,8 @@ void SwitchTo(Program& program, const LanguageFaces& faces)
 
 }  // namespace
 
-void SwitchToGerman(Program& program)
-{
-    SwitchTo(program, kGerman);
-}
+void SwitchToGerman(Program& program) { SwitchTo(program, kGerman); }
 
-void SwitchToEnglish(Program& program)
-{
-    SwitchTo(program, kEnglish);
-}
+void SwitchToEnglish(Program& program) { SwitchTo(program, kEnglish); }
 
 }  // namespace app

@@ -25,30 +25,29 @@ constexpr char kEquals = '=';
 // instead of wrapping on a file that writes thousands of exponent digits.
 constexpr std::int64_t kExponentLimit = 1'000'000'000;
 
-std::size_t SkipBlanks(std::string_view text, std::size_t position) {
+std::size_t SkipBlanks(std::string_view text, std::size_t position)
+{
     while (position < text.size() && text[position] == kBlank) {
         ++position;
     }
     return position;
 }
 
-bool IsDigit(char c) {
-    return c >= '0' && c <= '9';
-}
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-char LowerAsciiLetter(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
+char LowerAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // Only A to Z fold: the files are 8-bit text in an unknown character set, and a locale-dependent
 // fold could make two different bytes above 127 equal.
-bool KeysEqual(std::string_view lineKey, std::string_view wantedKey) {
+bool KeysEqual(std::string_view lineKey, std::string_view wantedKey)
+{
     return lineKey.size() == wantedKey.size() &&
            std::equal(lineKey.begin(), lineKey.end(), wantedKey.begin(),
                       [](char a, char b) { return LowerAsciiLetter(a) == LowerAsciiLetter(b); });
 }
 
-std::size_t CountDigits(std::string_view text, std::size_t position) {
+std::size_t CountDigits(std::string_view text, std::size_t position)
+{
     std::size_t count = 0;
     while (position + count < text.size() && IsDigit(text[position + count])) {
         ++count;
@@ -56,19 +55,22 @@ std::size_t CountDigits(std::string_view text, std::size_t position) {
     return count;
 }
 
-std::size_t CountZeros(std::string_view digits) {
+std::size_t CountZeros(std::string_view digits)
+{
     const std::size_t firstNonZero = digits.find_first_not_of('0');
     return firstNonZero == std::string_view::npos ? digits.size() : firstNonZero;
 }
 
-std::int64_t SaturatedCount(std::size_t count) {
+std::int64_t SaturatedCount(std::size_t count)
+{
     return static_cast<std::int64_t>(std::min<std::size_t>(count, kExponentLimit));
 }
 
 // The value of the longest beginning of `line` that is a decimal number: optional sign, digits
 // with an optional ".", optional exponent. Spaces and tabs in front are skipped. The number is
 // parsed by std::from_chars, which ignores the C locale, so "." is the decimal point everywhere.
-float ParseNumber(std::string_view line) {
+float ParseNumber(std::string_view line)
+{
     std::size_t position = 0;
     while (position < line.size() && (line[position] == kBlank || line[position] == kTab)) {
         ++position;
@@ -98,16 +100,14 @@ float ParseNumber(std::string_view line) {
     if (position < line.size() && (line[position] == 'e' || line[position] == 'E')) {
         std::size_t exponentDigitsAt = position + 1;
         bool negativeExponent = false;
-        if (exponentDigitsAt < line.size() &&
-            (line[exponentDigitsAt] == '+' || line[exponentDigitsAt] == '-')) {
+        if (exponentDigitsAt < line.size() && (line[exponentDigitsAt] == '+' || line[exponentDigitsAt] == '-')) {
             negativeExponent = line[exponentDigitsAt] == '-';
             ++exponentDigitsAt;
         }
         const std::size_t exponentDigits = CountDigits(line, exponentDigitsAt);
         if (exponentDigits > 0) {
             for (std::size_t i = 0; i < exponentDigits; ++i) {
-                exponent =
-                    std::min(exponent * 10 + (line[exponentDigitsAt + i] - '0'), kExponentLimit);
+                exponent = std::min(exponent * 10 + (line[exponentDigitsAt + i] - '0'), kExponentLimit);
             }
             if (negativeExponent) {
                 exponent = -exponent;
@@ -119,8 +119,7 @@ float ParseNumber(std::string_view line) {
     const char* first = line.data() + numberStart;
     const char* last = line.data() + position;
     float magnitude = 0.0f;
-    const std::from_chars_result parsed =
-        std::from_chars(first, last, magnitude, std::chars_format::general);
+    const std::from_chars_result parsed = std::from_chars(first, last, magnitude, std::chars_format::general);
     if (parsed.ec == std::errc::result_out_of_range) {
         // Out of range means beyond the largest float or below half the smallest one. The position
         // of the leading non-zero digit decides which: at or above 10^0 it can only be an overflow.
@@ -131,8 +130,7 @@ float ParseNumber(std::string_view line) {
             leadingDigitPlace = SaturatedCount(integerPart.size() - integerZeros) + exponent;
         } else {
             const std::string_view fractionPart =
-                fractionDigits > 0 ? line.substr(numberStart + integerDigits + 1, fractionDigits)
-                                   : std::string_view();
+                fractionDigits > 0 ? line.substr(numberStart + integerDigits + 1, fractionDigits) : std::string_view();
             leadingDigitPlace = exponent - SaturatedCount(CountZeros(fractionPart));
         }
         magnitude = leadingDigitPlace > 0 ? std::numeric_limits<float>::infinity() : 0.0f;
@@ -144,7 +142,8 @@ float ParseNumber(std::string_view line) {
 
 }  // namespace
 
-bool PreferenceFile::Open(const std::string& path) {
+bool PreferenceFile::Open(const std::string& path)
+{
     Close();
     platform::WholeFile file;
     try {
@@ -169,24 +168,23 @@ bool PreferenceFile::Open(const std::string& path) {
     return true;
 }
 
-void PreferenceFile::Close() {
+void PreferenceFile::Close()
+{
     std::string().swap(content_);
     readableSize_ = 0;
     open_ = false;
 }
 
-bool PreferenceFile::IsOpen() const {
-    return open_;
-}
+bool PreferenceFile::IsOpen() const { return open_; }
 
-float PreferenceFile::ReadNumber(const std::string& key, float defaultValue) const {
-    const std::optional<std::string_view> valueLine =
-        FindValueLine(key, LineStep::ToNextLineSkippingCarriageReturn);
+float PreferenceFile::ReadNumber(const std::string& key, float defaultValue) const
+{
+    const std::optional<std::string_view> valueLine = FindValueLine(key, LineStep::ToNextLineSkippingCarriageReturn);
     return valueLine ? ParseNumber(*valueLine) : defaultValue;
 }
 
-std::string PreferenceFile::ReadText(const std::string& key,
-                                     const std::string& defaultValue) const {
+std::string PreferenceFile::ReadText(const std::string& key, const std::string& defaultValue) const
+{
     std::optional<std::string_view> valueLine = FindValueLine(key, LineStep::ToNextLine);
     if (!valueLine) {
         return defaultValue;
@@ -198,8 +196,8 @@ std::string PreferenceFile::ReadText(const std::string& key,
     return std::string(*valueLine);
 }
 
-std::optional<std::string_view> PreferenceFile::FindValueLine(std::string_view key,
-                                                              LineStep step) const {
+std::optional<std::string_view> PreferenceFile::FindValueLine(std::string_view key, LineStep step) const
+{
     if (!open_ || key.empty()) {
         return std::nullopt;
     }

@@ -29,7 +29,7 @@ struct GalleryDescription {
     BoxSize thumbnailSize{160, 120};
     int columns = 4;  // thumbnails per index page: columns x rows
     int rows = 4;
-    bool captions = true;        // the file name under each thumbnail
+    bool captions = true;         // the file name under each thumbnail
     bool navigationOnTop = true;  // page navigation above the grid, else below it
     Rgb background{255, 255, 255};
     Rgb text{0, 0, 0};

@@ -47,14 +47,21 @@ std::string Join(const std::string& folder, const std::string& name)
 StopReason StopFor(FileError error)
 {
     switch (error) {
-    case FileError::None: return StopReason::None;
-    case FileError::NotFound: return StopReason::FolderMissing;
-    case FileError::NotAFolder: return StopReason::NotAFolder;
-    case FileError::NoPermission: return StopReason::NoPermission;
-    case FileError::NoSpace: return StopReason::DiskFull;
-    case FileError::Exists: return StopReason::Clash;
+    case FileError::None:
+        return StopReason::None;
+    case FileError::NotFound:
+        return StopReason::FolderMissing;
+    case FileError::NotAFolder:
+        return StopReason::NotAFolder;
+    case FileError::NoPermission:
+        return StopReason::NoPermission;
+    case FileError::NoSpace:
+        return StopReason::DiskFull;
+    case FileError::Exists:
+        return StopReason::Clash;
     case FileError::TooLarge:
-    case FileError::Other: break;
+    case FileError::Other:
+        break;
     }
     return StopReason::WriteFailed;
 }
@@ -170,7 +177,9 @@ struct PageFile {
 class Run {
 public:
     Run(const GalleryDescription& description, const ProgressFunction& progress, std::stop_token outside)
-        : description_(description), progress_(progress), outsideStop_(std::move(outside)),
+        : description_(description),
+          progress_(progress),
+          outsideStop_(std::move(outside)),
           forwardStop_(outsideStop_, [this] { stop_.request_stop(); })
     {
     }
@@ -238,9 +247,8 @@ std::string Run::SettingsKey() const
 {
     const BoxSize& picture = description_.pictureSize;
     const BoxSize& thumbnail = description_.thumbnailSize;
-    std::string key = description_.originalSize
-                          ? std::string("original")
-                          : std::to_string(picture.width) + "x" + std::to_string(picture.height);
+    std::string key = description_.originalSize ? std::string("original")
+                                                : std::to_string(picture.width) + "x" + std::to_string(picture.height);
     key += "/" + std::to_string(thumbnail.width) + "x" + std::to_string(thumbnail.height);
     return key + "/v" + kPictureFormatVersion;
 }
@@ -256,8 +264,8 @@ bool Run::ReadEarlierRecord()
     std::optional<platform::FileContent> content = platform::ReadFileWhole(path, kMaxRecordBytes);
     if (!content)
         return false;
-    std::optional<GalleryRecord> record = ParseRecord(
-        std::string_view(reinterpret_cast<const char*>(content->data.get()), content->size));
+    std::optional<GalleryRecord> record =
+        ParseRecord(std::string_view(reinterpret_cast<const char*>(content->data.get()), content->size));
     if (!record)
         return false;
     earlier_ = std::move(*record);
@@ -294,8 +302,8 @@ void Run::PlanNames()
         const auto found = bySource.find(job.source);
         job.earlier = found == bySource.end() ? nullptr : found->second;
         // An earlier name is kept only while it still fits the file's name (a renamed source gets a new one).
-        const bool keep = job.earlier && (job.earlier->name == wanted.back() ||
-                                          job.earlier->name.starts_with(wanted.back() + "-"));
+        const bool keep =
+            job.earlier && (job.earlier->name == wanted.back() || job.earlier->name.starts_with(wanted.back() + "-"));
         fixed.push_back(keep ? job.earlier->name : std::string());
     }
     const std::vector<std::string> names = UniqueNames(wanted, fixed);
@@ -338,7 +346,8 @@ void Run::ProcessPicture(PictureJob& job)
         earlier && stamp.kind == PathKind::File && earlier->name == job.name && earlier->settings == settings_ &&
         earlier->sourceSize == stamp.size && earlier->sourceModified == stamp.modifiedNanoseconds) {
         const auto pictureStamp = platform::StampOfPath(PathOf(std::string(kPictureFolder) + "/" + job.name + ".jpg"));
-        const auto thumbnailStamp = platform::StampOfPath(PathOf(std::string(kThumbnailFolder) + "/" + job.name + ".jpg"));
+        const auto thumbnailStamp =
+            platform::StampOfPath(PathOf(std::string(kThumbnailFolder) + "/" + job.name + ".jpg"));
         if (owned_.contains(std::string(kPictureFolder) + "/" + job.name + ".jpg") &&
             owned_.contains(std::string(kThumbnailFolder) + "/" + job.name + ".jpg") &&
             pictureStamp.kind == PathKind::File && pictureStamp.size == earlier->pictureBytes &&
@@ -502,7 +511,8 @@ GalleryResult Run::Make()
     const auto inRange = [](int value, int most) { return value >= 1 && value <= most; };
     if (!inRange(d.columns, kMaxGridSide) || !inRange(d.rows, kMaxGridSide) ||
         !inRange(d.thumbnailSize.width, kMaxBoxSide) || !inRange(d.thumbnailSize.height, kMaxBoxSide) ||
-        (!d.originalSize && (!inRange(d.pictureSize.width, kMaxBoxSide) || !inRange(d.pictureSize.height, kMaxBoxSide))))
+        (!d.originalSize &&
+         (!inRange(d.pictureSize.width, kMaxBoxSide) || !inRange(d.pictureSize.height, kMaxBoxSide))))
         return Finish(StopReason::BadDescription);
     target_ = d.target;
     while (target_.size() > 1 && target_.back() == '/')
@@ -569,7 +579,8 @@ GalleryResult Run::Make()
     const int pageCount = IndexPageCount(static_cast<int>(shown.size()), perPage);
     for (int index = 0; index < static_cast<int>(shown.size()); ++index)
         pages_.push_back({std::string(kPictureFolder) + "/" + shown[static_cast<std::size_t>(index)].name + ".html",
-                          PicturePage(d, shown, index), {}});
+                          PicturePage(d, shown, index),
+                          {}});
     pages_.push_back({"style.css", StyleSheet(d), {}});
     for (int page = pageCount - 1; page >= 0; --page)  // index.html last of all
         pages_.push_back({IndexPageName(page), IndexPage(d, shown, page), {}});
@@ -637,8 +648,9 @@ GalleryResult Run::Make()
             return FileError::None;
         // A name the earlier gallery did not have must still be free: a file the user put there
         // since the check is not replaced.
-        const FileError error = owned_.contains(relative) ? platform::RenamePath(temporary, PathOf(relative))
-                                                          : platform::RenameWithoutReplacing(temporary, PathOf(relative));
+        const FileError error = owned_.contains(relative)
+                                    ? platform::RenamePath(temporary, PathOf(relative))
+                                    : platform::RenameWithoutReplacing(temporary, PathOf(relative));
         if (error == FileError::None) {
             temporary.clear();
             moved.insert(relative);
@@ -648,15 +660,16 @@ GalleryResult Run::Make()
     FileError moveError = FileError::None;
     std::string moveRelative;
     for (PictureJob& job : jobs_) {
-        for (const auto& [temporary, folder] : {std::pair{&job.pictureTemporary, kPictureFolder},
-                                                std::pair{&job.thumbnailTemporary, kThumbnailFolder}}) {
+        for (const auto& [temporary, folder] :
+             {std::pair{&job.pictureTemporary, kPictureFolder}, std::pair{&job.thumbnailTemporary, kThumbnailFolder}}) {
             const std::string relative = std::string(folder) + "/" + job.name + ".jpg";
             if (moveError == FileError::None && (moveError = moveIntoPlace(*temporary, relative)) != FileError::None)
                 moveRelative = relative;
         }
     }
     for (PageFile& page : pages_) {
-        if (moveError == FileError::None && (moveError = moveIntoPlace(page.temporary, page.relative)) != FileError::None)
+        if (moveError == FileError::None &&
+            (moveError = moveIntoPlace(page.temporary, page.relative)) != FileError::None)
             moveRelative = page.relative;
     }
     if (moveError != FileError::None) {

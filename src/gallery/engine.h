@@ -10,8 +10,8 @@
 // Safety: the engine writes only inside the target folder (and its thumbs/ and pictures/), every file
 // under a temporary name first, flushed to the disk and renamed into place only after all pictures
 // are done; it replaces or removes only files its record lists, and stops before writing anything
-// when files of the new gallery's names are there that the record does not list. A stop request or a failure removes every
-// temporary file of the run and leaves the earlier gallery, if any, as it was.
+// when files of the new gallery's names are there that the record does not list. A stop request or a failure removes
+// every temporary file of the run and leaves the earlier gallery, if any, as it was.
 #pragma once
 
 #include "gallery/description.h"

@@ -103,8 +103,8 @@ BoxSize FitInside(BoxSize picture, BoxSize box)
         return {1, 1};
     if (picture.width <= box.width && picture.height <= box.height)
         return picture;
-    const double scale = std::min(static_cast<double>(box.width) / picture.width,
-                                  static_cast<double>(box.height) / picture.height);
+    const double scale =
+        std::min(static_cast<double>(box.width) / picture.width, static_cast<double>(box.height) / picture.height);
     const int width = std::clamp(static_cast<int>(std::lround(picture.width * scale)), 1, std::max(box.width, 1));
     const int height = std::clamp(static_cast<int>(std::lround(picture.height * scale)), 1, std::max(box.height, 1));
     return {width, height};
@@ -129,10 +129,10 @@ std::string SafeName(std::string_view fileName)
         const std::size_t length = std::max<std::size_t>(Utf8SequenceLength(fileName.substr(at)), 1);
         const unsigned char c = static_cast<unsigned char>(fileName[at]);
         // A byte that starts no valid character, a control byte or one that some system forbids.
-        const bool replaced = Utf8SequenceLength(fileName.substr(at)) == 0 ||
-                              (length == 1 && (c < 0x20 || c == 0x7f ||
-                                               std::string_view("/\\:*?\"<>|").find(static_cast<char>(c)) !=
-                                                   std::string_view::npos));
+        const bool replaced =
+            Utf8SequenceLength(fileName.substr(at)) == 0 ||
+            (length == 1 && (c < 0x20 || c == 0x7f ||
+                             std::string_view("/\\:*?\"<>|").find(static_cast<char>(c)) != std::string_view::npos));
         const std::string_view piece = replaced ? std::string_view("_") : fileName.substr(at, length);
         if (name.size() + piece.size() > kMaxNameBytes)
             break;
@@ -216,6 +216,7 @@ std::string EscapeHtml(std::string_view text)
     std::string out;
     out.reserve(text.size());
     for (const char c : text) {
+        // clang-format off
         switch (c) {
         case '&': out += "&amp;"; break;
         case '<': out += "&lt;"; break;
@@ -224,6 +225,7 @@ std::string EscapeHtml(std::string_view text)
         case '\'': out += "&#39;"; break;
         default: out += c;
         }
+        // clang-format on
     }
     return out;
 }

@@ -19,10 +19,7 @@ struct PageWords {
 constexpr PageWords kGermanWords{"de", "Zurück", "Weiter", "Übersicht", "Galerie", "Seiten"};
 constexpr PageWords kEnglishWords{"en", "Previous", "Next", "Index", "Gallery", "Pages"};
 
-const PageWords& WordsFor(Language language)
-{
-    return language == Language::English ? kEnglishWords : kGermanWords;
-}
+const PageWords& WordsFor(Language language) { return language == Language::English ? kEnglishWords : kGermanWords; }
 
 std::string TitleOf(const GalleryDescription& description)
 {
@@ -138,8 +135,8 @@ std::string PicturePage(const GalleryDescription& description, const std::vector
     std::string out = Head(description, picture.caption + " - " + TitleOf(description), "../style.css");
     const auto pageOf = [](const PagePicture& other) { return EncodeLink(other.name + ".html"); };
     std::string navigation = "<nav>\n";
-    navigation += NavigationItem(index > 0 ? pageOf(pictures[static_cast<std::size_t>(index - 1)]) : "",
-                                 words.previous, "prev");
+    navigation +=
+        NavigationItem(index > 0 ? pageOf(pictures[static_cast<std::size_t>(index - 1)]) : "", words.previous, "prev");
     navigation += " " + NavigationItem("../" + EncodeLink(IndexPageName(index / perPage)), words.index, nullptr);
     navigation += " " + NavigationItem(index + 1 < count ? pageOf(pictures[static_cast<std::size_t>(index + 1)]) : "",
                                        words.next, "next");
@@ -158,8 +155,7 @@ std::string StyleSheet(const GalleryDescription& description)
     const std::string background = CssColour(description.background);
     const std::string text = CssColour(description.text);
     std::string out;
-    out += "body { background: " + background + "; color: " + text +
-           "; font-family: sans-serif; margin: 1em 2em; }\n";
+    out += "body { background: " + background + "; color: " + text + "; font-family: sans-serif; margin: 1em 2em; }\n";
     out += "a { color: " + text + "; }\n";
     out += "h1 { font-size: 1.6em; }\n";
     out += "nav { margin: 1em 0; }\n";

@@ -80,7 +80,8 @@ void ShrinkRowAcrossWith(const std::uint16_t* row, const Spans& columns, const s
             for (int c = 0; c < 4; ++c)
                 channel[c] += pixel[4 * k + c] * w[k];
         for (int c = 0; c < 4; ++c)
-            out[4 * x + c] = static_cast<std::uint8_t>(std::min<std::uint32_t>((channel[c] + kHalf) >> (kWeightShift + 8), 255));
+            out[4 * x + c] =
+                static_cast<std::uint8_t>(std::min<std::uint32_t>((channel[c] + kHalf) >> (kWeightShift + 8), 255));
     }
 }
 
@@ -118,6 +119,7 @@ PixelBuffer ShrinkByAreaAverage(const PixelBuffer& source, int width, int height
     if (!scaled || target.IsEmpty())
         return {};
     const auto across = [&](const std::uint16_t* row, std::uint8_t* out) {
+        // clang-format off
         switch (taps) {
         case 1: return ShrinkRowAcrossWith<1>(row, columns, padded, width, out);
         case 2: return ShrinkRowAcrossWith<2>(row, columns, padded, width, out);
@@ -126,6 +128,7 @@ PixelBuffer ShrinkByAreaAverage(const PixelBuffer& source, int width, int height
         case 5: return ShrinkRowAcrossWith<5>(row, columns, padded, width, out);
         default: return ShrinkRowAcrossWith<0>(row, columns, padded, width, out);
         }
+        // clang-format on
     };
 
     for (int y = 0; y < height; ++y) {
@@ -168,6 +171,7 @@ PixelBuffer ApplyOrientation(const PixelBuffer& source, int orientation)
         std::uint32_t* out = target.Row(y);
         for (int x = 0; x < width; ++x) {
             int sx = x, sy = y;
+            // clang-format off
             switch (orientation) {
             case 2: sx = lastX - x; break;
             case 3: sx = lastX - x; sy = lastY - y; break;
@@ -178,6 +182,7 @@ PixelBuffer ApplyOrientation(const PixelBuffer& source, int orientation)
             case 8: sx = lastX - y; sy = x; break;
             default: break;
             }
+            // clang-format on
             out[x] = source.Row(sy)[sx];
         }
     }

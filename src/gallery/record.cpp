@@ -11,6 +11,7 @@ std::string EscapeField(std::string_view field)
 {
     std::string out;
     for (const char c : field) {
+        // clang-format off
         switch (c) {
         case '\\': out += "\\\\"; break;
         case '\t': out += "\\t"; break;
@@ -18,6 +19,7 @@ std::string EscapeField(std::string_view field)
         case '\r': out += "\\r"; break;
         default: out += c;
         }
+        // clang-format on
     }
     return out;
 }
@@ -32,6 +34,7 @@ std::optional<std::string> UnescapeField(std::string_view field)
         }
         if (++at == field.size())
             return std::nullopt;
+        // clang-format off
         switch (field[at]) {
         case '\\': out += '\\'; break;
         case 't': out += '\t'; break;
@@ -39,6 +42,7 @@ std::optional<std::string> UnescapeField(std::string_view field)
         case 'r': out += '\r'; break;
         default: return std::nullopt;
         }
+        // clang-format on
     }
     return out;
 }
@@ -108,7 +112,8 @@ std::optional<GalleryRecord> ParseRecord(std::string_view text)
     std::size_t start = kHeader.size() + 1;
     while (start < text.size()) {
         const std::size_t end = text.find('\n', start);
-        const std::string_view line = text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+        const std::string_view line =
+            text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
         start = end == std::string_view::npos ? text.size() : end + 1;
         const std::vector<std::string_view> fields = SplitFields(line);
         if (fields[0] == "state" && fields.size() == 2) {

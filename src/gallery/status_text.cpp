@@ -46,10 +46,14 @@ const char* ReasonText(LeftOutReason reason, Language language)
 {
     const bool german = language == Language::German;
     switch (reason) {
-    case LeftOutReason::Unreadable: return german ? "nicht lesbar" : "cannot be read";
-    case LeftOutReason::NotAPicture: return german ? "kein JPEG-, BMP- oder PNG-Bild" : "not a JPEG, BMP or PNG picture";
-    case LeftOutReason::Damaged: return german ? "beschädigt" : "damaged";
-    case LeftOutReason::TooLarge: return german ? "zu groß" : "too large";
+    case LeftOutReason::Unreadable:
+        return german ? "nicht lesbar" : "cannot be read";
+    case LeftOutReason::NotAPicture:
+        return german ? "kein JPEG-, BMP- oder PNG-Bild" : "not a JPEG, BMP or PNG picture";
+    case LeftOutReason::Damaged:
+        return german ? "beschädigt" : "damaged";
+    case LeftOutReason::TooLarge:
+        return german ? "zu groß" : "too large";
     }
     return "";
 }
@@ -70,13 +74,15 @@ std::string ResultText(const GalleryResult& result, Language language)
     switch (result.stop) {
     case StopReason::None: {
         const int pictures = result.picturesWritten + result.picturesReused;
-        std::string out = german ? Counted(pictures, "Bild", "Bilder") + ", " + Counted(result.pages, "Seite", "Seiten")
-                                 : Counted(pictures, "picture", "pictures") + ", " + Counted(result.pages, "page", "pages");
+        std::string out =
+            german ? Counted(pictures, "Bild", "Bilder") + ", " + Counted(result.pages, "Seite", "Seiten")
+                   : Counted(pictures, "picture", "pictures") + ", " + Counted(result.pages, "page", "pages");
         out += (german ? " in " : " in ") + Seconds(result.time.count(), language);
         const int leftOut = static_cast<int>(result.leftOut.size());
         if (leftOut > 0)
             out += german ? ", " + Counted(leftOut, "Bild", "Bilder") + " nicht lesbar"
-                          : ", " + std::to_string(leftOut) + (leftOut == 1 ? " picture" : " pictures") + " could not be read";
+                          : ", " + std::to_string(leftOut) + (leftOut == 1 ? " picture" : " pictures") +
+                                " could not be read";
         return out;
     }
     case StopReason::Cancelled:

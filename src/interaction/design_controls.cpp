@@ -22,8 +22,10 @@ platform::ColourValue RedGreenBlueOf(platform::ColourValue colour)
 void ShowMarks(app::Program& program)
 {
     const bool upper = program.state.upperOptionSelected == 1;
-    program.gadgets.SetImage(gadget::kUpperOption, program.images.Handle(upper ? image::kMarkChosen : image::kMarkEmpty));
-    program.gadgets.SetImage(gadget::kLowerOption, program.images.Handle(upper ? image::kMarkEmpty : image::kMarkChosen));
+    program.gadgets.SetImage(gadget::kUpperOption,
+                             program.images.Handle(upper ? image::kMarkChosen : image::kMarkEmpty));
+    program.gadgets.SetImage(gadget::kLowerOption,
+                             program.images.Handle(upper ? image::kMarkEmpty : image::kMarkChosen));
 }
 
 }  // namespace

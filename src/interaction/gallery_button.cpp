@@ -78,8 +78,7 @@ void StartRun(app::Program& program)
             toolkit.PostToGuiThread([target, run, step] { ShowProgress(*target, run, step); });
         };
         gallery::GalleryResult result = gallery::MakeGallery(description, progress, stop);
-        toolkit.PostToGuiThread(
-            [target, run, result = std::move(result)] { FinishRun(*target, run, result); });
+        toolkit.PostToGuiThread([target, run, result = std::move(result)] { FinishRun(*target, run, result); });
     });
 }
 
@@ -101,8 +100,8 @@ gallery::GalleryDescription DescribeGallery(const app::Program& program)
         description.originalSize = true;
     else
         description.pictureSize = kPictureSizes[static_cast<std::size_t>(std::max(pictureEntry, 0))];
-    const int thumbnailEntry = std::clamp(gadgets.GetState(gadget::kThumbnailSizeList), 0,
-                                          static_cast<int>(kThumbnailSizes.size()) - 1);
+    const int thumbnailEntry =
+        std::clamp(gadgets.GetState(gadget::kThumbnailSizeList), 0, static_cast<int>(kThumbnailSizes.size()) - 1);
     description.thumbnailSize = kThumbnailSizes[static_cast<std::size_t>(thumbnailEntry)];
     description.columns = gadgets.GetState(gadget::kFirstSpin);
     description.rows = gadgets.GetState(gadget::kSecondSpin);

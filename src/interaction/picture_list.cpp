@@ -49,8 +49,8 @@ void PickFiles(app::Program& program)
     platform::GadgetToolkit& gadgets = program.gadgets;
     state.pickMode = 1;
     gadgets.ClearRows(gadget::kPictureList);
-    std::string path = gadgets.OpenFileDialog(
-        {kFileDialogTitle, kFileDialogPatterns, kFileDialogTypes, 0, platform::kSeveralFiles});
+    std::string path =
+        gadgets.OpenFileDialog({kFileDialogTitle, kFileDialogPatterns, kFileDialogTypes, 0, platform::kSeveralFiles});
     if (path.empty())
         return;
     // The table grows with the selection, so every row keeps its own entry.

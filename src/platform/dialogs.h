@@ -17,7 +17,7 @@ struct FileDialogRequest {
     std::string initialName;  // fills the name field; wildcards in it filter the listing
     std::string typeList;     // labels and patterns alternating, separated by "|"
     int typeIndex = 0;
-    int flags = 0;            // kSeveralFiles allows choosing more than one file
+    int flags = 0;  // kSeveralFiles allows choosing more than one file
 };
 
 inline constexpr int kSeveralFiles = 1;

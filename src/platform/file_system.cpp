@@ -26,10 +26,7 @@ struct DirectoryCloser {
 };
 using DirectoryHandle = std::unique_ptr<DIR, DirectoryCloser>;
 
-char AsciiLower(char byte)
-{
-    return byte >= 'A' && byte <= 'Z' ? static_cast<char>(byte - 'A' + 'a') : byte;
-}
+char AsciiLower(char byte) { return byte >= 'A' && byte <= 'Z' ? static_cast<char>(byte - 'A' + 'a') : byte; }
 
 // The length of the character that starts at `at`: a whole UTF-8 sequence when one is there, else
 // one byte, so that "?" stands for one letter of a UTF-8 name and still for one byte of any other.
@@ -346,10 +343,7 @@ EntryKind DirectorySearch::Next()
     return state.current->kind;
 }
 
-const std::string& DirectorySearch::EntryName() const
-{
-    return state_->entryName;
-}
+const std::string& DirectorySearch::EntryName() const { return state_->entryName; }
 
 std::size_t DirectorySearch::MatchCount() const { return state_->matches.size(); }
 

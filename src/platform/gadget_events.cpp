@@ -95,10 +95,7 @@ GadgetToolkit::~GadgetToolkit()
     impl_->window.reset();  // destroys every gadget with it
 }
 
-int GadgetToolkit::WaitForEvent()
-{
-    return WaitForEvent(-1);
-}
+int GadgetToolkit::WaitForEvent() { return WaitForEvent(-1); }
 
 int GadgetToolkit::WaitForEvent(int timeoutMilliseconds)
 {
@@ -123,15 +120,17 @@ int GadgetToolkit::WaitForEvent(int timeoutMilliseconds)
     return event.code;
 }
 
-GadgetId GadgetToolkit::LastGadget() const
-{
-    return impl_->lastGadget;
-}
+GadgetId GadgetToolkit::LastGadget() const { return impl_->lastGadget; }
 
 void GadgetToolkit::PostEvent(int code)
 {
     Impl* impl = impl_.get();
-    QMetaObject::invokeMethod(impl->relay.get(), [impl, code] { impl->Push({code, -1}); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        impl->relay.get(),
+        [impl, code] {
+            impl->Push({code, -1});
+        },
+        Qt::QueuedConnection);
 }
 
 std::string GadgetToolkit::OpenFileDialog(const FileDialogRequest& request)
@@ -161,10 +160,7 @@ std::string GadgetToolkit::OpenFolderDialog(const std::string& title, const std:
     return folder;
 }
 
-ColourValue GadgetToolkit::OpenColourDialog(ColourValue initial)
-{
-    return impl_->dialogs.ChooseColour(initial);
-}
+ColourValue GadgetToolkit::OpenColourDialog(ColourValue initial) { return impl_->dialogs.ChooseColour(initial); }
 
 void GadgetToolkit::RequestEnd()
 {

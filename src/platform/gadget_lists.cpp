@@ -35,8 +35,8 @@ public:
 void GadgetToolkit::CreateReportList(GadgetId id, GadgetRect rect, const std::string& firstColumnTitle,
                                      int firstColumnWidth)
 {
-    auto* list = impl_->Place(id, GadgetKind::ReportList, new ReportListWidget([this, id] { impl_->PushGadget(id); }),
-                              rect);
+    auto* list =
+        impl_->Place(id, GadgetKind::ReportList, new ReportListWidget([this, id] { impl_->PushGadget(id); }), rect);
     list->setSelectionBehavior(QAbstractItemView::SelectRows);
     list->setSelectionMode(QAbstractItemView::SingleSelection);
     list->setEditTriggers(QAbstractItemView::NoEditTriggers);

@@ -10,8 +10,8 @@
 #include <QElapsedTimer>
 #include <QGroupBox>
 #include <QGuiApplication>
-#include <QLineEdit>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QTabBar>
@@ -54,10 +54,7 @@ bool GadgetToolkit::UseWindowAsParent()
     return true;
 }
 
-bool GadgetToolkit::HasWindow() const
-{
-    return impl_->window != nullptr;
-}
+bool GadgetToolkit::HasWindow() const { return impl_->window != nullptr; }
 
 void GadgetToolkit::CreateTabPanel(GadgetId id, GadgetRect rect)
 {
@@ -155,8 +152,7 @@ void GadgetToolkit::CreatePushButton(GadgetId id, GadgetRect rect, const std::st
 
 void GadgetToolkit::CreateSpin(GadgetId id, GadgetRect rect, int minimum, int maximum)
 {
-    impl_->Place(id, GadgetKind::Spin, new SpinWidget(minimum, maximum, [this, id] { impl_->PushGadget(id); }),
-                 rect);
+    impl_->Place(id, GadgetKind::Spin, new SpinWidget(minimum, maximum, [this, id] { impl_->PushGadget(id); }), rect);
 }
 
 void GadgetToolkit::CreateProgressBar(GadgetId id, GadgetRect rect, int maximum)
@@ -187,15 +183,9 @@ void GadgetToolkit::PostToGuiThread(std::function<void()> work)
     QMetaObject::invokeMethod(impl_->relay.get(), std::move(work), Qt::QueuedConnection);
 }
 
-bool GadgetToolkit::Exists(GadgetId id) const
-{
-    return impl_->Find(id) != nullptr;
-}
+bool GadgetToolkit::Exists(GadgetId id) const { return impl_->Find(id) != nullptr; }
 
-GadgetKind GadgetToolkit::KindOf(GadgetId id) const
-{
-    return impl_->Find(id)->kind;
-}
+GadgetKind GadgetToolkit::KindOf(GadgetId id) const { return impl_->Find(id)->kind; }
 
 void GadgetToolkit::Move(GadgetId id, int x, int y, int width, int height)
 {
@@ -209,10 +199,7 @@ void GadgetToolkit::Move(GadgetId id, int x, int y, int width, int height)
     impl_->MoveNow(id, x, y, width, height);
 }
 
-void GadgetToolkit::Resize(GadgetId id, int width, int height)
-{
-    Move(id, -1, -1, width, height);
-}
+void GadgetToolkit::Resize(GadgetId id, int width, int height) { Move(id, -1, -1, width, height); }
 
 GadgetRect GadgetToolkit::Geometry(GadgetId id) const
 {

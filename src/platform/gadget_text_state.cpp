@@ -17,10 +17,7 @@
 namespace platform {
 namespace {
 
-QColor ToQColor(ColourValue colour)
-{
-    return QColor(RedOf(colour), GreenOf(colour), BlueOf(colour));
-}
+QColor ToQColor(ColourValue colour) { return QColor(RedOf(colour), GreenOf(colour), BlueOf(colour)); }
 
 }  // namespace
 

@@ -106,7 +106,7 @@ public:
     void SetImage(GadgetId id, ImageHandle image);
     void Move(GadgetId id, int x, int y, int width = -1, int height = -1);  // any thread
     void Resize(GadgetId id, int width, int height);                        // any thread
-    GadgetRect Geometry(GadgetId id) const;  // relative to the parent's client area
+    GadgetRect Geometry(GadgetId id) const;                                 // relative to the parent's client area
     ScreenRect ScreenRectOf(GadgetId id) const;
     ScreenPoint CursorPosition() const;
     void SetTooltip(GadgetId id, const std::string& text);

@@ -118,8 +118,7 @@ GalleryDecodeResult DecodePngPicture(std::span<const std::uint8_t> bytes, const 
     QImageReader reader(&device, "png");
     reader.setAutoTransform(false);
     const QSize size = reader.size();
-    if (!size.isValid() || size.isEmpty() ||
-        static_cast<std::int64_t>(size.width()) * size.height() > kMaxPngPixels) {
+    if (!size.isValid() || size.isEmpty() || static_cast<std::int64_t>(size.width()) * size.height() > kMaxPngPixels) {
         result.failure = "the PNG is empty or too large";
         return result;
     }

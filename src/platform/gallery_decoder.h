@@ -26,7 +26,7 @@ struct GalleryDecodeResult {
     int fullWidth = 0;   // the picture's own size, as stored (before any EXIF orientation)
     int fullHeight = 0;
     PictureFormat format = PictureFormat::Unknown;
-    std::string failure;  // a short reason in English when pixels is empty
+    std::string failure;   // a short reason in English when pixels is empty
     bool stopped = false;  // it failed because a stop was asked for, not because of the picture
 };
 

@@ -8,18 +8,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
-#include <algorithm>
 
 namespace platform {
 namespace {
 
 FileError ErrorOf(int number)
 {
+    // clang-format off
     switch (number) {
     case 0: return FileError::None;
     case ENOENT: return FileError::NotFound;
@@ -33,6 +34,7 @@ FileError ErrorOf(int number)
     case EEXIST: return FileError::Exists;
     default: return FileError::Other;
     }
+    // clang-format on
 }
 
 std::int64_t NanosecondsOf(const struct timespec& time)
@@ -209,10 +211,7 @@ FileError RenameWithoutReplacing(const std::string& from, const std::string& to)
     return FileError::None;
 }
 
-FileError RemoveFile(const std::string& path)
-{
-    return ::unlink(path.c_str()) == 0 ? FileError::None : ErrorOf(errno);
-}
+FileError RemoveFile(const std::string& path) { return ::unlink(path.c_str()) == 0 ? FileError::None : ErrorOf(errno); }
 
 FileError MakeFolder(const std::string& path)
 {

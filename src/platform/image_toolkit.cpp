@@ -1,7 +1,7 @@
 #include "platform/image_toolkit.h"
 
-#include "platform/qt/bitmap_decoder.h"
 #include "platform/file_descriptor.h"
+#include "platform/qt/bitmap_decoder.h"
 #include "platform/qt/jpeg_decoder.h"
 #include "platform/qt/native_image.h"
 #include "platform/qt/text_codec.h"
@@ -40,10 +40,7 @@ PictureFormat FormatOf(std::span<const std::uint8_t> data)
     return PictureFormat::Unknown;
 }
 
-QColor ToQColor(ColourValue colour)
-{
-    return QColor(RedOf(colour), GreenOf(colour), BlueOf(colour));
-}
+QColor ToQColor(ColourValue colour) { return QColor(RedOf(colour), GreenOf(colour), BlueOf(colour)); }
 
 // Opens a picture file for reading. Non-blocking, so that a FIFO or a device named like a picture
 // cannot hang the open; anything but a regular file of at most the limit is refused.
@@ -260,8 +257,8 @@ ImageHandle ImageToolkit::DecodeFromMemory(ImageId slot, std::span<const std::ui
     PictureFormat format = FormatOf(data);
     if (format == PictureFormat::Icon)
         format = PictureFormat::Unknown;  // from memory only bitmaps and JPEG
-    QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data.data()),
-                                               static_cast<qsizetype>(data.size()));
+    QByteArray bytes =
+        QByteArray::fromRawData(reinterpret_cast<const char*>(data.data()), static_cast<qsizetype>(data.size()));
     QBuffer source(&bytes);
     source.open(QIODevice::ReadOnly);
     return impl_->Store(slot, impl_->Decode(format, source, {}, nullptr));
@@ -310,20 +307,14 @@ DetachedPicture::~DetachedPicture() = default;
 DetachedPicture::DetachedPicture(DetachedPicture&&) noexcept = default;
 DetachedPicture& DetachedPicture::operator=(DetachedPicture&&) noexcept = default;
 
-bool DetachedPicture::IsEmpty() const
-{
-    return !picture_;
-}
+bool DetachedPicture::IsEmpty() const { return !picture_; }
 
 PictureSize DetachedPicture::Size() const
 {
     return picture_ ? PictureSize{picture_->image.width(), picture_->image.height()} : PictureSize{};
 }
 
-PictureSize DetachedPicture::FullSize() const
-{
-    return fullSize_;
-}
+PictureSize DetachedPicture::FullSize() const { return fullSize_; }
 
 ImageHandle ImageToolkit::Create(ImageId slot, int width, int height)
 {
@@ -407,33 +398,20 @@ void ImageToolkit::DrawingFont(FontHandle font)
         impl_->drawingFont = font->font;
 }
 
-void ImageToolkit::FrontColour(ColourValue colour)
-{
-    impl_->frontColour = ToQColor(colour);
-}
+void ImageToolkit::FrontColour(ColourValue colour) { impl_->frontColour = ToQColor(colour); }
 
-void ImageToolkit::BackColour(ColourValue colour)
-{
-    impl_->backColour = ToQColor(colour);
-}
+void ImageToolkit::BackColour(ColourValue colour) { impl_->backColour = ToQColor(colour); }
 
-void ImageToolkit::DrawingMode(int mode)
-{
-    impl_->transparentText = (mode & kTransparentText) != 0;
-}
+void ImageToolkit::DrawingMode(int mode) { impl_->transparentText = (mode & kTransparentText) != 0; }
 
-void ImageToolkit::TextPosition(int x, int y)
-{
-    impl_->textPosition = QPoint(x, y);
-}
+void ImageToolkit::TextPosition(int x, int y) { impl_->textPosition = QPoint(x, y); }
 
 void ImageToolkit::DrawText(const std::string& text)
 {
     if (!impl_->painter.isActive())
         return;
     const QFontMetrics metrics = impl_->Metrics();
-    const QString shown =
-        VisiblePart(text, metrics, impl_->painter.device()->width() - impl_->textPosition.x());
+    const QString shown = VisiblePart(text, metrics, impl_->painter.device()->width() - impl_->textPosition.x());
     const int width = metrics.horizontalAdvance(shown);
     const QRect cell(impl_->textPosition, QSize(width, metrics.height()));
     QPainter& painter = impl_->painter;

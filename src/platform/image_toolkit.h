@@ -42,7 +42,7 @@ public:
     DetachedPicture& operator=(DetachedPicture&&) noexcept;
 
     bool IsEmpty() const;
-    PictureSize Size() const;      // as stored; 0 x 0 when empty
+    PictureSize Size() const;  // as stored; 0 x 0 when empty
     // The picture's own size; 0 x 0 when it could not be decoded (a size rule may still have left
     // the picture empty).
     PictureSize FullSize() const;

@@ -158,11 +158,10 @@ std::optional<InstanceLock> InstanceLock::LockIn(int folder, const std::string& 
     if (folder < 0)
         return InstanceLock(-1);
     // Not blocking: a FIFO in the lock file's place must not hold up the start.
-    FileDescriptor file(::openat(folder, LockFileName(name).c_str(),
-                                 O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600));
+    FileDescriptor file(
+        ::openat(folder, LockFileName(name).c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600));
     struct stat status {};
-    if (!file.IsOpen() || ::fstat(file.Get(), &status) != 0 || !S_ISREG(status.st_mode) ||
-        status.st_uid != ::geteuid())
+    if (!file.IsOpen() || ::fstat(file.Get(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_uid != ::geteuid())
         return InstanceLock(-1);
     int result = 0;
     do {
@@ -175,10 +174,7 @@ std::optional<InstanceLock> InstanceLock::LockIn(int folder, const std::string& 
     return InstanceLock(-1);
 }
 
-InstanceLock::InstanceLock(InstanceLock&& other) noexcept
-    : descriptor_(std::exchange(other.descriptor_, -1))
-{
-}
+InstanceLock::InstanceLock(InstanceLock&& other) noexcept : descriptor_(std::exchange(other.descriptor_, -1)) {}
 
 InstanceLock& InstanceLock::operator=(InstanceLock&& other) noexcept
 {

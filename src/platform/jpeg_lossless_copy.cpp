@@ -18,6 +18,7 @@ struct BufferFreer {
 
 int TransformFor(int orientation)
 {
+    // clang-format off
     switch (orientation) {
     case 2: return TJXOP_HFLIP;
     case 3: return TJXOP_ROT180;
@@ -28,6 +29,7 @@ int TransformFor(int orientation)
     case 8: return TJXOP_ROT270;
     default: return TJXOP_NONE;
     }
+    // clang-format on
 }
 
 }  // namespace

@@ -6,10 +6,7 @@ namespace platform {
 
 PictureWorker::PictureWorker(std::function<void()> onReady) : onReady_(std::move(onReady)) {}
 
-PictureWorker::~PictureWorker()
-{
-    Stop();
-}
+PictureWorker::~PictureWorker() { Stop(); }
 
 void PictureWorker::Request(const std::string& path, SizeRule sizeRule)
 {

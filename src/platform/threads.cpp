@@ -4,9 +4,8 @@ namespace platform {
 
 std::jthread StartThread(ThreadProcedure procedure, int parameter)
 {
-    return std::jthread([procedure = std::move(procedure), parameter](std::stop_token stop) {
-        procedure(stop, parameter);
-    });
+    return std::jthread(
+        [procedure = std::move(procedure), parameter](std::stop_token stop) { procedure(stop, parameter); });
 }
 
 void StopThread(std::jthread& thread)
@@ -18,8 +17,7 @@ void StopThread(std::jthread& thread)
 }
 
 StopAwareSleeper::StopAwareSleeper(std::stop_token stop)
-    : stop_(std::move(stop)),
-      onStop_(stop_, [this] {
+    : stop_(std::move(stop)), onStop_(stop_, [this] {
           // Taking the lock orders the notification after a sleeper's check of the stop state.
           const std::lock_guard lock(mutex_);
           wake_.notify_all();

@@ -79,9 +79,9 @@ public:
     {
         if (ending_)
             return {};
-        const QString folder = QFileDialog::getExistingDirectory(
-            DialogParent(), ToDisplayText(title), ToDisplayText(initialPath),
-            QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
+        const QString folder =
+            QFileDialog::getExistingDirectory(DialogParent(), ToDisplayText(title), ToDisplayText(initialPath),
+                                              QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
         return FromDisplayText(folder);
     }
 
@@ -89,9 +89,8 @@ public:
     {
         if (ending_)
             return -1;
-        const QColor chosen =
-            QColorDialog::getColor(QColor(RedOf(initial), GreenOf(initial), BlueOf(initial)), DialogParent(),
-                                   QString(), QColorDialog::DontUseNativeDialog);
+        const QColor chosen = QColorDialog::getColor(QColor(RedOf(initial), GreenOf(initial), BlueOf(initial)),
+                                                     DialogParent(), QString(), QColorDialog::DontUseNativeDialog);
         if (!chosen.isValid())
             return -1;
         return MakeColour(chosen.red(), chosen.green(), chosen.blue());
@@ -128,9 +127,6 @@ private:
 
 }  // namespace
 
-std::unique_ptr<SystemDialogs> MakeToolkitDialogs()
-{
-    return std::make_unique<ToolkitDialogs>();
-}
+std::unique_ptr<SystemDialogs> MakeToolkitDialogs() { return std::make_unique<ToolkitDialogs>(); }
 
 }  // namespace platform

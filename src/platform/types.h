@@ -27,8 +27,7 @@ constexpr int BlueOf(ColourValue colour) { return (colour >> 16) & 0xff; }
 // The sum is done in unsigned arithmetic so that a wild component wraps instead of overflowing.
 constexpr ColourValue MakeColour(std::int32_t red, std::int32_t green, std::int32_t blue)
 {
-    return static_cast<ColourValue>(static_cast<std::uint32_t>(red) +
-                                    static_cast<std::uint32_t>(green) * 256u +
+    return static_cast<ColourValue>(static_cast<std::uint32_t>(red) + static_cast<std::uint32_t>(green) * 256u +
                                     static_cast<std::uint32_t>(blue) * 65536u);
 }
 

@@ -32,9 +32,6 @@ void DrawLabelImages(app::Program& program);
 int DrawTextBlock(app::Program& program, FontId font, int x, int y, const std::string& text);
 
 // The line step of DrawTextBlock for a text of `characters` characters measuring `width` pixels.
-constexpr int TextBlockLineStep(int width, int characters)
-{
-    return characters > 0 ? (2 * width) / characters : 0;
-}
+constexpr int TextBlockLineStep(int width, int characters) { return characters > 0 ? (2 * width) / characters : 0; }
 
 }  // namespace window

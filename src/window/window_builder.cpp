@@ -12,6 +12,7 @@ namespace image = app::image;
 namespace label = app::label;
 using platform::GadgetKind;
 
+// clang-format off
 enum class Op {
     Create,        // a gadget of `kind` at x, y with width and height; `text` or `image` as content
     AddTab,        // a tab titled `text` on panel `id`; its page becomes the current parent
@@ -24,6 +25,7 @@ enum class Op {
     Entry,         // drop-down list `id` gets the entry `text` at its end
     Select,        // drop-down list `id` selects entry `x`
 };
+// clang-format on
 
 struct BuildStep {
     Op op;
@@ -79,6 +81,7 @@ constexpr GadgetKind kTextLine = GadgetKind::TextLine;
 
 // The whole window in creation order. Image gadgets are created with the sizes below and then take
 // the size of their image.
+// clang-format off
 constexpr auto kBuildSteps = std::to_array<BuildStep>({
     Make(kTabs, kTabPanel, 0, 0, 780, 648),
     Tab("Grundeinstellungen"),
@@ -174,6 +177,7 @@ constexpr auto kBuildSteps = std::to_array<BuildStep>({
     End(),
     End(),
 });
+// clang-format on
 
 void Create(app::Program& program, const BuildStep& step)
 {

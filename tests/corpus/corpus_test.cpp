@@ -5,12 +5,12 @@
 // picture before. In optimised builds without sanitizers no call may take a second or more. A
 // picture must also not depend on what the memory it was decoded into held before: a pixel that
 // the file does not describe must not show leftovers of the heap.
+#include "../temp_folder.h"
 #include "app/preference_file.h"
 #include "platform/application.h"
+#include "platform/image_toolkit.h"
 #include "platform/qt/bitmap_decoder.h"
 #include "platform/qt/jpeg_decoder.h"
-#include "platform/image_toolkit.h"
-#include "../temp_folder.h"
 
 #include <QFile>
 #include <QImageReader>
@@ -72,10 +72,7 @@ struct CorpusFile {
 };
 
 // Names the file in GoogleTest's messages instead of dumping the bytes of the row.
-void PrintTo(const CorpusFile& file, std::ostream* out)
-{
-    *out << file.name;
-}
+void PrintTo(const CorpusFile& file, std::ostream* out) { *out << file.name; }
 
 std::vector<CorpusFile> ReadManifest()
 {
@@ -94,10 +91,7 @@ std::vector<CorpusFile> ReadManifest()
     return files;
 }
 
-bool IsFolder(const CorpusFile& file)
-{
-    return !file.name.empty() && file.name.back() == '/';
-}
+bool IsFolder(const CorpusFile& file) { return !file.name.empty() && file.name.back() == '/'; }
 
 // Exactly the file's bytes in a buffer of exactly that size, so that a read past the end is a
 // heap overflow that AddressSanitizer reports.
@@ -138,10 +132,7 @@ void ExpectOutcome(platform::ImageToolkit& images, platform::ImageHandle handle,
 }
 
 // Every call starts on a slot that holds a picture, so that a failure must be seen to empty it.
-void FillSlot(platform::ImageToolkit& images)
-{
-    ASSERT_NE(images.Create(kSlot, 3, 2), nullptr);
-}
+void FillSlot(platform::ImageToolkit& images) { ASSERT_NE(images.Create(kSlot, 3, 2), nullptr); }
 
 // The size rule of the check: a third of each side, at least one pixel.
 platform::PictureSize Third(platform::PictureSize full)
@@ -163,10 +154,7 @@ std::vector<platform::ColourValue> Pixels(const platform::ImageToolkit& images)
 
 // glibc fills every new allocation with the complement of this byte; 0 turns that off. Under
 // AddressSanitizer, which has an allocator of its own, it changes nothing.
-void FillNewMemoryWith(int byte)
-{
-    mallopt(M_PERTURB, byte);
-}
+void FillNewMemoryWith(int byte) { mallopt(M_PERTURB, byte); }
 
 // Pictures this large come from memory mapped fresh, which is zero whatever was there before, so
 // comparing them tells nothing and costs time.
@@ -269,10 +257,7 @@ StoredAs StorageOf(const std::vector<std::uint8_t>& bytes)
     return {static_cast<int>(at(28, 2)), static_cast<int>(at(30, 4))};
 }
 
-bool IsBitmap(const CorpusFile& file)
-{
-    return file.name.starts_with("bmp-") && file.fromFile.decodes;
-}
+bool IsBitmap(const CorpusFile& file) { return file.name.starts_with("bmp-") && file.fromFile.decodes; }
 
 // Every bitmap of the corpus that decodes, read whole by the program's reader, read whole by Qt's,
 // and streamed through the shrink of a preview.
@@ -341,7 +326,8 @@ std::vector<CorpusFile> Bitmaps()
 std::string TestName(const ::testing::TestParamInfo<CorpusFile>& info)
 {
     std::string name = info.param.name;
-    std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
+    std::replace_if(
+        name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
     return name;
 }
 
@@ -406,8 +392,7 @@ std::vector<fs::path> KeptPictures()
 
 // Checks one call on an input whose outcome is not known: either a picture in the slot or an empty
 // slot, within the time limit. Gives the picture's size (0 x 0 for a failure).
-platform::PictureSize ExpectSomeOutcome(platform::ImageToolkit& images, platform::ImageHandle handle,
-                                        double seconds)
+platform::PictureSize ExpectSomeOutcome(platform::ImageToolkit& images, platform::ImageHandle handle, double seconds)
 {
     EXPECT_EQ(images.Handle(kSlot), handle);
     if (handle) {
@@ -464,7 +449,8 @@ TEST_P(FuzzRegressionTest, KeptPictureGoesThroughEveryWayOfLoading)
 std::string RegressionName(const ::testing::TestParamInfo<fs::path>& info)
 {
     std::string name = info.param.parent_path().filename().string() + "_" + info.param.filename().string();
-    std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
+    std::replace_if(
+        name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
     return name;
 }
 

@@ -113,10 +113,7 @@ bool PlainUrlCharacters(const std::string& link)
     });
 }
 
-bool IsSpace(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
-}
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
 
 bool SameLetters(std::string_view text, std::size_t at, std::string_view word)
 {
@@ -293,12 +290,14 @@ int Screenshot(const char* path, const char* thumbnailColour)
             while (!stack.empty()) {
                 const auto [px, py] = stack.back();
                 stack.pop_back();
-                box = {std::min(box.left, px), std::min(box.top, py), std::max(box.right, px), std::max(box.bottom, py)};
+                box = {std::min(box.left, px), std::min(box.top, py), std::max(box.right, px),
+                       std::max(box.bottom, py)};
                 const int around[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
                 for (const auto& step : around) {
                     const int nx = px + step[0];
                     const int ny = py + step[1];
-                    if (nx >= 0 && ny >= 0 && nx < width && ny < height && !seen[ny * width + nx] && isThumbnail(nx, ny)) {
+                    if (nx >= 0 && ny >= 0 && nx < width && ny < height && !seen[ny * width + nx] &&
+                        isThumbnail(nx, ny)) {
                         seen[ny * width + nx] = 1;
                         stack.emplace_back(nx, ny);
                     }

@@ -174,8 +174,8 @@ struct Layout {
     int height = 0;
     bool topDown = false;
     int bits = 0;
-    std::vector<QRgb> palette;      // 1 << bits entries for 1 to 8 bits; black past the file's
-    std::uint32_t masks[3] = {};    // red, green, blue for 16 and 32 bits
+    std::vector<QRgb> palette;    // 1 << bits entries for 1 to 8 bits; black past the file's
+    std::uint32_t masks[3] = {};  // red, green, blue for 16 and 32 bits
     std::int64_t rowsStart = 0;
     std::int64_t rowBytes = 0;
 };
@@ -251,8 +251,8 @@ Reader ReadLayout(QIODevice& source, Layout& layout)
         layout.palette.assign(most, qRgb(0, 0, 0));
         for (std::uint32_t i = 0; i < colours; ++i) {
             const qsizetype at = static_cast<qsizetype>(tablesEnd + i * entryBytes);
-            layout.palette[i] = qRgb(static_cast<std::uint8_t>(header[at + 2]), static_cast<std::uint8_t>(header[at + 1]),
-                                     static_cast<std::uint8_t>(header[at]));
+            layout.palette[i] = qRgb(static_cast<std::uint8_t>(header[at + 2]),
+                                     static_cast<std::uint8_t>(header[at + 1]), static_cast<std::uint8_t>(header[at]));
         }
         tablesEnd += colours * entryBytes;
     }
@@ -335,7 +335,10 @@ private:
 class AreaShrinker {
 public:
     AreaShrinker(QSize from, QSize to)
-        : from_(from), to_(to), output_(to, QImage::Format_RGB32), columns_(static_cast<std::size_t>(to.width())),
+        : from_(from),
+          to_(to),
+          output_(to, QImage::Format_RGB32),
+          columns_(static_cast<std::size_t>(to.width())),
           across_(static_cast<std::size_t>(to.width()) * 3)
     {
         if (output_.isNull())
@@ -469,12 +472,14 @@ private:
 
     void Emit(Pending& pending)
     {
-        const std::uint64_t total = static_cast<std::uint64_t>(from_.width()) * static_cast<std::uint64_t>(from_.height());
+        const std::uint64_t total =
+            static_cast<std::uint64_t>(from_.width()) * static_cast<std::uint64_t>(from_.height());
         QRgb* out = reinterpret_cast<QRgb*>(output_.scanLine(pending.row));
         const std::uint64_t* sums = pending.sums.data();
         for (int x = 0; x < to_.width(); ++x, sums += 3) {
-            out[x] = qRgb(static_cast<int>((sums[0] + total / 2) / total), static_cast<int>((sums[1] + total / 2) / total),
-                          static_cast<int>((sums[2] + total / 2) / total));
+            out[x] =
+                qRgb(static_cast<int>((sums[0] + total / 2) / total), static_cast<int>((sums[1] + total / 2) / total),
+                     static_cast<int>((sums[2] + total / 2) / total));
         }
         std::fill(pending.sums.begin(), pending.sums.end(), 0);
         pending.row = -1;
@@ -483,7 +488,7 @@ private:
     QSize from_, to_;
     QImage output_;
     std::vector<Span> columns_;
-    std::vector<std::uint64_t> across_;        // one source row summed across, per output column
+    std::vector<std::uint64_t> across_;  // one source row summed across, per output column
     Pending pending_[3];
     bool ready_ = false;
 };
@@ -497,7 +502,8 @@ bool FitsShrink(QSize from, QSize to)
 std::int64_t ShrinkBytes(const Layout& layout, QSize to)
 {
     const std::int64_t chunk = std::max(kChunkBytes, layout.rowBytes);
-    return chunk + std::int64_t{layout.width} * 12 + std::int64_t{to.width()} * 4 * 8 + std::int64_t{to.width()} * to.height() * 4;
+    return chunk + std::int64_t{layout.width} * 12 + std::int64_t{to.width()} * 4 * 8 +
+           std::int64_t{to.width()} * to.height() * 4;
 }
 
 // Reads the rows in file order, in chunks, and hands each to the sink with its picture row.
@@ -507,8 +513,8 @@ bool ReadRows(QIODevice& source, const Layout& layout, Sink&& sink)
     if (!source.seek(layout.rowsStart))
         return false;
     const std::int64_t rowsPerChunk = std::max<std::int64_t>(1, kChunkBytes / layout.rowBytes);
-    const std::unique_ptr<std::uint8_t[]> chunk(new (std::nothrow)
-                                                    std::uint8_t[static_cast<std::size_t>(rowsPerChunk * layout.rowBytes)]);
+    const std::unique_ptr<std::uint8_t[]> chunk(
+        new (std::nothrow) std::uint8_t[static_cast<std::size_t>(rowsPerChunk * layout.rowBytes)]);
     if (!chunk)
         return false;
     for (std::int64_t row = 0; row < layout.height;) {
@@ -626,10 +632,7 @@ QImage DecodeBitmapOrThrow(QIODevice& source, QSize* fullSize, const BitmapDecod
 
 }  // namespace
 
-QImage DecodeBitmap(QIODevice& source, QSize* fullSize)
-{
-    return DecodeBitmap(source, fullSize, {});
-}
+QImage DecodeBitmap(QIODevice& source, QSize* fullSize) { return DecodeBitmap(source, fullSize, {}); }
 
 QImage DecodeBitmap(QIODevice& source, QSize* fullSize, const BitmapDecodeOptions& options)
 {
@@ -653,9 +656,6 @@ QImage ShrinkByAreas(const QImage& picture, QSize size)
     return shrinker.Finish();
 }
 
-QImage DecodeIcon(QIODevice& source, QSize* fullSize)
-{
-    return DecodeWithQtReader(source, "ico", false, fullSize);
-}
+QImage DecodeIcon(QIODevice& source, QSize* fullSize) { return DecodeWithQtReader(source, "ico", false, fullSize); }
 
 }  // namespace platform

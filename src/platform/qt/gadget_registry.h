@@ -26,14 +26,8 @@ namespace platform {
 // Qt reads an "&" in the text of a button, a tab or a group box as the mark of a keyboard shortcut
 // and hides it. The program's texts go on the gadgets as they stand, so each "&" reaches Qt doubled,
 // and is single again when the text is read back.
-inline QString AsLiteralLabel(QString text)
-{
-    return text.replace(u'&', QStringLiteral("&&"));
-}
-inline QString FromLiteralLabel(QString label)
-{
-    return label.replace(QStringLiteral("&&"), QStringLiteral("&"));
-}
+inline QString AsLiteralLabel(QString text) { return text.replace(u'&', QStringLiteral("&&")); }
+inline QString FromLiteralLabel(QString label) { return label.replace(QStringLiteral("&&"), QStringLiteral("&")); }
 
 class UserMessageWatcher;  // gadget_events.cpp
 

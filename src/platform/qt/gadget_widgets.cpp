@@ -12,10 +12,7 @@
 
 namespace platform {
 
-WindowWidget::WindowWidget(std::function<void()> onCloseRequest)
-    : onCloseRequest_(std::move(onCloseRequest))
-{
-}
+WindowWidget::WindowWidget(std::function<void()> onCloseRequest) : onCloseRequest_(std::move(onCloseRequest)) {}
 
 void WindowWidget::closeEvent(QCloseEvent* event)
 {
@@ -57,10 +54,7 @@ void ImageWidget::mouseReleaseEvent(QMouseEvent* event)
         onClick_();
 }
 
-int ReportListModel::rowCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : announced_;
-}
+int ReportListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : announced_; }
 
 int ReportListModel::columnCount(const QModelIndex& parent) const
 {
@@ -112,10 +106,7 @@ void ReportListModel::SetTitle(int column, const QString& title)
     emit headerDataChanged(Qt::Horizontal, column, column);
 }
 
-QString ReportListModel::Title(int column) const
-{
-    return titles_[static_cast<std::size_t>(column)];
-}
+QString ReportListModel::Title(int column) const { return titles_[static_cast<std::size_t>(column)]; }
 
 void ReportListModel::InsertRow(int position, const std::string& firstCell)
 {
@@ -250,10 +241,7 @@ void ContainerWidget::resizeEvent(QResizeEvent* event)
     QFrame::resizeEvent(event);
 }
 
-ButtonWidget::ButtonWidget()
-{
-    setFocusPolicy(Qt::StrongFocus);
-}
+ButtonWidget::ButtonWidget() { setFocusPolicy(Qt::StrongFocus); }
 
 void ButtonWidget::SetPicture(const QImage& picture)
 {
@@ -319,10 +307,7 @@ SpinWidget::SpinWidget(int minimum, int maximum, std::function<void()> onUserAct
     QObject::connect(down_, &QToolButton::clicked, this, [this] { Step(-1); });
 }
 
-void SpinWidget::SetValue(int value)
-{
-    value_ = std::clamp(value, minimum_, maximum_);
-}
+void SpinWidget::SetValue(int value) { value_ = std::clamp(value, minimum_, maximum_); }
 
 void SpinWidget::Step(int delta)
 {

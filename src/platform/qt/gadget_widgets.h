@@ -4,12 +4,12 @@
 // spin whose text belongs to the program.
 #pragma once
 
+#include <QAbstractTableModel>
 #include <QFrame>
 #include <QImage>
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
-#include <QAbstractTableModel>
 #include <QTableView>
 #include <QWidget>
 
@@ -119,8 +119,8 @@ public:
 private:
     std::vector<QString> titles_;
     std::vector<std::string> cells_;  // rows_ x columnCount(), row by row
-    int rows_ = 0;       // stored
-    int announced_ = 0;  // the rows the view knows of: the first announced_ of rows_
+    int rows_ = 0;                    // stored
+    int announced_ = 0;               // the rows the view knows of: the first announced_ of rows_
     bool announcing_ = false;
 };
 

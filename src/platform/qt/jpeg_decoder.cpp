@@ -215,10 +215,10 @@ struct Decompressor {
     std::span<const std::uint8_t> data;  // the whole file, or
     QIODevice* device = nullptr;         // the file, read in chunks into chunk
     std::unique_ptr<JOCTET[]> chunk;
-    bool dataEnded = false;          // the source ran out of data before libjpeg saw an end marker
+    bool dataEnded = false;  // the source ran out of data before libjpeg saw an end marker
     std::int64_t memoryLimit = kMaxBitmapBytes;
-    bool stopAfterDc = false;        // a progressive picture at 1/8 scale: only DC coefficients matter
-    AcScanFilter filter;             // with stopAfterDc, what libjpeg is handed
+    bool stopAfterDc = false;            // a progressive picture at 1/8 scale: only DC coefficients matter
+    AcScanFilter filter;                 // with stopAfterDc, what libjpeg is handed
     std::span<const JOCTET> unfiltered;  // read, not yet through the filter
     std::unique_ptr<JOCTET[]> filtered;
     std::uint32_t scannedComponents = 0;  // a bit for each component that a scan has held
@@ -228,29 +228,17 @@ struct Decompressor {
     JDIMENSION outputWidth = 0;
     JDIMENSION outputHeight = 0;
     int warningCount = 0;
-    int countedScans = 0;          // the scans whose blocks are in scannedBlocks
+    int countedScans = 0;  // the scans whose blocks are in scannedBlocks
     std::int64_t scannedBlocks = 0;
 };
 
-Decompressor& OwnerOf(j_common_ptr info)
-{
-    return *static_cast<Decompressor*>(info->client_data);
-}
+Decompressor& OwnerOf(j_common_ptr info) { return *static_cast<Decompressor*>(info->client_data); }
 
-[[noreturn]] void JumpBack(Decompressor& decompressor)
-{
-    std::longjmp(decompressor.jumpBack, 1);
-}
+[[noreturn]] void JumpBack(Decompressor& decompressor) { std::longjmp(decompressor.jumpBack, 1); }
 
-[[noreturn]] void ExitWithError(j_common_ptr info)
-{
-    JumpBack(OwnerOf(info));
-}
+[[noreturn]] void ExitWithError(j_common_ptr info) { JumpBack(OwnerOf(info)); }
 
-bool IsRestartMarker(int marker)
-{
-    return marker >= JPEG_RST0 && marker <= JPEG_RST0 + 7;
-}
+bool IsRestartMarker(int marker) { return marker >= JPEG_RST0 && marker <= JPEG_RST0 + 7; }
 
 // The program keeps no log, so libjpeg's messages are counted, not printed. Data that ends early makes
 // libjpeg pad the rest of the picture with grey; such a file counts as undecodable, so decoding stops at
@@ -430,15 +418,9 @@ void ReadHeader(Decompressor& decompressor)
     jpeg_read_header(&info, TRUE);
 }
 
-void CalculateOutputSize(Decompressor& decompressor)
-{
-    jpeg_calc_output_dimensions(&decompressor.info);
-}
+void CalculateOutputSize(Decompressor& decompressor) { jpeg_calc_output_dimensions(&decompressor.info); }
 
-std::uint8_t MultiplyScaled(int a, int b)
-{
-    return static_cast<std::uint8_t>((a * b + 127) / 255);
-}
+std::uint8_t MultiplyScaled(int a, int b) { return static_cast<std::uint8_t>((a * b + 127) / 255); }
 
 // Rewrites one row of CMYK samples, decoded into the image's own row, as 0xffRRGGBB words. A pixel
 // takes the same four bytes in both forms and is read before it is written, so this works in place.
@@ -538,28 +520,25 @@ bool ChooseOutputColourSpace(Decompressor& decompressor)
 {
     jpeg_decompress_struct& info = decompressor.info;
     switch (info.jpeg_color_space) {
-        case JCS_GRAYSCALE:
-        case JCS_RGB:
-        case JCS_YCbCr:
-            info.out_color_space = kRgb32ColourSpace;
-            decompressor.cmyk = CmykStorage::None;
-            return true;
-        case JCS_CMYK:
-        case JCS_YCCK:
-            // libjpeg turns YCCK back into CMYK; the byte order of RGB32 is ours to produce.
-            info.out_color_space = JCS_CMYK;
-            decompressor.cmyk = info.saw_Adobe_marker ? CmykStorage::Inverted : CmykStorage::Plain;
-            return true;
-        default:
-            return false;
+    case JCS_GRAYSCALE:
+    case JCS_RGB:
+    case JCS_YCbCr:
+        info.out_color_space = kRgb32ColourSpace;
+        decompressor.cmyk = CmykStorage::None;
+        return true;
+    case JCS_CMYK:
+    case JCS_YCCK:
+        // libjpeg turns YCCK back into CMYK; the byte order of RGB32 is ours to produce.
+        info.out_color_space = JCS_CMYK;
+        decompressor.cmyk = info.saw_Adobe_marker ? CmykStorage::Inverted : CmykStorage::Plain;
+        return true;
+    default:
+        return false;
     }
 }
 
 // libjpeg's own rounding for an output scaled by eighths/8.
-std::int64_t ScaledLength(std::int64_t length, int eighths)
-{
-    return (length * eighths + 7) / 8;
-}
+std::int64_t ScaledLength(std::int64_t length, int eighths) { return (length * eighths + 7) / 8; }
 
 int ChooseEighths(QSize fullSize, const MinimumOutputSize& minimumOutput)
 {

@@ -73,8 +73,7 @@ enum class JpegLimitCheck {
 // costs no more than a decode would be let cost.
 JpegLimitCheck CheckJpegLimits(std::span<const std::uint8_t> data);
 
-JpegDecodeResult DecodeJpeg(std::span<const std::uint8_t> data,
-                            const MinimumOutputSize& minimumOutput = {});
+JpegDecodeResult DecodeJpeg(std::span<const std::uint8_t> data, const MinimumOutputSize& minimumOutput = {});
 JpegDecodeResult DecodeJpeg(std::span<const std::uint8_t> data, const JpegDecodeOptions& options);
 // Reads the picture from the source's current position on, in chunks.
 JpegDecodeResult DecodeJpeg(QIODevice& source, const JpegDecodeOptions& options = {});

@@ -12,10 +12,9 @@ namespace {
 // Windows-1252 differs from Latin-1 only in 0x80..0x9F; the five unassigned codes map to
 // themselves, as the system's own conversion does.
 constexpr std::array<char16_t, 32> kWindows1252High = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
 
 QString FromWindows1252(std::string_view bytes)
@@ -29,10 +28,7 @@ QString FromWindows1252(std::string_view bytes)
     return text;
 }
 
-bool IsContinuationByte(char byte)
-{
-    return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
-}
+bool IsContinuationByte(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
 
 // Where a text may be cut at or before `at` (< its size) without splitting a UTF-8 sequence: before
 // the lead byte of the sequence that `at` falls into. A longer run of continuation bytes is invalid
@@ -91,9 +87,6 @@ QString ToDisplayTextPrefix(std::string_view bytes, std::size_t maxBytes, bool u
                       &valid);
 }
 
-std::string FromDisplayText(const QString& text)
-{
-    return text.toStdString();
-}
+std::string FromDisplayText(const QString& text) { return text.toStdString(); }
 
 }  // namespace platform
