@@ -11,6 +11,7 @@
 #include "platform/dialogs.h"
 #include "platform/file_system.h"
 #include "platform/threads.h"
+#include "scripted_dialogs.h"
 #include "startup.h"
 
 #include <dirent.h>
@@ -32,23 +33,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
-
-class ScriptedFolderDialog final : public platform::SystemDialogs {
-public:
-    std::deque<std::string> folderReplies;
-
-    std::vector<std::string> ChooseFiles(const platform::FileDialogRequest&) override { return {}; }
-    std::string ChooseFolder(const std::string&, const std::string&) override
-    {
-        if (folderReplies.empty())
-            return {};
-        std::string reply = folderReplies.front();
-        folderReplies.pop_front();
-        return reply;
-    }
-    platform::ColourValue ChooseColour(platform::ColourValue) override { return -1; }
-    void ShowMessage(const std::string&, const std::string&, int) override {}
-};
 
 volatile std::int64_t benchmark_sink = 0;
 
@@ -134,7 +118,7 @@ int main(int argc, char** argv)
     long idle = 0, full = 0, emptied = 0;
     int rows = 0;
     {
-        ScriptedFolderDialog dialogs;
+        ScriptedDialogs dialogs;
         platform::GadgetToolkit gadgets{dialogs};
         platform::ImageToolkit images;
         platform::ColouringKit colouring{gadgets};

@@ -23,6 +23,7 @@
 #include "platform/dialogs.h"
 #include "platform/file_system.h"
 #include "platform/threads.h"
+#include "scripted_dialogs.h"
 #include "startup.h"
 
 #include <QApplication>
@@ -150,23 +151,6 @@ double Minimum(const std::vector<double>& values)
 }
 
 // ---- The program under test ------------------------------------------------------------------
-
-class ScriptedFolderDialog final : public platform::SystemDialogs {
-public:
-    std::deque<std::string> folderReplies;
-
-    std::vector<std::string> ChooseFiles(const platform::FileDialogRequest&) override { return {}; }
-    std::string ChooseFolder(const std::string&, const std::string&) override
-    {
-        if (folderReplies.empty())
-            return {};
-        std::string reply = folderReplies.front();
-        folderReplies.pop_front();
-        return reply;
-    }
-    platform::ColourValue ChooseColour(platform::ColourValue) override { return -1; }
-    void ShowMessage(const std::string&, const std::string&, int) override {}
-};
 
 // A folder of its own, removed with everything in it when the object goes.
 class TemporaryFolder {
@@ -328,7 +312,7 @@ private:
     ProgramFolder folder_;
 
 public:
-    ScriptedFolderDialog dialogs;
+    ScriptedDialogs dialogs;
     platform::GadgetToolkit gadgets{dialogs};
     platform::ImageToolkit images;
     platform::ColouringKit colouring{gadgets};

@@ -12,6 +12,7 @@
 #include "platform/application.h"
 #include "platform/dialogs.h"
 #include "platform/threads.h"
+#include "scripted_dialogs.h"
 #include "startup.h"
 
 #include <QTimer>
@@ -35,23 +36,6 @@ namespace gadget = app::gadget;
 using Clock = std::chrono::steady_clock;
 
 constexpr double kGoalMilliseconds = 30.0;
-
-class ScriptedFolderDialog final : public platform::SystemDialogs {
-public:
-    std::deque<std::string> folderReplies;
-
-    std::vector<std::string> ChooseFiles(const platform::FileDialogRequest&) override { return {}; }
-    std::string ChooseFolder(const std::string&, const std::string&) override
-    {
-        if (folderReplies.empty())
-            return {};
-        std::string reply = folderReplies.front();
-        folderReplies.pop_front();
-        return reply;
-    }
-    platform::ColourValue ChooseColour(platform::ColourValue) override { return -1; }
-    void ShowMessage(const std::string&, const std::string&, int) override {}
-};
 
 fs::path FreshFolder(const std::string& purpose)
 {
@@ -186,7 +170,7 @@ private:
     Clock::duration longestGap_{};
 
 public:
-    ScriptedFolderDialog dialogs;
+    ScriptedDialogs dialogs;
     platform::GadgetToolkit gadgets{dialogs};
     platform::ImageToolkit images;
     platform::ColouringKit colouring{gadgets};
