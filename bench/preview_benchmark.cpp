@@ -390,9 +390,9 @@ struct FreeDeleter {
     void operator()(std::uint8_t* block) const { std::free(block); }
 };
 
-// libjpeg's decode of the whole file at eighths/8 into a malloc'd buffer; the output size, or
-// nothing when libjpeg fails.
-std::optional<QSize> DecodeBare(std::span<const std::uint8_t> data, int eighths)
+// libjpeg's decode at eighths/8 into a malloc'd buffer, by default of the whole file; the output
+// size, or nothing when libjpeg fails.
+std::optional<QSize> DecodeBare(std::span<const std::uint8_t> data, int eighths, BareStep decompress = DecompressAll)
 {
     BareDecompressor decompressor;
     decompressor.data = data;
@@ -405,7 +405,7 @@ std::optional<QSize> DecodeBare(std::span<const std::uint8_t> data, int eighths)
     if (!buffer)
         return std::nullopt;
     decompressor.output = buffer.get();
-    if (!RunGuarded(decompressor, DecompressAll))
+    if (!RunGuarded(decompressor, decompress))
         return std::nullopt;
     benchmark::DoNotOptimize(buffer.get()[0]);
     return QSize(static_cast<int>(info.output_width), static_cast<int>(info.output_height));
@@ -435,21 +435,7 @@ void DecompressFirstScan(BareDecompressor& decompressor)
 
 std::optional<QSize> DecodeFirstScan(std::span<const std::uint8_t> data, int eighths)
 {
-    BareDecompressor decompressor;
-    decompressor.data = data;
-    decompressor.eighths = eighths;
-    if (!RunGuarded(decompressor, ReadHeaderAtScale))
-        return std::nullopt;
-    const jpeg_decompress_struct& info = decompressor.info;
-    const std::unique_ptr<std::uint8_t, FreeDeleter> buffer(
-        static_cast<std::uint8_t*>(std::malloc(std::size_t{info.output_width} * info.output_height * 4)));
-    if (!buffer)
-        return std::nullopt;
-    decompressor.output = buffer.get();
-    if (!RunGuarded(decompressor, DecompressFirstScan))
-        return std::nullopt;
-    benchmark::DoNotOptimize(buffer.get()[0]);
-    return QSize(static_cast<int>(info.output_width), static_cast<int>(info.output_height));
+    return DecodeBare(data, eighths, DecompressFirstScan);
 }
 
 std::uint32_t LittleEndian(const std::uint8_t* at, int length)

@@ -30,15 +30,6 @@ protected:
         QCursor::setPos(0, 0);
     }
 
-    // A user's click on a button, then the loop's passes for the events it raised.
-    void Click(int id)
-    {
-        auto* button = qobject_cast<QAbstractButton*>(Widget(id));
-        ASSERT_NE(button, nullptr);
-        button->click();
-        DeliverQueuedEvents();
-    }
-
     int Mark(int id) { return ShownImage(id, {kMarker, image::kMarkEmpty, image::kMarkChosen}); }
 
     static QToolButton* Arrow(int spin, Qt::ArrowType direction)

@@ -28,14 +28,6 @@ protected:
         QCursor::setPos(0, 0);
     }
 
-    void Click(int id)
-    {
-        auto* button = qobject_cast<QAbstractButton*>(Widget(id));
-        ASSERT_NE(button, nullptr);
-        button->click();
-        DeliverQueuedEvents();
-    }
-
     // count pictures of width x height in a folder of the scratch space, as a user's folder
     fs::path MakePictureFolder(int count, int width, int height)
     {

@@ -10,6 +10,7 @@
 #include "interaction/preview.h"
 #include "program_fixture.h"
 
+#include <QAbstractButton>
 #include <QCursor>
 #include <QElapsedTimer>
 #include <QImage>
@@ -64,6 +65,15 @@ protected:
             interaction::HandleEvent(program, code);
         }
         return delivered;
+    }
+
+    // A user's click on a button, then the loop's passes for the events it raised.
+    void Click(int id)
+    {
+        auto* button = qobject_cast<QAbstractButton*>(Widget(id));
+        ASSERT_NE(button, nullptr);
+        button->click();
+        DeliverQueuedEvents();
     }
 
     // Runs the loop's passes until the preview's worker has delivered the picture of the newest
