@@ -371,10 +371,10 @@ void ReadHeaderAtScale(BareDecompressor& decompressor)
     jpeg_calc_output_dimensions(&info);
 }
 
-void DecompressAll(BareDecompressor& decompressor)
+// The output rows of the pass that has started, into the decompressor's output buffer.
+void ReadScanlines(BareDecompressor& decompressor)
 {
     jpeg_decompress_struct& info = decompressor.info;
-    jpeg_start_decompress(&info);
     const std::size_t stride = std::size_t{info.output_width} * 4;
     while (info.output_scanline < info.output_height) {
         JSAMPROW rows[kRowsPerRead];
@@ -383,6 +383,13 @@ void DecompressAll(BareDecompressor& decompressor)
             rows[wanted] = decompressor.output + (info.output_scanline + wanted) * stride;
         jpeg_read_scanlines(&info, rows, wanted);
     }
+}
+
+void DecompressAll(BareDecompressor& decompressor)
+{
+    jpeg_decompress_struct& info = decompressor.info;
+    jpeg_start_decompress(&info);
+    ReadScanlines(decompressor);
     jpeg_finish_decompress(&info);
 }
 
@@ -422,14 +429,7 @@ void DecompressFirstScan(BareDecompressor& decompressor)
     for (int status = 0; status != JPEG_SCAN_COMPLETED && status != JPEG_REACHED_EOI && status != JPEG_SUSPENDED;)
         status = jpeg_consume_input(&info);
     jpeg_start_output(&info, info.input_scan_number);
-    const std::size_t stride = std::size_t{info.output_width} * 4;
-    while (info.output_scanline < info.output_height) {
-        JSAMPROW rows[kRowsPerRead];
-        JDIMENSION wanted = 0;
-        for (; wanted < kRowsPerRead && info.output_scanline + wanted < info.output_height; ++wanted)
-            rows[wanted] = decompressor.output + (info.output_scanline + wanted) * stride;
-        jpeg_read_scanlines(&info, rows, wanted);
-    }
+    ReadScanlines(decompressor);
     jpeg_finish_output(&info);
 }
 
