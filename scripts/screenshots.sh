@@ -22,11 +22,7 @@ truncate -s 16777217 "$pictures/Panorama.jpg"
 truncate -s 102399990 "$pictures/Scan_600dpi.bmp"
 enter_program_folder "$root/data"
 
-"$program" &
-pid=$!
-window=$(wait_for_window "Bildkranz 2005 Ver.0.3") || fail "no window"
-sleep 1
-read -r x y w h < <(client_geometry "$window")
+start_program "$program"
 read -r left right top bottom < <(frame_extents "$window")
 click() { xdotool mousemove $((x + $1)) $((y + $2)) click 1; sleep 0.5; }
 # The window with its frame, as a user sees it.

@@ -33,6 +33,16 @@ stop_virtual_display() {
     wait 2>/dev/null || true
 }
 
+# Starts the command (the program) in the background and waits for the program's window: sets pid,
+# window and its client area's x, y, w, h.
+start_program() {
+    "$@" &
+    pid=$!
+    window=$(wait_for_window "Bildkranz 2005 Ver.0.3") || fail "no window"
+    sleep 1
+    read -r x y w h < <(client_geometry "$window")
+}
+
 # Prints the id of the first visible window with this exact title, waiting up to 10 seconds.
 wait_for_window() {
     local title=$1 tries id

@@ -19,12 +19,7 @@ done
 target=$(mktemp -d)
 enter_program_folder "$data"
 
-title="Bildkranz 2005 Ver.0.3"
-"$program" &
-pid=$!
-window=$(wait_for_window "$title") || fail "no window"
-sleep 1
-read -r x y w h < <(client_geometry "$window")
+start_program "$program"
 
 # Places in the client area, from the window's layout (tab page at 3, 25 inside the tab panel).
 click() { xdotool mousemove $((x + $1)) $((y + $2)) click 1; sleep 0.4; }

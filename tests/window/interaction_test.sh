@@ -15,13 +15,7 @@ convert -size 600x800 xc:'rgb(20,160,40)' "BMP3:$pictures/green.bmp"
 convert -size 64x64 xc:blue "$pictures/blue.png"
 enter_program_folder "$data"
 
-title="Bildkranz 2005 Ver.0.3"
-
-"$program" &
-pid=$!
-window=$(wait_for_window "$title") || fail "no window"
-sleep 1
-read -r x y w h < <(client_geometry "$window")
+start_program "$program"
 
 # Places in the client area, from the layout of the first tab.
 click() { xdotool mousemove $((x + $1)) $((y + $2)) click 1; sleep 0.6; }

@@ -26,12 +26,7 @@ wait "${makers[@]}"
 rm "$pictures/source.jpeg"
 enter_program_folder "$data"
 
-title="Bildkranz 2005 Ver.0.3"
-"$program" &
-pid=$!
-window=$(wait_for_window "$title") || fail "no window"
-sleep 1
-read -r x y w h < <(client_geometry "$window")
+start_program "$program"
 
 xdotool mousemove $((x + 308)) $((y + 329)) click 1  # the folder button
 wait_for_window "Verzeichnis" >/dev/null || fail "the folder dialog did not open"
