@@ -396,7 +396,7 @@ TEST(GalleryRecordTest, RecordReadsBackWhatWasWritten)
     EXPECT_FALSE(parsed->complete);
     EXPECT_EQ(parsed->files, record.files);
     ASSERT_EQ(parsed->pictures.size(), 1u);
-    EXPECT_EQ(parsed->pictures[0].source, "/x/y\\z\n.jpg");
+    EXPECT_EQ(parsed->pictures[0].sourceKey, "/x/y\\z\n.jpg");
     EXPECT_EQ(parsed->pictures[0].thumbnailBytes, 7);
     EXPECT_FALSE(gallery::ParseRecord("some other program's file\n"));
 }
@@ -435,6 +435,40 @@ TEST(GalleryRecordTest, RerunReplacesItsOwnFilesAndRemovesStaleOnes)
     ASSERT_TRUE(record);
     EXPECT_TRUE(record->complete);
     EXPECT_EQ(record->files.size(), expected.size() - 2);  // neither the record nor the user's file
+    // The record travels with the gallery: it knows each source by a digest of its path, not the path.
+    const std::string text = ReadText(target / ".bildkranz-gallery");
+    EXPECT_EQ(text.find(scratch.Path().string()), std::string::npos);
+    EXPECT_EQ(text.find("/in/"), std::string::npos);
+    ASSERT_EQ(record->pictures.size(), 3u);
+    EXPECT_EQ(record->pictures[0].sourceKey, gallery::SourceKey(pictures[0]));
+    EXPECT_EQ(gallery::SourceKey("abc"), "sha256:ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    EXPECT_NE(gallery::SourceKey(pictures[0]), gallery::SourceKey(pictures[1]));
+}
+
+TEST(GalleryRecordTest, RecordThatNamesSourcesByTheirPathsIsReplacedByARunThatRemakesThem)
+{
+    // A record that kept the source paths themselves: its files are still the program's own, its
+    // pictures are simply made again.
+    ScratchFolder scratch;
+    const fs::path target = scratch.Make("out");
+    const std::vector<std::string> pictures = MakePictures(scratch.Path() / "in", 2);
+    ASSERT_EQ(MakeGallery(Describe(pictures, target)).stop, StopReason::None);
+    auto record = gallery::ParseRecord(ReadText(target / ".bildkranz-gallery"));
+    ASSERT_TRUE(record);
+    ASSERT_EQ(record->pictures.size(), 2u);
+    for (std::size_t index = 0; index < 2; ++index)
+        record->pictures[index].sourceKey = pictures[index];
+    const std::string text = gallery::FormatRecord(*record);
+    WriteBytes(target / ".bildkranz-gallery", {text.begin(), text.end()});
+
+    const GalleryResult rerun = MakeGallery(Describe(pictures, target));
+    ASSERT_EQ(rerun.stop, StopReason::None);
+    EXPECT_EQ(rerun.picturesReused, 0);
+    const auto renewed = gallery::ParseRecord(ReadText(target / ".bildkranz-gallery"));
+    ASSERT_TRUE(renewed);
+    ASSERT_EQ(renewed->pictures.size(), 2u);
+    EXPECT_EQ(renewed->pictures[1].sourceKey, gallery::SourceKey(pictures[1]));
+    EXPECT_EQ(MakeGallery(Describe(pictures, target)).picturesReused, 2);
 }
 
 TEST(GalleryRecordTest, ForeignFileOfAGalleryNameStopsBeforeAnyWrite)

@@ -156,6 +156,7 @@ private:
 
 struct PictureJob {
     std::string source;
+    std::string sourceKey;  // as the record knows it
     std::string name;
     std::string caption;
     const RecordedPicture* earlier = nullptr;
@@ -290,16 +291,17 @@ void Run::PlanNames()
 {
     std::unordered_map<std::string, const RecordedPicture*> bySource;
     for (const RecordedPicture& picture : earlier_.pictures)
-        bySource.emplace(picture.source, &picture);
+        bySource.emplace(picture.sourceKey, &picture);
     std::vector<std::string> wanted, fixed;
     jobs_.resize(description_.pictures.size());
     for (std::size_t index = 0; index < jobs_.size(); ++index) {
         PictureJob& job = jobs_[index];
         job.source = description_.pictures[index];
+        job.sourceKey = SourceKey(job.source);
         const std::string_view fileName = FileNameOf(job.source);
         job.caption = TextAsUtf8(StemOf(fileName));
         wanted.push_back(SafeName(StemOf(fileName)));
-        const auto found = bySource.find(job.source);
+        const auto found = bySource.find(job.sourceKey);
         job.earlier = found == bySource.end() ? nullptr : found->second;
         // An earlier name is kept only while it still fits the file's name (a renamed source gets a new one).
         const bool keep =
@@ -366,7 +368,7 @@ void Run::ProcessPicture(PictureJob& job)
         return;
     }
     job.made.name = job.name;
-    job.made.source = job.source;
+    job.made.sourceKey = job.sourceKey;
     job.made.sourceSize = content->stamp.size;
     job.made.sourceModified = content->stamp.modifiedNanoseconds;
     job.made.settings = settings_;

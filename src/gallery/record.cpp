@@ -1,5 +1,7 @@
 #include "gallery/record.h"
 
+#include "platform/digest.h"
+
 #include <charconv>
 
 namespace gallery {
@@ -84,6 +86,8 @@ bool IsGalleryFileName(std::string_view relative)
     return (folder == "thumbs" || folder == "pictures") && IsPlainName(relative.substr(slash + 1));
 }
 
+std::string SourceKey(std::string_view path) { return "sha256:" + platform::Sha256Hex(path); }
+
 std::string FormatRecord(const GalleryRecord& record)
 {
     std::string out(kHeader);
@@ -98,7 +102,7 @@ std::string FormatRecord(const GalleryRecord& record)
                std::to_string(picture.picture.width) + "\t" + std::to_string(picture.picture.height) + "\t" +
                std::to_string(picture.thumbnail.width) + "\t" + std::to_string(picture.thumbnail.height) + "\t" +
                std::to_string(picture.pictureBytes) + "\t" + std::to_string(picture.thumbnailBytes) + "\t" +
-               EscapeField(picture.source) + "\n";
+               EscapeField(picture.sourceKey) + "\n";
     }
     return out;
 }
@@ -126,17 +130,17 @@ std::optional<GalleryRecord> ParseRecord(std::string_view text)
             RecordedPicture picture;
             std::optional<std::string> name = UnescapeField(fields[1]);
             std::optional<std::string> settings = UnescapeField(fields[4]);
-            std::optional<std::string> source = UnescapeField(fields[11]);
+            std::optional<std::string> sourceKey = UnescapeField(fields[11]);
             const bool numbers =
                 ParseNumber(fields[2], picture.sourceSize) && ParseNumber(fields[3], picture.sourceModified) &&
                 ParseNumber(fields[5], picture.picture.width) && ParseNumber(fields[6], picture.picture.height) &&
                 ParseNumber(fields[7], picture.thumbnail.width) && ParseNumber(fields[8], picture.thumbnail.height) &&
                 ParseNumber(fields[9], picture.pictureBytes) && ParseNumber(fields[10], picture.thumbnailBytes);
-            if (!name || !settings || !source || !numbers || !IsPlainName(*name))
+            if (!name || !settings || !sourceKey || !numbers || !IsPlainName(*name))
                 continue;  // an entry that cannot be trusted is simply not reused
             picture.name = std::move(*name);
             picture.settings = std::move(*settings);
-            picture.source = std::move(*source);
+            picture.sourceKey = std::move(*sourceKey);
             record.pictures.push_back(std::move(picture));
         }
     }

@@ -22,8 +22,10 @@ namespace gallery {
 inline constexpr const char* kRecordName = ".bildkranz-gallery";
 
 struct RecordedPicture {
-    std::string name;    // in thumbs/ and pictures/
-    std::string source;  // the path it was made from
+    std::string name;  // in thumbs/ and pictures/
+    // A digest of the path it was made from (SourceKey), never the path itself: the record goes
+    // with the gallery to a web server, and must name nothing of the user's own folders.
+    std::string sourceKey;
     std::int64_t sourceSize = 0;
     std::int64_t sourceModified = 0;  // nanoseconds since the epoch
     std::string settings;             // what it was made with (sizes, qualities)
@@ -42,6 +44,9 @@ struct GalleryRecord {
 // True for the relative names a gallery can have: a name in the folder itself or in thumbs/ or
 // pictures/, never a link up or out. Entries of any other shape are not taken from a record.
 bool IsGalleryFileName(std::string_view relative);
+
+// The key under which a record knows a picture's source path.
+std::string SourceKey(std::string_view path);
 
 std::string FormatRecord(const GalleryRecord& record);
 // Nothing when the text is not a record (another program's file of that name).
