@@ -426,7 +426,9 @@ void Run::MakePicture(PictureJob& job, std::span<const std::uint8_t> bytes)
         return;
     std::vector<std::uint8_t> pictureFile;
     if (copyLosslessly) {
-        platform::LosslessCopyResult copy = platform::CopyJpegLossless(bytes, orientation);
+        platform::LosslessCopyResult copy = platform::CopyJpegLossless(bytes, orientation, stop_.get_token());
+        if (copy.status == platform::LosslessCopyStatus::Stopped)
+            return;
         if (copy.status == platform::LosslessCopyStatus::Failed) {
             job.leftOut = LeftOutReason::Damaged;
             return;
@@ -447,7 +449,10 @@ void Run::MakePicture(PictureJob& job, std::span<const std::uint8_t> bytes)
         }
     }
     if (encodePicture) {
-        std::optional<std::vector<std::uint8_t>> encoded = platform::EncodeJpeg(thumbnailSource, pictureQuality);
+        std::optional<std::vector<std::uint8_t>> encoded =
+            platform::EncodeJpeg(thumbnailSource, pictureQuality, stop_.get_token());
+        if (!encoded && stop_.stop_requested())
+            return;
         if (!encoded) {
             job.leftOut = LeftOutReason::TooLarge;
             return;

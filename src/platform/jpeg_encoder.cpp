@@ -25,7 +25,9 @@ struct Compressor {
 
     jpeg_compress_struct info{};
     jpeg_error_mgr errors{};
+    jpeg_progress_mgr progress{};
     std::jmp_buf jumpBack;
+    std::stop_token stop;
     unsigned char* output = nullptr;
     unsigned long outputSize = 0;
 };
@@ -36,6 +38,13 @@ struct Compressor {
 }
 
 void IgnoreMessage(j_common_ptr, int) {}
+
+// Called between two rows of blocks: a stop request ends the encoding there.
+void StopWhenAsked(j_common_ptr info)
+{
+    if (static_cast<Compressor*>(info->client_data)->stop.stop_requested())
+        ExitWithError(info);
+}
 
 // Plain on purpose: nothing with a destructor lives in this frame past the setjmp.
 bool RunCompression(Compressor& compressor, const PixelBuffer& picture, int quality)
@@ -48,6 +57,8 @@ bool RunCompression(Compressor& compressor, const PixelBuffer& picture, int qual
     if (setjmp(compressor.jumpBack))
         return false;
     jpeg_create_compress(&info);
+    compressor.progress.progress_monitor = StopWhenAsked;
+    info.progress = &compressor.progress;
     jpeg_mem_dest(&info, &compressor.output, &compressor.outputSize);
     info.image_width = static_cast<JDIMENSION>(picture.width);
     info.image_height = static_cast<JDIMENSION>(picture.height);
@@ -76,11 +87,12 @@ bool RunCompression(Compressor& compressor, const PixelBuffer& picture, int qual
 
 }  // namespace
 
-std::optional<std::vector<std::uint8_t>> EncodeJpeg(const PixelBuffer& picture, int quality)
+std::optional<std::vector<std::uint8_t>> EncodeJpeg(const PixelBuffer& picture, int quality, std::stop_token stop)
 {
     if (picture.IsEmpty())
         return std::nullopt;
     Compressor compressor;
+    compressor.stop = std::move(stop);
     if (!RunCompression(compressor, picture, quality) || compressor.output == nullptr)
         return std::nullopt;
     return std::vector<std::uint8_t>(compressor.output, compressor.output + compressor.outputSize);

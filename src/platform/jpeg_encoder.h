@@ -7,11 +7,13 @@
 
 #include <cstdint>
 #include <optional>
+#include <stop_token>
 #include <vector>
 
 namespace platform {
 
-// The JPEG file's bytes, or nothing when the buffer is empty or libjpeg fails (memory).
-std::optional<std::vector<std::uint8_t>> EncodeJpeg(const PixelBuffer& picture, int quality);
+// The JPEG file's bytes, or nothing when the buffer is empty, libjpeg fails (memory) or a stop is
+// requested (looked at between two rows of blocks).
+std::optional<std::vector<std::uint8_t>> EncodeJpeg(const PixelBuffer& picture, int quality, std::stop_token stop = {});
 
 }  // namespace platform

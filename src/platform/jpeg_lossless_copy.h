@@ -9,11 +9,12 @@
 
 #include <cstdint>
 #include <span>
+#include <stop_token>
 #include <vector>
 
 namespace platform {
 
-enum class LosslessCopyStatus { Copied, NeedsReencoding, TooLarge, Failed };
+enum class LosslessCopyStatus { Copied, NeedsReencoding, TooLarge, Failed, Stopped };
 
 struct LosslessCopyResult {
     LosslessCopyStatus status = LosslessCopyStatus::Failed;
@@ -22,7 +23,9 @@ struct LosslessCopyResult {
     int height = 0;
 };
 
-LosslessCopyResult CopyJpegLossless(std::span<const std::uint8_t> jpeg, int exifOrientation);
+// A stop request ends the copy soon (Stopped): without a turn between any two rows of blocks, with a
+// turn once every block has been read.
+LosslessCopyResult CopyJpegLossless(std::span<const std::uint8_t> jpeg, int exifOrientation, std::stop_token stop = {});
 
 // True when the copy would be refused as too large: the check it starts with, on its own, for a caller
 // that decodes the file before it copies it.
