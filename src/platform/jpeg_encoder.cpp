@@ -1,9 +1,10 @@
 #include "platform/jpeg_encoder.h"
 
+#include "platform/qt/jpeg_destination.h"
+
 #include <bit>
 #include <csetjmp>
 #include <cstdio>  // jpeglib.h uses FILE and size_t without including their headers
-#include <cstdlib>
 
 #include <jpeglib.h>
 
@@ -15,11 +16,7 @@ constexpr J_COLOR_SPACE kRgb32ColourSpace = std::endian::native == std::endian::
 
 struct Compressor {
     Compressor() = default;
-    ~Compressor()
-    {
-        jpeg_destroy_compress(&info);
-        std::free(output);  // jpeg_mem_dest's buffer is the caller's to free
-    }
+    ~Compressor() { jpeg_destroy_compress(&info); }
     Compressor(const Compressor&) = delete;
     Compressor& operator=(const Compressor&) = delete;
 
@@ -28,8 +25,7 @@ struct Compressor {
     jpeg_progress_mgr progress{};
     std::jmp_buf jumpBack;
     std::stop_token stop;
-    unsigned char* output = nullptr;
-    unsigned long outputSize = 0;
+    JpegDestination destination;
 };
 
 [[noreturn]] void ExitWithError(j_common_ptr info)
@@ -59,7 +55,7 @@ bool RunCompression(Compressor& compressor, const PixelBuffer& picture, int qual
     jpeg_create_compress(&info);
     compressor.progress.progress_monitor = StopWhenAsked;
     info.progress = &compressor.progress;
-    jpeg_mem_dest(&info, &compressor.output, &compressor.outputSize);
+    compressor.destination.Attach(&info);
     info.image_width = static_cast<JDIMENSION>(picture.width);
     info.image_height = static_cast<JDIMENSION>(picture.height);
     info.input_components = 4;
@@ -93,9 +89,10 @@ std::optional<std::vector<std::uint8_t>> EncodeJpeg(const PixelBuffer& picture, 
         return std::nullopt;
     Compressor compressor;
     compressor.stop = std::move(stop);
-    if (!RunCompression(compressor, picture, quality) || compressor.output == nullptr)
+    if (!RunCompression(compressor, picture, quality))
         return std::nullopt;
-    return std::vector<std::uint8_t>(compressor.output, compressor.output + compressor.outputSize);
+    const std::span<const std::uint8_t> bytes = compressor.destination.Bytes();
+    return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
 }
 
 }  // namespace platform

@@ -1,10 +1,10 @@
 #include "platform/jpeg_lossless_copy.h"
 
 #include "platform/qt/jpeg_decoder.h"
+#include "platform/qt/jpeg_destination.h"
 
 #include <csetjmp>
 #include <cstdio>  // jpeglib.h uses FILE and size_t without including their headers
-#include <cstdlib>
 #include <memory>
 
 #include <jpeglib.h>
@@ -47,7 +47,6 @@ struct PlainCopy {
     {
         jpeg_destroy_compress(&out);
         jpeg_destroy_decompress(&in);
-        std::free(output);  // jpeg_mem_dest's buffer is the caller's to free
     }
     PlainCopy(const PlainCopy&) = delete;
     PlainCopy& operator=(const PlainCopy&) = delete;
@@ -62,8 +61,7 @@ struct PlainCopy {
     const std::stop_token* stop = nullptr;
     bool headerRead = false;
     bool stopped = false;
-    unsigned char* output = nullptr;
-    unsigned long outputSize = 0;
+    JpegDestination destination;
 };
 
 [[noreturn]] void JumpBack(j_common_ptr info) { std::longjmp(static_cast<PlainCopy*>(info->client_data)->jumpBack, 1); }
@@ -115,7 +113,7 @@ LosslessCopyStatus RunPlainCopy(PlainCopy& copy, std::span<const std::uint8_t> j
     height = static_cast<int>(copy.in.image_height);
     jvirt_barray_ptr* coefficients = jpeg_read_coefficients(&copy.in);
     jpeg_copy_critical_parameters(&copy.in, &copy.out);
-    jpeg_mem_dest(&copy.out, &copy.output, &copy.outputSize);
+    copy.destination.Attach(&copy.out);
     jpeg_write_coefficients(&copy.out, coefficients);
     jpeg_finish_compress(&copy.out);
     jpeg_finish_decompress(&copy.in);
@@ -155,10 +153,8 @@ LosslessCopyResult CopyJpegLossless(std::span<const std::uint8_t> jpeg, int exif
         int width = 0, height = 0;
         result.status = RunPlainCopy(copy, jpeg, width, height);
         if (result.status == LosslessCopyStatus::Copied) {
-            if (copy.output == nullptr)
-                result.status = LosslessCopyStatus::NeedsReencoding;
-            else
-                result.bytes.assign(copy.output, copy.output + copy.outputSize);
+            const std::span<const std::uint8_t> bytes = copy.destination.Bytes();
+            result.bytes.assign(bytes.begin(), bytes.end());
             result.width = width;
             result.height = height;
         }
