@@ -1,6 +1,7 @@
 // Drives the JPEG decoder on exactly the input's bytes, once at full size, once asked for at least a
 // quarter of each side, and once at 1/8 scale read in chunks from a device within a preview's memory
-// bound (where a progressive file's AC scans are filtered out), so that libjpeg's reduced scales and
+// bound (where a progressive file's DC scans go through the program's own decoder), and that once more
+// through libjpeg alone, which must agree; so that libjpeg's reduced scales and
 // every exit through its error handler are reached. Besides the sanitizers' findings it checks the
 // result's shape: a decoded picture is RGB32, at full size exactly the header's size, and scaled
 // never larger than that.
@@ -56,6 +57,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Require(eighth.image.format() == QImage::Format_RGB32);
         Require(eighth.image.width() == (eighth.fullSize.width() + 7) / 8);
         Require(eighth.image.height() == (eighth.fullSize.height() + 7) / 8);
+    }
+
+    // A progressive file's DC scans go through the program's own decoder there. What libjpeg alone
+    // shows, it shows the same; a picture of its own is libjpeg's picture of the file cut where the
+    // last DC scan's data ends (libjpeg reads on and may fail on what follows); any other file is
+    // libjpeg's.
+    platform::JpegDecodeOptions libjpegPreview = preview;
+    libjpegPreview.ownDcDecoder = false;
+    const platform::JpegDecodeResult libjpeg = platform::DecodeJpeg(bytes, libjpegPreview);
+    Require(libjpeg.image.isNull() || libjpeg.image == eighth.image);
+    if (eighth.fromDcDecoder) {
+        Require(eighth.dcDataEnd > 0 && eighth.dcDataEnd <= static_cast<std::int64_t>(size));
+        const platform::JpegDecodeResult read =
+            platform::DecodeJpeg(bytes.first(static_cast<std::size_t>(eighth.dcDataEnd)), libjpegPreview);
+        Require(read.image == eighth.image);
+    } else {
+        Require(libjpeg.image.isNull() == eighth.image.isNull());
     }
     return 0;
 }

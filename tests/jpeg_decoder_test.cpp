@@ -591,11 +591,19 @@ TEST(JpegDecoderTest, AReducedDecodeFailsAHugeClaimWithinItsMemoryBound)
     EXPECT_FALSE(bounded->succeeded);
     EXPECT_LT(bounded->peakBytes, kMaxReducedDecodeBytes);
 
+    // libjpeg alone, which holds all the coefficients; the own DC decoder holds one a block.
+    JpegDecodeOptions unboundedLibjpeg = AtEighths(1, QSize(13000, 13000));
+    unboundedLibjpeg.ownDcDecoder = false;
     const std::optional<test_support::PeakOfCall> unbounded =
-        test_support::MeasurePeak([&] { return !DecodeJpeg(bytes, AtEighths(1, QSize(13000, 13000))).image.isNull(); });
+        test_support::MeasurePeak([&] { return !DecodeJpeg(bytes, unboundedLibjpeg).image.isNull(); });
     ASSERT_TRUE(unbounded.has_value());
     EXPECT_TRUE(unbounded->succeeded);
     EXPECT_GT(unbounded->peakBytes, kMaxReducedDecodeBytes) << "the file no longer tells the bound apart";
+    const std::optional<test_support::PeakOfCall> own =
+        test_support::MeasurePeak([&] { return !DecodeJpeg(bytes, AtEighths(1, QSize(13000, 13000))).image.isNull(); });
+    ASSERT_TRUE(own.has_value());
+    EXPECT_TRUE(own->succeeded);
+    EXPECT_LT(own->peakBytes, 32 << 20);
 }
 
 TEST(JpegDecoderTest, InputThatIsNotJpegFails)

@@ -1,5 +1,7 @@
 #include "platform/qt/jpeg_decoder.h"
 
+#include "platform/jpeg_dc_decoder.h"
+
 #include <algorithm>
 #include <bit>
 #include <csetjmp>
@@ -221,6 +223,11 @@ struct Decompressor {
     AcScanFilter filter;                 // with stopAfterDc, what libjpeg is handed
     std::span<const JOCTET> unfiltered;  // read, not yet through the filter
     std::unique_ptr<JOCTET[]> filtered;
+    bool ownDcDecoder = true;    // with stopAfterDc, the program's own decoder of the DC scans
+    bool leftToGeneral = false;  // that decoder left the file to libjpeg: decode it again
+    bool fromDcDecoder = false;
+    std::int64_t dcDataEnd = 0;           // with fromDcDecoder, where its last scan's data ends in the file
+    qint64 deviceStart = 0;               // the device's position at the start
     std::uint32_t scannedComponents = 0;  // a bit for each component that a scan has held
     CmykStorage cmyk = CmykStorage::None;
     std::uint8_t* output = nullptr;  // the first row of the QImage that receives the picture
@@ -462,7 +469,9 @@ bool AllDataArrived(const Decompressor& decompressor)
 }
 
 // Buffered-image mode: reads scans until the DC coefficients are complete (or the data ends), then
-// makes one output pass from the coefficients read so far. The rest of the file is never read.
+// makes one output pass from the coefficients read so far. jpeg_finish_output then reads on to the
+// next scan header that comes through the filter, or to the end of the image, and fails on a broken
+// marker segment on the way; no data of a scan is decoded there.
 void ReadUntilDcComplete(Decompressor& decompressor)
 {
     jpeg_decompress_struct& info = decompressor.info;
@@ -553,6 +562,141 @@ int ChooseEighths(QSize fullSize, const MinimumOutputSize& minimumOutput)
     return 8;
 }
 
+// libjpeg's memory for the coefficients of a progressive picture: 64 of two bytes for every block,
+// the blocks padded to whole MCUs of the component.
+std::int64_t CoefficientBytes(const jpeg_decompress_struct& info)
+{
+    std::int64_t bytes = 0;
+    for (int i = 0; i < info.num_components; ++i) {
+        const jpeg_component_info& component = info.comp_info[i];
+        const std::int64_t across = (std::int64_t{component.width_in_blocks} + component.h_samp_factor - 1) /
+                                    component.h_samp_factor * component.h_samp_factor;
+        const std::int64_t down = (std::int64_t{component.height_in_blocks} + component.v_samp_factor - 1) /
+                                  component.v_samp_factor * component.v_samp_factor;
+        bytes += across * down * DCTSIZE2 * static_cast<std::int64_t>(sizeof(JCOEF));
+    }
+    return bytes;
+}
+
+// What libjpeg allocates at 1/8 scale besides the coefficients, generously.
+constexpr std::int64_t kDcDecodeOverheadBytes = std::int64_t{8} << 20;
+
+// Whether the program's own decoder takes the picture whose header libjpeg has read, up to the first
+// scan's header; if so, what it needs of that header. It takes only what libjpeg would decode within
+// the memory limit, so that a file libjpeg fails for its size fails the same way.
+bool DescribeForDcDecoder(const Decompressor& decompressor, DcPicture& picture)
+{
+    const jpeg_decompress_struct& info = decompressor.info;
+    if (!info.progressive_mode || info.arith_code || info.data_precision != 8 || info.num_components > 3)
+        return false;
+    switch (info.jpeg_color_space) {
+    case JCS_GRAYSCALE:
+        picture.colours = DcColours::Grey;
+        break;
+    case JCS_YCbCr:
+        picture.colours = DcColours::YCbCr;
+        break;
+    case JCS_RGB:
+        picture.colours = DcColours::Rgb;
+        break;
+    default:
+        return false;
+    }
+    if (std::int64_t{info.output_width} != ScaledLength(info.image_width, 1) ||
+        std::int64_t{info.output_height} != ScaledLength(info.image_height, 1))
+        return false;
+    const std::int64_t outputBytes = BitmapBytes(info.output_width, info.output_height);
+    const std::int64_t budget =
+        decompressor.memoryLimit < kMaxBitmapBytes ? decompressor.memoryLimit - outputBytes : decompressor.memoryLimit;
+    if (outputBytes > kMaxBitmapBytes || CoefficientBytes(info) + kDcDecodeOverheadBytes > budget)
+        return false;
+    picture.width = static_cast<int>(info.image_width);
+    picture.height = static_cast<int>(info.image_height);
+    picture.componentCount = info.num_components;
+    std::int64_t pictureBlocks = 0;
+    for (int i = 0; i < info.num_components; ++i) {
+        const jpeg_component_info& component = info.comp_info[i];
+        picture.components[static_cast<std::size_t>(i)] = {component.component_id, component.h_samp_factor,
+                                                           component.v_samp_factor, component.quant_tbl_no};
+        pictureBlocks += BlocksOf(component);
+    }
+    for (std::size_t t = 0; t < NUM_HUFF_TBLS && t < picture.dcTables.size(); ++t) {
+        const JHUFF_TBL* table = info.dc_huff_tbl_ptrs[t];
+        if (!table)
+            continue;
+        DcHuffmanTable& ours = picture.dcTables[t];
+        ours.defined = true;
+        std::copy(std::begin(table->bits), std::end(table->bits), ours.bits.begin());
+        std::copy(std::begin(table->huffval), std::end(table->huffval), ours.values.begin());
+    }
+    for (std::size_t t = 0; t < NUM_QUANT_TBLS && t < picture.quantDc.size(); ++t) {
+        if (const JQUANT_TBL* table = info.quant_tbl_ptrs[t]) {
+            picture.quantDefined[t] = true;
+            picture.quantDc[t] = table->quantval[0];
+        }
+    }
+    picture.restartInterval = static_cast<int>(info.restart_interval);
+    DcScanHeader& scan = picture.firstScan;
+    scan.count = info.comps_in_scan;
+    for (int i = 0; i < info.comps_in_scan && i < MAX_COMPS_IN_SCAN; ++i) {
+        scan.component[static_cast<std::size_t>(i)] = info.cur_comp_info[i]->component_index;
+        scan.dcTable[static_cast<std::size_t>(i)] = info.cur_comp_info[i]->dc_tbl_no;
+    }
+    scan.ss = info.Ss;
+    scan.se = info.Se;
+    scan.ah = info.Ah;
+    scan.al = info.Al;
+    picture.maxScans = kMaxProgressiveScans;
+    picture.maxScannedBlocks = kMaxScanPasses * pictureBlocks + kFreeScannedBlocks;
+    return DcDecoderTakes(picture);
+}
+
+// The pieces of the file for the DC decoder: what libjpeg has read and not yet taken, then the rest
+// of the device in chunks. The memory source handed libjpeg all of its data at the start.
+bool NextPiece(Decompressor& decompressor, std::span<const std::uint8_t>& piece)
+{
+    jpeg_source_mgr& source = decompressor.source;
+    if (source.bytes_in_buffer > 0 && source.next_input_byte != kEndOfImage) {
+        piece = std::span(source.next_input_byte, source.bytes_in_buffer);
+        source.bytes_in_buffer = 0;
+        return true;
+    }
+    source.bytes_in_buffer = 0;
+    if (!decompressor.device || decompressor.dataEnded) {
+        piece = {};
+        return true;
+    }
+    const qint64 read = decompressor.device->read(reinterpret_cast<char*>(decompressor.chunk.get()), kChunkBytes);
+    if (read < 0)
+        return false;  // a read error (or a stop) is no end of the data
+    piece = std::span<const std::uint8_t>(decompressor.chunk.get(), static_cast<std::size_t>(read));
+    return true;
+}
+
+QImage DecodeDcScans(Decompressor& decompressor, const DcPicture& picture)
+{
+    const jpeg_decompress_struct& info = decompressor.info;
+    QImage image(static_cast<int>(info.output_width), static_cast<int>(info.output_height), QImage::Format_RGB32);
+    if (image.isNull())
+        return {};
+    // Where the first piece, what libjpeg holds unread, starts in the file.
+    const jpeg_source_mgr& source = decompressor.source;
+    const std::size_t held = source.next_input_byte == kEndOfImage ? 0 : source.bytes_in_buffer;
+    const std::int64_t start =
+        decompressor.device ? decompressor.device->pos() - decompressor.deviceStart - static_cast<std::int64_t>(held)
+                            : static_cast<std::int64_t>(decompressor.data.size() - held);
+    std::size_t used = 0;
+    const DcResult result = DecodeJpegDc(
+        picture, [&decompressor](std::span<const std::uint8_t>& piece) { return NextPiece(decompressor, piece); },
+        image.bits(), static_cast<std::size_t>(image.bytesPerLine()), decompressor.warningCount, used);
+    decompressor.dcDataEnd = start + static_cast<std::int64_t>(used);
+    decompressor.fromDcDecoder = result == DcResult::Decoded;
+    if (result == DcResult::Decoded)
+        return image;
+    decompressor.leftToGeneral = result == DcResult::NotHandled;
+    return {};
+}
+
 QImage Decode(Decompressor& decompressor, const MinimumOutputSize& minimumOutput, QSize& fullSize)
 {
     jpeg_decompress_struct& info = decompressor.info;
@@ -578,6 +722,9 @@ QImage Decode(Decompressor& decompressor, const MinimumOutputSize& minimumOutput
     }
     if (!RunGuarded(decompressor, CalculateOutputSize))
         return {};
+    DcPicture dcPicture;
+    if (decompressor.stopAfterDc && decompressor.ownDcDecoder && DescribeForDcDecoder(decompressor, dcPicture))
+        return DecodeDcScans(decompressor, dcPicture);
     if (decompressor.stopAfterDc && !StartFilteringAcScans(decompressor))
         return {};
     const std::int64_t outputBytes = BitmapBytes(info.output_width, info.output_height);
@@ -611,6 +758,7 @@ JpegDecodeResult Run(Decompressor& decompressor, const JpegDecodeOptions& option
 {
     JpegDecodeResult result;
     decompressor.memoryLimit = std::min(options.memoryLimit, kMaxBitmapBytes);
+    decompressor.ownDcDecoder = options.ownDcDecoder;
     // libjpeg reports its own allocation failures through the error exit; what C++ allocates around
     // it fails the picture too.
     try {
@@ -619,6 +767,8 @@ JpegDecodeResult Run(Decompressor& decompressor, const JpegDecodeOptions& option
         result.image = QImage();
     }
     result.warningCount = decompressor.warningCount;
+    result.fromDcDecoder = decompressor.fromDcDecoder && !result.image.isNull();
+    result.dcDataEnd = result.fromDcDecoder ? decompressor.dcDataEnd : 0;
     return result;
 }
 
@@ -766,9 +916,18 @@ JpegDecodeResult DecodeJpeg(std::span<const std::uint8_t> data, const JpegDecode
 {
     if (!StartsLikeJpeg(data))
         return {};
+    {
+        Decompressor decompressor;
+        decompressor.data = data;
+        JpegDecodeResult result = Run(decompressor, options);
+        if (!decompressor.leftToGeneral)
+            return result;
+    }
+    JpegDecodeOptions general = options;
+    general.ownDcDecoder = false;
     Decompressor decompressor;
     decompressor.data = data;
-    return Run(decompressor, options);
+    return Run(decompressor, general);
 }
 
 JpegDecodeResult DecodeJpeg(QIODevice& source, const JpegDecodeOptions& options)
@@ -776,12 +935,23 @@ JpegDecodeResult DecodeJpeg(QIODevice& source, const JpegDecodeOptions& options)
     const QByteArray start = source.peek(2);
     if (start.size() < 2 || static_cast<std::uint8_t>(start[0]) != 0xFF || static_cast<std::uint8_t>(start[1]) != 0xD8)
         return {};
-    Decompressor decompressor;
-    decompressor.device = &source;
-    decompressor.chunk.reset(new (std::nothrow) JOCTET[kChunkBytes]);
-    if (!decompressor.chunk)
-        return {};
-    return Run(decompressor, options);
+    const qint64 startPosition = source.pos();
+    JpegDecodeOptions general = options;
+    for (;;) {
+        Decompressor decompressor;
+        decompressor.device = &source;
+        decompressor.deviceStart = startPosition;
+        decompressor.chunk.reset(new (std::nothrow) JOCTET[kChunkBytes]);
+        if (!decompressor.chunk)
+            return {};
+        JpegDecodeResult result = Run(decompressor, general);
+        if (!decompressor.leftToGeneral)
+            return result;
+        // The file again from its start, all of it through libjpeg.
+        if (!source.seek(startPosition))
+            return {};
+        general.ownDcDecoder = false;
+    }
 }
 
 }  // namespace platform

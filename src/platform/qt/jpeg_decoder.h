@@ -8,7 +8,9 @@
 // error, or data that ends before the picture is complete) or decodes with libjpeg's warnings. Data
 // that is complete but lacks only its end-of-image marker decodes; an arithmetic-coded file cannot be
 // told apart from one cut short there, so it needs its end marker. A progressive picture decoded at
-// 1/8 scale needs only its DC coefficients: decoding stops once their scans are in.
+// 1/8 scale needs only its DC coefficients: decoding stops once their scans are in. For most such
+// files the program's own DC decoder reads them (see jpeg_dc_decoder.h); the rest, and every file it
+// does not take whole, libjpeg decodes from the start.
 //
 // A file is read in chunks through a source of its own, never whole. Every allocation is checked,
 // against the memory limit too: what libjpeg allocates and the output bitmap together stay within it.
@@ -38,9 +40,13 @@ inline constexpr std::int64_t kFreeScannedBlocks = std::int64_t{1} << 22;
 inline constexpr std::int64_t kMaxReducedDecodeBytes = std::int64_t{256} << 20;
 
 struct JpegDecodeResult {
-    QImage image;          // null on failure; Format_RGB32 otherwise
-    QSize fullSize;        // the picture's own size from its header (also set when decoding failed later)
-    int warningCount = 0;  // libjpeg's warnings about damaged data that it decoded past
+    QImage image;                // null on failure; Format_RGB32 otherwise
+    QSize fullSize;              // the picture's own size from its header (also set when decoding failed later)
+    int warningCount = 0;        // libjpeg's warnings about damaged data that it decoded past
+    bool fromDcDecoder = false;  // the program's own DC decoder made the picture
+    // With fromDcDecoder: the offset in the file, from where the decode started, at which the data of
+    // the last DC scan ends. Nothing behind it was read.
+    std::int64_t dcDataEnd = 0;
 };
 
 // Given the picture's full size, the smallest output size wanted. The decoder then uses the smallest
@@ -52,6 +58,9 @@ struct JpegDecodeOptions {
     MinimumOutputSize minimumOutput;
     // libjpeg's own memory and the output bitmap together; kMaxBitmapBytes is the full-size limit.
     std::int64_t memoryLimit = kMaxBitmapBytes;
+    // At 1/8 scale a progressive file's DC scans go through the program's own decoder (DecodeJpegDc),
+    // which leaves what it does not take to libjpeg; false decodes with libjpeg alone.
+    bool ownDcDecoder = true;
 };
 
 // The limits above as one rule, for the decoder as it reads and for a check of a file's markers.
