@@ -21,6 +21,7 @@
 #include <initializer_list>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -56,6 +57,8 @@ std::string PatternPpm(int width, int height, bool grey)
     }
     return ppm;
 }
+
+void Append(Bytes& bytes, std::initializer_list<std::uint8_t> more) { bytes.insert(bytes.end(), more); }
 
 Bytes ReadFile(const std::string& path)
 {
@@ -205,6 +208,66 @@ TEST(JpegDcDecoderTest, DecodesAsLibjpegDoesAtOneEighth)
     }
 }
 
+// The file with every quantisation table rewritten at 16 bits, its DC value replaced: products of
+// coefficient and table beyond 16 bits, as only a hostile file has them.
+Bytes WithDcQuantisation(const Bytes& bytes, std::uint16_t luma, std::uint16_t chroma)
+{
+    Bytes out(bytes.begin(), bytes.begin() + 2);
+    std::size_t at = 2;
+    while (at + 4 <= bytes.size() && bytes[at] == 0xFF && bytes[at + 1] != 0xDA) {
+        const std::size_t length = std::size_t{bytes[at + 2]} << 8 | bytes[at + 3];
+        if (bytes[at + 1] != 0xDB) {
+            out.insert(out.end(), bytes.begin() + static_cast<long>(at),
+                       bytes.begin() + static_cast<long>(at + 2 + length));
+        } else {
+            Bytes tables;
+            for (std::size_t i = at + 4; i < at + 2 + length;) {
+                const bool wide = (bytes[i] >> 4) != 0;
+                const int index = bytes[i] & 15;
+                tables.push_back(static_cast<std::uint8_t>(0x10 | index));
+                for (int k = 0; k < 64; ++k) {
+                    const std::size_t value = i + 1 + (wide ? 2 * k : k);
+                    std::uint16_t q =
+                        wide ? static_cast<std::uint16_t>(bytes[value] << 8 | bytes[value + 1]) : bytes[value];
+                    if (k == 0)
+                        q = index == 0 ? luma : chroma;
+                    tables.push_back(static_cast<std::uint8_t>(q >> 8));
+                    tables.push_back(static_cast<std::uint8_t>(q));
+                }
+                i += 1 + (wide ? 128 : 64);
+            }
+            Append(out, {0xFF, 0xDB, static_cast<std::uint8_t>((tables.size() + 2) >> 8),
+                         static_cast<std::uint8_t>(tables.size() + 2)});
+            out.insert(out.end(), tables.begin(), tables.end());
+        }
+        at += 2 + length;
+    }
+    out.insert(out.end(), bytes.begin() + static_cast<long>(at), bytes.end());
+    return out;
+}
+
+// Products of coefficient and quantisation beyond 16 bits, as only a hostile file has them. A
+// component transformed 1 x 1 comes out as libjpeg's C code computes it (16-bit multipliers, its
+// range limit wrapping); 4:2:0 chroma, which libjpeg-turbo transforms 2 x 2 in SIMD code of 16-bit
+// arithmetic, is left to libjpeg once its products leave the range of an 8-bit picture.
+TEST(JpegDcDecoderTest, ProductsBeyondSixteenBitsComeOutAsLibjpegsDo)
+{
+    struct Case {
+        const char* sampling;
+        std::uint16_t luma;
+        std::uint16_t chroma;
+        bool own;  // decoded by the own DC decoder
+    };
+    for (const Case& c : {Case{"-sample 2x1", 40000, 40000, true}, Case{"-sample 1x1", 65535, 20000, true},
+                          Case{"-sample 1x1", 300, 9000, true}, Case{"-sample 2x2", 40000, 16, true},
+                          Case{"-sample 2x2", 16, 40000, false}, Case{"-sample 2x2", 300, 9000, false}}) {
+        SCOPED_TRACE(std::string(c.sampling) + ", " + std::to_string(c.luma) + ", " + std::to_string(c.chroma));
+        const JpegDecodeResult own =
+            ExpectSameAsLibjpeg(WithDcQuantisation(Encode(61, 47, false, c.sampling), c.luma, c.chroma));
+        EXPECT_EQ(own.fromDcDecoder, c.own);
+    }
+}
+
 // Offsets into a file: its scans, as the marker bytes show them.
 struct Scan {
     std::size_t at = 0;         // of its FF DA
@@ -233,8 +296,6 @@ std::vector<Scan> ScansOf(const Bytes& bytes)
     }
     return scans;
 }
-
-void Append(Bytes& bytes, std::initializer_list<std::uint8_t> more) { bytes.insert(bytes.end(), more); }
 
 Bytes Cut(const Bytes& bytes, std::size_t size)
 {

@@ -694,6 +694,21 @@ std::uint8_t SampleOf(std::int16_t coefficient, std::uint16_t quant)
 
 std::uint8_t Clamp(int value) { return static_cast<std::uint8_t>(std::clamp(value, 0, 255)); }
 
+// A component sampled half as finely both ways is transformed 2 x 2 at 1/8 scale, by libjpeg-turbo's
+// SIMD code where the processor has it, whose 16-bit arithmetic gives the same value from the DC
+// alone as long as the dequantised DC stays within the range an 8-bit picture's DC has (about
+// +-1024). Beyond it (only a hostile file's table and coefficients get there) the file is left to
+// libjpeg.
+constexpr std::int32_t kMaxPlainProduct = 4095;
+
+std::uint8_t SampleOfHalfSampled(std::int16_t coefficient, std::uint16_t quant)
+{
+    const std::int32_t product = std::int32_t{coefficient} * static_cast<std::int16_t>(quant);
+    if (product < -kMaxPlainProduct - 1 || product > kMaxPlainProduct)
+        Leave();
+    return SampleOf(coefficient, quant);
+}
+
 // libjpeg's YCbCr to RGB conversion, with its tables' fixed-point arithmetic.
 struct ColourTables {
     std::array<int, 256> crToRed{};
@@ -732,8 +747,11 @@ void Decoder::Output(std::uint8_t* output, std::size_t stride) const
                 plane.dc.data() + static_cast<std::size_t>(blockRow) * static_cast<std::size_t>(plane.stride);
             std::uint8_t* out = samples.data() + static_cast<std::size_t>(c) * static_cast<std::size_t>(width);
             const int repeat = maxH_ / component.h;
-            for (int x = 0; x < width; ++x)
-                out[x] = SampleOf(row[x / repeat], plane.quantDc);
+            const bool halfSampled = component.h * 2 == maxH_ && component.v * 2 == maxV_;
+            for (int x = 0; x < width; ++x) {
+                out[x] = halfSampled ? SampleOfHalfSampled(row[x / repeat], plane.quantDc)
+                                     : SampleOf(row[x / repeat], plane.quantDc);
+            }
         }
         auto* pixels = reinterpret_cast<std::uint32_t*>(output + static_cast<std::size_t>(y) * stride);
         const std::uint8_t* first = samples.data();

@@ -11,9 +11,10 @@ here=$(cd "$(dirname "$0")" && pwd)
 source "$here/display.sh"
 start_virtual_display
 pictures=$(mktemp -d)
-# 24 megapixels, progressive and noisy, so that the preview takes a while to decode.
+# 24 megapixels, baseline and noisy, so that the preview takes a while to decode (a progressive
+# file's preview decodes only its DC scans, which is over too soon to be caught at it).
 convert -size 6000x4000 -seed 7 gradient:'rgb(30,90,160)-rgb(220,180,90)' -attenuate 0.4 +noise Gaussian \
-    -interlace JPEG -quality 90 "$pictures/large.jpg"
+    -quality 90 "$pictures/large.jpg"
 enter_program_folder "$data"
 
 title="Bildkranz 2005 Ver.0.3"
