@@ -7,8 +7,11 @@
 #include "window/credits.h"
 
 #include <QEvent>
+#include <QImage>
 #include <QPaintEvent>
+#include <QPixmap>
 #include <QRegion>
+#include <QScreen>
 #include <QWidget>
 
 #include <atomic>
@@ -131,24 +134,52 @@ protected:
     }
 };
 
-TEST_F(CreditsOnWindowTest, AOnePixelMoveRepaintsOneRowOfTheCreditsNotAllOfThem)
+int AreaOf(const QRegion& region)
+{
+    int area = 0;
+    for (const QRect& rect : region)
+        area += rect.width() * rect.height();
+    return area;
+}
+
+// Each one-pixel move repaints the rows that change (those with text), not the whole picture, and
+// leaves on screen what a fresh paint of the container shows: through the entry at the bottom, the
+// middle, the exit at the top and the jump back to the start.
+TEST_F(CreditsOnWindowTest, AOnePixelMoveRepaintsOnlyTheRowsThatChange)
 {
     StartWithShippedData();
     platform::StopThread(program.state.creditsThread);
     gadgets.SetState(app::gadget::kTabPanel, 6);
-    gadgets.Move(app::gadget::kCredits, 277, 100);
     gadgets.ProcessPendingWork();
     QWidget* credits = Widget(app::gadget::kCredits);
+    QWidget* container = Widget(app::gadget::kCreditsContainer);
     ASSERT_NE(credits, nullptr);
+    ASSERT_NE(container, nullptr);
     ASSERT_TRUE(credits->isVisible());
-    for (int y : {99, 98, 97}) {
+    const QPoint origin = container->mapTo(Window(), QPoint(0, 0));
+    std::vector<int> passes;
+    for (int y = 589; y >= 560; --y)
+        passes.push_back(y);
+    for (int y = 120; y >= 110; --y)
+        passes.push_back(y);
+    for (int y = -255; y >= -271; --y)
+        passes.push_back(y);
+    passes.push_back(589);
+    int previous = gadgets.Geometry(app::gadget::kCredits).y;
+    for (int y : passes) {
         SCOPED_TRACE(y);
         PaintedArea area(credits);
-        gadgets.Move(app::gadget::kCredits, 277, y);
+        gadgets.Move(app::gadget::kCredits, window::kCreditsX, y);
         gadgets.ProcessPendingWork();
-        EXPECT_EQ(gadgets.Geometry(app::gadget::kCredits).y, y);
-        EXPECT_LE(area.painted.boundingRect().height(), 1);
-        EXPECT_LE(area.painted.boundingRect().width(), 200);
+        ASSERT_EQ(gadgets.Geometry(app::gadget::kCredits).y, y);
+        if (previous - y == 1) {
+            EXPECT_LT(AreaOf(area.painted), 200 * 390 / 3);
+        }
+        previous = y;
+        const QImage shown =
+            Window()->screen()->grabWindow(Window()->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage fresh = container->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(shown.copy(QRect(origin, container->size())), fresh);
     }
 }
 

@@ -1,14 +1,20 @@
 #include "platform/gadget_toolkit.h"
 #include "platform/image_toolkit.h"
+#include "platform/qt/native_image.h"
 #include "scripted_dialogs.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QImage>
 #include <QKeySequence>
 #include <QLineEdit>
+#include <QPaintEvent>
+#include <QPixmap>
 #include <QPushButton>
+#include <QRegion>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
@@ -17,9 +23,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <thread>
+#include <vector>
 
 using namespace platform;
 
@@ -381,6 +390,120 @@ TEST_F(GadgetToolkitTest, MovesFromASecondThreadRaiseNoEventAndArrive)
     EXPECT_EQ(gadgets.Geometry(100).x, 277);
     EXPECT_EQ(gadgets.Geometry(100).y, 540);
     EXPECT_EQ(gadgets.Geometry(100).height, 390);
+}
+
+// Records the area that each paint event of one widget covers.
+class PaintedArea : public QObject {
+public:
+    explicit PaintedArea(QWidget* widget) { widget->installEventFilter(this); }
+    QRegion painted;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            painted += static_cast<QPaintEvent*>(event)->region();
+        return false;
+    }
+};
+
+int AreaOf(const QRegion& region)
+{
+    int area = 0;
+    for (const QRect& rect : region)
+        area += rect.width() * rect.height();
+    return area;
+}
+
+struct SlidingCase {
+    const char* name;
+    bool colouredContainer;  // the container's own colour around the picture, or the window's
+    bool plainPicture;       // every row alike, all of it in the container's colour
+};
+
+// A picture that moves a row at a time paints only what changes. What the window holds after each
+// step (painted bit by bit) must be what a fresh paint of the whole container shows, with the
+// picture where the gadget's geometry says, through the clip at the container's top and bottom
+// edges, upwards, downwards, and after a jump.
+TEST_F(GadgetToolkitTest, APictureMovedARowAtATimeShowsWhatAFreshPaintShows)
+{
+    constexpr ColourValue kBackground = 112 + 256 * 166 + 65536 * 248;
+    const SlidingCase cases[] = {
+        {"coloured container", true, false},
+        {"plain container", false, false},
+        {"plain picture in a coloured container", true, true},
+    };
+    for (const SlidingCase& test : cases) {
+        SCOPED_TRACE(test.name);
+        gadgets.CreateContainer(10, {10, 10, 300, 102});
+        if (test.colouredContainer)
+            gadgets.PaintBackground(10, kBackground);
+        // Rows alike, a band of "text", a one-row line, a mark on the first row and one on the last.
+        ASSERT_TRUE(images.Create(101, 60, 40));
+        ASSERT_TRUE(images.StartDrawing());
+        images.Box(0, 0, 60, 40, kBackground);
+        if (!test.plainPicture) {
+            images.Box(4, 0, 3, 1, 0);
+            images.Box(5, 10, 40, 6, 0);
+            images.Box(12, 12, 9, 2, 0xffffff);
+            images.Box(0, 25, 60, 1, 0x0000ff);
+            images.Box(50, 39, 10, 1, 0x00ff00);
+        }
+        images.StopDrawing();
+        gadgets.CreateImage(100, {120, 101, 60, 40}, images.Handle(101));
+        gadgets.EndContainer();
+        gadgets.ProcessPendingWork();
+        QWidget* container = Widget(10);
+        QWidget* picture = Widget(100);
+        ASSERT_NE(container, nullptr);
+        ASSERT_NE(picture, nullptr);
+        const QPoint origin = container->mapTo(Window(), QPoint(0, 0));
+        const QImage drawn = images.Handle(101)->image.convertToFormat(QImage::Format_RGB32);
+
+        std::vector<int> steps;
+        for (int y = 100; y >= -41; --y)  // in at the bottom, out at the top
+            steps.push_back(y);
+        for (int y = -40; y <= 5; ++y)  // and back down
+            steps.push_back(y);
+        steps.push_back(70);  // a jump
+        steps.push_back(69);
+        int largestStep = 0;
+        int y = 101;
+        for (const int& to : steps) {
+            SCOPED_TRACE(to);
+            PaintedArea area(picture);
+            const int from = y;
+            gadgets.Move(100, 120, to);
+            gadgets.ProcessPendingWork();
+            if (to != -1)  // -1 keeps the row where it is
+                y = to;
+            ASSERT_EQ(gadgets.Geometry(100).y, y);
+            ASSERT_EQ(gadgets.Geometry(100).x, 120);
+            ASSERT_EQ(gadgets.Geometry(100).height, 40);
+            // A step of one row; not the first one, in which the picture takes its column.
+            if (&to != &steps.front() && std::abs(y - from) == 1)
+                largestStep = std::max(largestStep, AreaOf(area.painted));
+
+            const QImage shown =
+                Window()->screen()->grabWindow(Window()->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+            const QImage fresh = container->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            ASSERT_EQ(shown.copy(QRect(origin, container->size())), fresh);
+            // The picture's rows inside the container's one-pixel border, at the gadget's place.
+            for (int row = std::max(0, -y); row < 40 && y + row < 100; ++row) {
+                for (int column = 0; column < 60; ++column)
+                    ASSERT_EQ(fresh.pixel(1 + 120 + column, 1 + y + row), drawn.pixel(column, row))
+                        << "row " << row << " column " << column;
+            }
+        }
+        // A step repaints the rows that change, not the picture: at most the band, the line and the
+        // marks with the rows around them.
+        if (test.plainPicture && test.colouredContainer)
+            EXPECT_EQ(largestStep, 0);
+        else if (test.colouredContainer)
+            EXPECT_LE(largestStep, 60 * 16);
+        else
+            EXPECT_LE(largestStep, 60 * 18);
+    }
 }
 
 struct FileChoiceCase {

@@ -206,7 +206,7 @@ GadgetRect GadgetToolkit::Geometry(GadgetId id) const
     const Gadget* gadget = impl_->Find(id);
     if (!gadget)
         return {};
-    const QRect rect = gadget->widget->geometry();
+    const QRect rect = Impl::GeometryOf(*gadget);
     return {rect.x(), rect.y(), rect.width(), rect.height()};
 }
 
@@ -215,8 +215,11 @@ ScreenRect GadgetToolkit::ScreenRectOf(GadgetId id) const
     const Gadget* gadget = impl_->Find(id);
     if (!gadget)
         return {};
-    const QPoint topLeft = gadget->widget->mapToGlobal(QPoint(0, 0));
-    return {topLeft.x(), topLeft.y(), topLeft.x() + gadget->widget->width(), topLeft.y() + gadget->widget->height()};
+    const QWidget* widget = gadget->widget;
+    const QRect rect = Impl::GeometryOf(*gadget);
+    const QWidget* parent = widget->isWindow() ? nullptr : widget->parentWidget();
+    const QPoint topLeft = parent ? parent->mapToGlobal(rect.topLeft()) : widget->mapToGlobal(QPoint(0, 0));
+    return {topLeft.x(), topLeft.y(), topLeft.x() + rect.width(), topLeft.y() + rect.height()};
 }
 
 ScreenPoint GadgetToolkit::CursorPosition() const

@@ -132,9 +132,21 @@ struct GadgetToolkit::Impl {
         if (!gadget)
             return;
         QWidget* widget = gadget->widget;
-        const QRect old = widget->geometry();
-        widget->setGeometry(x == -1 ? old.x() : x, y == -1 ? old.y() : y, width == -1 ? old.width() : width,
-                            height == -1 ? old.height() : height);
+        const QRect old = GeometryOf(*gadget);
+        const QRect moved(x == -1 ? old.x() : x, y == -1 ? old.y() : y, width == -1 ? old.width() : width,
+                          height == -1 ? old.height() : height);
+        if (gadget->kind == GadgetKind::Image)
+            static_cast<ImageWidget*>(widget)->Place(moved);
+        else
+            widget->setGeometry(moved);
+    }
+
+    // The gadget's rectangle in its parent: for an image, where its picture is.
+    static QRect GeometryOf(const Gadget& gadget)
+    {
+        if (gadget.kind == GadgetKind::Image)
+            return static_cast<const ImageWidget*>(gadget.widget.data())->Placement();
+        return gadget.widget->geometry();
     }
 
     void CentreWindow()

@@ -27,9 +27,186 @@ ImageWidget::ImageWidget(std::function<void()> onClick) : onClick_(std::move(onC
 
 void ImageWidget::ShowPicture(const QImage& picture)
 {
+    if (sliding_)
+        StopSliding(placed_);
     setPixmap(QPixmap::fromImage(picture));
     resize(picture.size());
     UpdateOpaqueness();
+    rowChanges_.clear();
+    firstRow_.clear();
+    lastRow_.clear();
+    if (picture.isNull())
+        return;
+    const QImage pixels = picture.convertToFormat(QImage::Format_ARGB32);
+    const auto rowAt = [&pixels](int row) {
+        const auto* first = reinterpret_cast<const QRgb*>(pixels.constScanLine(row));
+        return std::vector<QRgb>(first, first + pixels.width());
+    };
+    firstRow_ = rowAt(0);
+    lastRow_ = rowAt(pixels.height() - 1);
+    rowChanges_.resize(static_cast<std::size_t>(pixels.height() - 1));
+    // Pixels compared as stored: two rows alike here are alike on screen, whatever their alpha.
+    for (int row = 0; row + 1 < pixels.height(); ++row) {
+        const auto* upper = reinterpret_cast<const QRgb*>(pixels.constScanLine(row));
+        const auto* lower = reinterpret_cast<const QRgb*>(pixels.constScanLine(row + 1));
+        Span& span = rowChanges_[static_cast<std::size_t>(row)];
+        int left = 0;
+        while (left < pixels.width() && upper[left] == lower[left])
+            ++left;
+        int right = pixels.width();
+        while (right > left && upper[right - 1] == lower[right - 1])
+            --right;
+        span = {left, right};
+    }
+}
+
+void ImageWidget::Place(const QRect& placement)
+{
+    if (placement == Placement())
+        return;
+    if (!sliding_) {
+        if (CanSlide(placement))
+            StartSliding(placement);
+        else
+            setGeometry(placement);
+        return;
+    }
+    if (!CanSlide(placement)) {
+        StopSliding(placement);
+        return;
+    }
+    const QRegion changed = StepChange(placement.y()).value_or(QRegion(placed_) + QRegion(placement));
+    placed_ = placement;
+    UpdateOpaqueness();
+    repaint(changed.translated(-x(), -y()));
+}
+
+std::optional<QRegion> ImageWidget::StepChange(int toY) const
+{
+    constexpr int kBandGap = 2;
+    const int fromY = placed_.y();
+    if (!sliding_ || (toY != fromY - 1 && toY != fromY + 1))
+        return std::nullopt;
+    // Screen row top + k shows row k of the picture on one side of the step and row k + 1 on the
+    // other; the rows at both ends change between the picture and what lies outside it.
+    const int top = std::min(fromY, toY);
+    const int height = placed_.height();
+    const int width = placed_.width();
+    const int parentHeight = parentWidget()->height();
+    // Around the picture lies the parent's colour, or something unknown that the whole row differs
+    // from.
+    const std::optional<QColor> background = ParentBackground();
+    const auto edgeSpan = [&](const std::vector<QRgb>& edge) -> Span {
+        if (!background)
+            return {0, width};
+        const QRgb around = background->rgba();
+        int left = 0;
+        while (left < width && edge[static_cast<std::size_t>(left)] == around)
+            ++left;
+        int right = width;
+        while (right > left && edge[static_cast<std::size_t>(right - 1)] == around)
+            --right;
+        return {left, right};
+    };
+    // The row above the picture that it moves into (or out of) and the row below it.
+    const Span topEdge = edgeSpan(firstRow_);
+    const Span bottomEdge = edgeSpan(lastRow_);
+    const auto spanOf = [&](int row) -> Span {
+        if (row == top)
+            return topEdge;
+        if (row == top + height)
+            return bottomEdge;
+        return rowChanges_[static_cast<std::size_t>(row - top - 1)];
+    };
+    std::vector<QRect> bands;
+    const int first = std::max(top, 0);
+    const int last = std::min(top + height, parentHeight - 1);
+    for (int row = first; row <= last;) {
+        Span span = spanOf(row);
+        if (span.left == span.right) {
+            ++row;
+            continue;
+        }
+        int end = row + 1;
+        for (; end <= last; ++end) {
+            const Span next = spanOf(end);
+            if (next.left == next.right)
+                break;
+            span = {std::min(span.left, next.left), std::max(span.right, next.right)};
+        }
+        // Each rectangle is a request of its own to the display server: bands a few rows apart go
+        // together.
+        const QRect band(placed_.x() + span.left, row, span.right - span.left, end - row);
+        if (!bands.empty() && band.top() - bands.back().bottom() <= kBandGap + 1)
+            bands.back() = bands.back().united(band);
+        else
+            bands.push_back(band);
+        row = end;
+    }
+    QRegion region;
+    region.setRects(bands.data(), static_cast<int>(bands.size()));
+    return region;
+}
+
+bool ImageWidget::CanSlide(const QRect& placement) const
+{
+    const QWidget* parent = parentWidget();
+    const QRect from = Placement();
+    if (!parent || placement.x() != from.x() || placement.size() != from.size() || pixmap().size() != from.size() ||
+        from.isEmpty())
+        return false;
+    // The column covers the parent from top to bottom: it must hide nothing else of the parent.
+    const QRect column(placement.x(), 0, placement.width(), parent->height());
+    if (sliding_ && geometry() != column)
+        return false;
+    for (const QObject* child : parent->children()) {
+        const auto* sibling = qobject_cast<const QWidget*>(child);
+        if (sibling && sibling != this && !sibling->isWindow() && !sibling->isHidden() &&
+            sibling->geometry().intersects(column))
+            return false;
+    }
+    return true;
+}
+
+void ImageWidget::StartSliding(const QRect& placement)
+{
+    sliding_ = true;
+    placed_ = placement;
+    setGeometry(placement.x(), 0, placement.width(), parentWidget()->height());
+    UpdateOpaqueness();
+    update();
+}
+
+void ImageWidget::StopSliding(const QRect& placement)
+{
+    sliding_ = false;
+    setGeometry(placement);
+    UpdateOpaqueness();
+    update();
+}
+
+void ImageWidget::paintEvent(QPaintEvent* event)
+{
+    if (!sliding_) {
+        QLabel::paintEvent(event);
+        return;
+    }
+    QPainter painter(this);
+    const QRect picture(0, placed_.y(), placed_.width(), placed_.height());
+    if (const std::optional<QColor> background = ParentBackground()) {
+        for (const QRect& around : event->region() - picture)
+            painter.fillRect(around, *background);
+    }
+    painter.drawPixmap(picture.topLeft(), pixmap());
+}
+
+std::optional<QColor> ImageWidget::ParentBackground() const
+{
+    const QWidget* parent = parentWidget();
+    const auto* container = parent ? dynamic_cast<const ContainerWidget*>(parent->parentWidget()) : nullptr;
+    if (!container || container->Client() != parent)
+        return std::nullopt;
+    return container->Background();
 }
 
 void ImageWidget::resizeEvent(QResizeEvent* event)
@@ -39,10 +216,15 @@ void ImageWidget::resizeEvent(QResizeEvent* event)
 }
 
 // A picture without transparency that covers the whole widget paints every pixel of it: the widget
-// is then opaque, so that a move scrolls what is on screen and repaints only the uncovered strips
-// (the credits move by one pixel fifty times a second).
+// is then opaque, so that a move scrolls what is on screen and repaints only the uncovered strips.
+// A sliding picture paints the rest of its column in the colour of a coloured container around it,
+// and otherwise leaves it to the parent.
 void ImageWidget::UpdateOpaqueness()
 {
+    if (sliding_) {
+        setAttribute(Qt::WA_OpaquePaintEvent, ParentBackground().has_value());
+        return;
+    }
     const QPixmap shown = pixmap();
     setAttribute(Qt::WA_OpaquePaintEvent, !shown.isNull() && !shown.hasAlphaChannel() && shown.size() == size());
 }
@@ -50,7 +232,8 @@ void ImageWidget::UpdateOpaqueness()
 void ImageWidget::mouseReleaseEvent(QMouseEvent* event)
 {
     QLabel::mouseReleaseEvent(event);
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+    const QRect picture = sliding_ ? QRect(0, placed_.y(), placed_.width(), placed_.height()) : rect();
+    if (event->button() == Qt::LeftButton && picture.contains(event->position().toPoint()))
         onClick_();
 }
 

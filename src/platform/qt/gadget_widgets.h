@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
+#include <QRegion>
 #include <QTableView>
 #include <QWidget>
 
@@ -36,20 +37,52 @@ private:
 };
 
 // An image gadget: shows its picture at the top-left corner and reports a click.
+//
+// A picture that moves up or down a pixel at a time (the credits: fifty times a second) slides
+// instead of moving: the widget then covers the whole column of its parent that the picture passes
+// through, stays where it is, and draws the picture at its place in that column. A one-row step
+// repaints only the rows whose pixels change, the rows where two neighbouring rows of the picture
+// differ, and only across the width in which they differ; a moved widget would have to copy and
+// show its whole area again. The gadget's geometry is the picture's place either way.
 class ImageWidget : public QLabel {
 public:
     explicit ImageWidget(std::function<void()> onClick);
     // Shows the picture at its own size.
     void ShowPicture(const QImage& picture);
+    // The gadget's place in its parent: the picture's rectangle.
+    QRect Placement() const { return sliding_ ? placed_ : geometry(); }
+    void Place(const QRect& placement);
+    // The parent's area that changes when a sliding picture steps from its place to one row up or
+    // down; none for any other step, or when the picture does not slide.
+    std::optional<QRegion> StepChange(int toY) const;
+    bool Sliding() const { return sliding_; }
 
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    struct Span {
+        int left = 0;
+        int right = 0;  // past the last differing pixel; equal to left when the rows are alike
+    };
     void UpdateOpaqueness();
+    // The plain colour that the parent shows around a sliding picture, if it has one.
+    std::optional<QColor> ParentBackground() const;
+    bool CanSlide(const QRect& placement) const;
+    void StartSliding(const QRect& placement);
+    void StopSliding(const QRect& placement);
 
     std::function<void()> onClick_;
+    // For each row k but the last: where row k and row k + 1 of the picture differ.
+    std::vector<Span> rowChanges_;
+    // The first and the last row, which a step changes where they differ from what is around the
+    // picture.
+    std::vector<QRgb> firstRow_;
+    std::vector<QRgb> lastRow_;
+    bool sliding_ = false;
+    QRect placed_;  // while sliding: the picture's rectangle in the parent
 };
 
 // A container: a thin single-line border around a client area that holds the children.
@@ -58,6 +91,7 @@ public:
     ContainerWidget();
     QWidget* Client() const { return client_; }
     void SetBackground(const QColor& colour);
+    const std::optional<QColor>& Background() const { return background_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
