@@ -57,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Check(again && again->files == record->files && again->complete == record->complete &&
               again->pictures.size() == record->pictures.size());
         for (std::size_t index = 0; index < record->pictures.size(); ++index)
-            Check(again->pictures[index].source == record->pictures[index].source &&
+            Check(again->pictures[index].sourceKey == record->pictures[index].sourceKey &&
                   again->pictures[index].name == record->pictures[index].name);
     }
     CheckName(text.substr(0, 400));
