@@ -9,6 +9,7 @@
 #include <fontconfig/fontconfig.h>
 #include <malloc.h>
 
+#include <optional>
 #include <thread>
 
 namespace platform {
@@ -49,12 +50,15 @@ void ReturnLargeBuffersToTheSystem()
 // Tahoma's metrics: in it the tab row, the column titles and every size text up to "99999.99" fit.
 // Debian ships a metric copy of Tahoma with the Windows emulator's fonts (fonts-wine), in a folder
 // that fontconfig does not search, so the program registers the file itself. Without either the
-// toolkit's own default font stays.
-void UseTheInterfaceFont()
+// toolkit's own default font stays. `systemHasTahoma` is the font configuration's answer where it
+// could be read; the toolkit's font database, which would be filled only to answer it, is asked
+// otherwise.
+void UseTheInterfaceFont(std::optional<bool> systemHasTahoma)
 {
     constexpr int kPoints = 8;
     QString family = QStringLiteral("Tahoma");
-    if (!QFontDatabase::hasFamily(family)) {
+    const bool installed = systemHasTahoma ? *systemHasTahoma : QFontDatabase::hasFamily(family);
+    if (!installed) {
         const int added = QFontDatabase::addApplicationFont(QStringLiteral("/usr/share/wine/fonts/tahoma.ttf"));
         const QStringList families = QFontDatabase::applicationFontFamilies(added);
         if (families.isEmpty())
@@ -69,13 +73,34 @@ void UseTheInterfaceFont()
     QApplication::setFont(font);
 }
 
+// True when the font configuration lists a face of the family itself (a substitute does not count).
+bool ListsFamily(const char* family)
+{
+    FcPattern* pattern = FcPatternCreate();
+    FcObjectSet* fields = FcObjectSetBuild(FC_FAMILY, nullptr);
+    bool listed = false;
+    if (pattern && fields && FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family))) {
+        FcFontSet* faces = FcFontList(nullptr, pattern, fields);
+        listed = faces && faces->nfont > 0;
+        if (faces)
+            FcFontSetDestroy(faces);
+    }
+    if (fields)
+        FcObjectSetDestroy(fields);
+    if (pattern)
+        FcPatternDestroy(pattern);
+    return listed;
+}
+
 // Reading the system's font configuration takes several milliseconds at start-up, and the first
 // text cannot be measured before it is read. Fontconfig may be used from any thread, so it is read on
 // a thread of its own while the toolkit connects to the display; the toolkit's font database then
-// finds it loaded. Nothing is kept: the thread only brings the configuration and its caches in.
-std::thread ReadFontConfigurationAside()
+// finds it loaded. Nothing is kept but the answer whether Tahoma is installed, which `systemHasTahoma`
+// receives (left empty when the configuration cannot be read); the caller joins the thread before
+// it reads the answer.
+std::thread ReadFontConfigurationAside(std::optional<bool>& systemHasTahoma)
 {
-    return std::thread([] {
+    return std::thread([&systemHasTahoma] {
         if (!FcInit())
             return;
         FcPattern* everything = FcPatternCreate();
@@ -86,6 +111,7 @@ std::thread ReadFontConfigurationAside()
             FcObjectSetDestroy(fields);
         if (everything)
             FcPatternDestroy(everything);
+        systemHasTahoma = ListsFamily("Tahoma");
     });
 }
 
@@ -98,10 +124,11 @@ struct Application::Impl {
         ReturnLargeBuffersToTheSystem();
         KeepToolkitSettingsOutOfFiles();
         SendUpdatesThroughTheDisplayConnection();
-        std::thread fontConfiguration = ReadFontConfigurationAside();
+        std::optional<bool> systemHasTahoma;
+        std::thread fontConfiguration = ReadFontConfigurationAside(systemHasTahoma);
         application = std::make_unique<QApplication>(argumentCount, arguments);
         fontConfiguration.join();
-        UseTheInterfaceFont();
+        UseTheInterfaceFont(systemHasTahoma);
     }
 
     QByteArray name;
