@@ -35,14 +35,13 @@ void ChooseLowerOption(Program& program)
 
 void CreateEmptyUiTexts(Program& program) { program.state.uiTexts = UiTexts{}; }
 
-// The captions of both languages, fonts 82 to 84, the credits image, then the label images in
-// table order.
+// The captions of both languages and fonts 82 to 84. The credits image and the label images are
+// drawn from them on a thread of their own once the window is shown (OpenMainWindow), and are in
+// their slots before its first gadget is built.
 void LoadTextsAndPictures(Program& program)
 {
     LoadCaptionTexts(program);
     window::LoadFonts(program);
-    window::DrawCreditsImage(program);
-    window::DrawLabelImages(program);
 }
 
 void StartCredits(Program& program) { program.state.creditsThread = window::StartCreditsScroller(program.gadgets, 0); }

@@ -38,7 +38,7 @@ class GadgetToolkitTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(gadgets.OpenWindow({782, 650, "Test", nullptr}));
+        ASSERT_TRUE(gadgets.OpenWindow({782, 650, "Test", nullptr, {}}));
         ASSERT_TRUE(gadgets.UseWindowAsParent());
     }
 
@@ -92,6 +92,21 @@ TEST_F(GadgetToolkitTest, WindowHasFixedClientSizeAndTitle)
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Test"));
     EXPECT_FALSE(window->windowFlags() & Qt::WindowMaximizeButtonHint);
     EXPECT_TRUE(window->windowFlags() & Qt::WindowMinimizeButtonHint);
+}
+
+TEST_F(GadgetToolkitTest, AfterShowRunsOnceWithTheNewWindowShown)
+{
+    int calls = 0;
+    bool shownAtTheCall = false;
+    WindowProperties properties{782, 650, "Second", nullptr, {}};
+    properties.afterShow = [&] {
+        ++calls;
+        QWidget* window = Window();
+        shownAtTheCall = window && window->windowTitle() == QStringLiteral("Second") && window->isVisible();
+    };
+    ASSERT_TRUE(gadgets.OpenWindow(properties));
+    EXPECT_EQ(calls, 1);
+    EXPECT_TRUE(shownAtTheCall);
 }
 
 TEST_F(GadgetToolkitTest, GadgetsLandInTheCurrentParentAndEndContainerReturns)

@@ -142,6 +142,39 @@ TEST(ImageToolkitTest, CreateIsBlackAndTheCurrentSlotFollowsEveryOperation)
     EXPECT_EQ(images.Width(), 0);
 }
 
+TEST(ImageToolkitTest, TakePicturesMovesEverySlotReplacingAndTakesTheCurrentSlot)
+{
+    ImageToolkit images;
+    images.Create(1, 4, 3);
+    images.Create(2, 5, 5);
+    ImageToolkit aside;
+    aside.Create(2, 7, 9);
+    aside.Create(3, 2, 6);
+    aside.Handle(2);
+
+    images.TakePictures(aside);
+    EXPECT_EQ(images.Width(), 7);  // aside's current slot, with aside's picture in it
+    images.Handle(1);
+    EXPECT_EQ(images.Width(), 4);
+    images.Handle(3);
+    EXPECT_EQ(images.Height(), 6);
+    EXPECT_EQ(aside.Handle(2), nullptr);
+    EXPECT_EQ(aside.Handle(3), nullptr);
+}
+
+TEST(ImageToolkitTest, ReleasedFontsAreGoneAndDrawNothing)
+{
+    ImageToolkit images;
+    images.LoadFont(7, "arial", 10, kBoldFont);
+    images.ReleaseFonts();
+    EXPECT_EQ(images.Font(7), nullptr);
+    images.Create(1, 40, 20);
+    ASSERT_TRUE(images.StartDrawing());
+    images.DrawingFont(images.Font(7));
+    EXPECT_EQ(images.TextWidth("W"), QFontMetrics(QFont()).horizontalAdvance(QStringLiteral("W")));
+    images.StopDrawing();
+}
+
 TEST(ImageToolkitTest, ResizeAveragesAreas)
 {
     ImageToolkit images;

@@ -31,7 +31,7 @@ protected:
     {
         for (std::size_t i = 0; i < kEndSignals.size(); ++i)
             ASSERT_EQ(::sigaction(kEndSignals[i], nullptr, &saved_[i]), 0);
-        ASSERT_TRUE(gadgets.OpenWindow({782, 650, "Test", nullptr}));
+        ASSERT_TRUE(gadgets.OpenWindow({782, 650, "Test", nullptr, {}}));
     }
     void TearDown() override
     {

@@ -3,11 +3,13 @@
 // Bildtext1..Bildtext20).
 #pragma once
 
+#include "platform/image_toolkit.h"
 #include "platform/instance_lock.h"
 #include "platform/types.h"
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -41,6 +43,10 @@ struct SkinColours {
 struct AppState {
     std::optional<platform::InstanceLock> instanceLock;
     std::jthread creditsThread;
+    // The pictures of text while they are drawn at start-up: the image toolkit they are drawn into
+    // and the thread that draws them, declared after it so that it ends before the toolkit goes.
+    std::unique_ptr<platform::ImageToolkit> textPictures;
+    std::jthread textPicturesThread;
     std::string language;
     SkinColours skin;
     UiTexts uiTexts;

@@ -7,6 +7,7 @@ namespace app {
 void EndProgram(Program& program)
 {
     platform::StopThread(program.state.creditsThread);
+    platform::StopThread(program.state.textPicturesThread);
     program.previewWorker.Stop();
     // A gallery run stops within half a second and removes what it had written of the new gallery.
     platform::StopThread(program.state.galleryThread);

@@ -141,4 +141,6 @@ Application::Application(const char* programName) : impl_(std::make_unique<Impl>
 
 Application::~Application() = default;
 
+void Application::ReturnFreedMemory() { malloc_trim(0); }
+
 }  // namespace platform

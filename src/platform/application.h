@@ -14,6 +14,11 @@ public:
     Application(const Application&) = delete;
     Application& operator=(const Application&) = delete;
 
+    // Hands back to the system the memory that the program has freed, in every thread's heap: after
+    // a thread that made and dropped many small objects has ended, its heap keeps their pages
+    // otherwise.
+    static void ReturnFreedMemory();
+
 private:
     struct Impl;
     std::unique_ptr<Impl> impl_;

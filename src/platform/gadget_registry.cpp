@@ -33,6 +33,8 @@ bool GadgetToolkit::OpenWindow(const WindowProperties& properties)
         window.setWindowIcon(QIcon(QPixmap::fromImage(properties.icon->image)));
     impl_->CentreWindow();
     window.show();
+    if (properties.afterShow)
+        properties.afterShow();
     // The frame around the client area is known only once the window manager has framed the window;
     // centre again on the outer size as soon as it is.
     if (QGuiApplication::platformName() == QLatin1String("xcb")) {

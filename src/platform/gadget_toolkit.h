@@ -56,6 +56,9 @@ struct WindowProperties {
     int clientHeight = 0;
     std::string title;
     ImageHandle icon = nullptr;
+    // Called once, right after the window is shown and before OpenWindow waits for the window
+    // manager to frame it: work that the window's gadgets need and that can go on meanwhile.
+    std::function<void()> afterShow;
 };
 
 struct GadgetRect {

@@ -378,6 +378,24 @@ FontHandle ImageToolkit::Font(FontId id) const
     return found == impl_->fonts.end() ? nullptr : &found->second;
 }
 
+void ImageToolkit::ReleaseFonts()
+{
+    impl_->fonts.clear();
+    impl_->drawingFont = QFont();
+}
+
+void ImageToolkit::TakePictures(ImageToolkit& other)
+{
+    if (&other == this)
+        return;
+    for (auto& [slot, picture] : other.impl_->pictures)
+        impl_->pictures.insert_or_assign(slot, std::move(picture));
+    if (other.impl_->current)
+        impl_->current = other.impl_->current;
+    other.impl_->pictures.clear();
+    other.impl_->current.reset();
+}
+
 bool ImageToolkit::StartDrawing()
 {
     NativeImage* image = impl_->Current();

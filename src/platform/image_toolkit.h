@@ -10,7 +10,9 @@
 //
 // Drawing works on the current slot between StartDrawing and StopDrawing: text colour black, text
 // background opaque white at the start. Colours are r + 256 g + 65536 b; only the low three bytes
-// count. Main thread only, but for DecodeFile, which any thread may call.
+// count. Main thread only, but for DecodeFile, which any thread may call, and for a toolkit that
+// draws aside: the GUI thread may create one, load its fonts and hand it to one other thread, which
+// alone uses it from then on, releases its fonts and ends; the GUI thread then takes its pictures.
 #pragma once
 
 #include "platform/types.h"
@@ -85,6 +87,14 @@ public:
 
     FontHandle LoadFont(FontId id, const std::string& face, int points, int flags);
     FontHandle Font(FontId id) const;
+    // Forgets every font, the drawing font among them; their handles become invalid. A toolkit that
+    // drew aside calls it on its thread before that thread ends, so that the font caches of that
+    // thread go with the thread.
+    void ReleaseFonts();
+
+    // Moves every picture of `other` into the slot of the same number here, replacing what that slot
+    // held; other's current slot becomes the current slot here. `other` is left without pictures.
+    void TakePictures(ImageToolkit& other);
 
     bool StartDrawing();
     void DrawingFont(FontHandle font);

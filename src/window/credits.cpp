@@ -36,16 +36,17 @@ constexpr int kCreditsHeight = 390;
 
 }  // namespace
 
-void DrawCreditsImage(app::Program& program)
+void DrawCreditsImage(app::Program& program) { DrawCreditsImage(program.images, program.state.skin); }
+
+void DrawCreditsImage(platform::ImageToolkit& images, const app::SkinColours& skin)
 {
-    platform::ImageToolkit& images = program.images;
     images.Create(app::image::kCredits, kCreditsWidth, kCreditsHeight);
     if (!images.StartDrawing())
         return;
     images.DrawingMode(platform::kTransparentText);
-    images.Box(0, 0, kCreditsWidth, kCreditsHeight, app::SkinBackground(program.state.skin));
+    images.Box(0, 0, kCreditsWidth, kCreditsHeight, app::SkinBackground(skin));
     for (const CreditsBlock& block : kCreditsBlocks)
-        DrawTextBlock(program, block.font, 0, block.top, block.text);
+        DrawTextBlock(images, block.font, 0, block.top, block.text);
     images.StopDrawing();
 }
 

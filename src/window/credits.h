@@ -18,7 +18,9 @@ inline constexpr int kCreditsFirstY = 589;
 inline constexpr int kCreditsLastY = -271;
 inline constexpr std::chrono::milliseconds kCreditsInterval{20};
 
+// Into the program's image toolkit, or into another one with fonts 83 and 84 loaded.
 void DrawCreditsImage(app::Program& program);
+void DrawCreditsImage(platform::ImageToolkit& images, const app::SkinColours& skin);
 
 // Moves the credits forever: y = 589 down to -271, then 589 again, one position per interval,
 // until the thread is asked to stop (which ends the wait at once).

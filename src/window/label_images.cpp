@@ -45,21 +45,18 @@ constexpr std::array<FontEntry, 3> kFonts = {{
 
 constexpr const char* kFontFace = "arial";
 
-void DrawLabel(app::Program& program, const LabelImage& label)
+void DrawLabel(platform::ImageToolkit& images, const LabelTexts& texts, const LabelImage& label)
 {
-    platform::ImageToolkit& images = program.images;
-    const app::SkinColours& skin = program.state.skin;
-    const app::CaptionTexts& captions =
-        label.language == Language::German ? program.state.captionsGerman : program.state.captionsEnglish;
+    const app::CaptionTexts& captions = label.language == Language::German ? texts.german : texts.english;
     images.Create(label.image, label.width, label.height);
     if (!images.StartDrawing())
         return;
-    images.FrontColour(app::SkinText(skin));
+    images.FrontColour(app::SkinText(texts.skin));
     images.DrawingFont(images.Font(app::font::kLabels));
     images.DrawingMode(0);
-    images.BackColour(app::SkinBackground(skin));
+    images.BackColour(app::SkinBackground(texts.skin));
     if (label.boxWidth > 0)
-        images.Box(0, 0, label.boxWidth, label.boxHeight, app::SkinBackground(skin));
+        images.Box(0, 0, label.boxWidth, label.boxHeight, app::SkinBackground(texts.skin));
     images.TextPosition(0, 0);
     images.DrawText(captions[label.caption]);
     images.StopDrawing();
@@ -67,21 +64,34 @@ void DrawLabel(app::Program& program, const LabelImage& label)
 
 }  // namespace
 
-void LoadFonts(app::Program& program)
+void LoadFonts(platform::ImageToolkit& images)
 {
     for (const FontEntry& font : kFonts)
-        program.images.LoadFont(font.id, kFontFace, font.points, platform::kBoldFont);
+        images.LoadFont(font.id, kFontFace, font.points, platform::kBoldFont);
 }
 
-void DrawLabelImages(app::Program& program)
+void LoadFonts(app::Program& program) { LoadFonts(program.images); }
+
+LabelTexts LabelTextsOf(const app::AppState& state)
+{
+    return {state.skin, state.captionsGerman, state.captionsEnglish};
+}
+
+void DrawLabelImages(platform::ImageToolkit& images, const LabelTexts& texts)
 {
     for (const LabelImage& label : kLabelImages)
-        DrawLabel(program, label);
+        DrawLabel(images, texts, label);
 }
+
+void DrawLabelImages(app::Program& program) { DrawLabelImages(program.images, LabelTextsOf(program.state)); }
 
 int DrawTextBlock(app::Program& program, FontId font, int x, int y, const std::string& text)
 {
-    platform::ImageToolkit& images = program.images;
+    return DrawTextBlock(program.images, font, x, y, text);
+}
+
+int DrawTextBlock(platform::ImageToolkit& images, FontId font, int x, int y, const std::string& text)
+{
     const platform::FontHandle handle = images.Font(font);
     if (font == 0 || text.empty())
         return 0;

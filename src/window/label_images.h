@@ -23,13 +23,26 @@ struct LabelImage {
 
 extern const std::array<LabelImage, 30> kLabelImages;
 
+// What the labels are drawn from: the skin's colours and the captions of both languages.
+struct LabelTexts {
+    app::SkinColours skin;
+    app::CaptionTexts german;
+    app::CaptionTexts english;
+};
+LabelTexts LabelTextsOf(const app::AppState& state);
+
+// Fonts 82 to 84 into the program's image toolkit, or into another one.
 void LoadFonts(app::Program& program);
+void LoadFonts(platform::ImageToolkit& images);
+// The 30 label images in table order, drawn with the fonts of the toolkit they are drawn into.
 void DrawLabelImages(app::Program& program);
+void DrawLabelImages(platform::ImageToolkit& images, const LabelTexts& texts);
 
 // Draws `text` into the image being drawn on, one line per line-break character, each line
 // `step` = 2 x (width of the whole text as one line) / (its number of characters) below the last.
 // Returns 0 and draws nothing for font 0 or an empty text, else 1.
 int DrawTextBlock(app::Program& program, FontId font, int x, int y, const std::string& text);
+int DrawTextBlock(platform::ImageToolkit& images, FontId font, int x, int y, const std::string& text);
 
 // The line step of DrawTextBlock for a text of `characters` characters measuring `width` pixels.
 constexpr int TextBlockLineStep(int width, int characters) { return characters > 0 ? (2 * width) / characters : 0; }

@@ -1,6 +1,7 @@
 #include "window/window_builder.h"
 
 #include "app/numbers.h"
+#include "window/text_pictures.h"
 
 #include <array>
 
@@ -271,7 +272,12 @@ void OpenMainWindow(app::Program& program)
     properties.clientHeight = kClientHeight;
     properties.title = kWindowTitle;
     properties.icon = program.images.Handle(app::image::kWindowIcon);
-    if (!program.gadgets.OpenWindow(properties) || !program.gadgets.UseWindowAsParent())
+    properties.afterShow = [&program] { StartDrawingTextPictures(program); };
+    const bool opened = program.gadgets.OpenWindow(properties) && program.gadgets.UseWindowAsParent();
+    // The pictures of text were drawn while the window manager framed the window; the gadgets below
+    // show them.
+    TakeTextPictures(program);
+    if (!opened)
         return;
     for (const BuildStep& step : kBuildSteps)
         Run(program, step);
