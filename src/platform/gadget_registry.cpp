@@ -62,6 +62,15 @@ void GadgetToolkit::CreateTabPanel(GadgetId id, GadgetRect rect)
 {
     auto* panel = impl_->Place(id, GadgetKind::TabPanel, new QTabWidget, rect);
     QObject::connect(panel->tabBar(), &QTabBar::tabBarClicked, panel, [this, id] { impl_->PushGadget(id); });
+    // The window's updates travel through the display connection, and every updated rectangle short
+    // of the whole window is first copied into a buffer that keeps the size of its largest copy for
+    // the window's lifetime. A panel that covers nearly the whole window would leave that buffer at
+    // nearly the window's size (2 MB) once it is shown or changes its page; updating the whole
+    // window then instead sends the window's own image, without a copy.
+    if (QWidget* window = panel->window(); window != panel) {
+        window->update();
+        QObject::connect(panel, &QTabWidget::currentChanged, window, [window] { window->update(); });
+    }
     impl_->parents.push_back({id, nullptr, true});
 }
 
