@@ -6,6 +6,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QGroupBox>
 #include <QImage>
 #include <QKeySequence>
@@ -404,6 +405,71 @@ TEST_F(GadgetToolkitTest, MovesFromASecondThreadRaiseNoEventAndArrive)
     gadgets.ProcessPendingWork();
     EXPECT_EQ(gadgets.Geometry(100).x, 277);
     EXPECT_EQ(gadgets.Geometry(100).y, 540);
+    EXPECT_EQ(gadgets.Geometry(100).height, 390);
+}
+
+// Counts the calls that other threads hand to the GUI thread.
+class HandedOverCalls : public QObject {
+public:
+    HandedOverCalls() { QCoreApplication::instance()->installEventFilter(this); }
+    ~HandedOverCalls() override { QCoreApplication::instance()->removeEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::MetaCall)
+            ++count;
+        return false;
+    }
+};
+
+// Moves from a second thread to a gadget on a hidden tab wake nothing: the gadget stays where the
+// first of them found it until its tab shows, and is then where the last one put it.
+TEST_F(GadgetToolkitTest, MovesFromASecondThreadToAHiddenGadgetWaitForItsTab)
+{
+    gadgets.CreateTabPanel(0, {0, 0, 780, 648});
+    gadgets.AddTab(0, "first");
+    gadgets.AddTab(0, "second");
+    gadgets.CreateContainer(10, {10, 10, 755, 605});
+    gadgets.CreateImage(100, {277, -360, 200, 390}, images.Create(101, 200, 390));
+    gadgets.EndContainer();
+    gadgets.EndContainer();
+    gadgets.SetState(0, 0);
+    Drain();
+    ASSERT_FALSE(Widget(100)->isVisible());
+    const auto moveFromAThread = [this](int from, int to) {
+        std::jthread([this, from, to] {
+            for (int y = from; y >= to; --y)
+                gadgets.Move(100, 277, y);
+        }).join();
+    };
+    moveFromAThread(589, 589);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(gadgets.Geometry(100).y, 589);
+    HandedOverCalls calls;
+    moveFromAThread(588, 500);
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(gadgets.Geometry(100).y, 589);
+    EXPECT_EQ(calls.count, 0);
+
+    gadgets.SetState(0, 1);
+    ASSERT_TRUE(Widget(100)->isVisible());
+    EXPECT_EQ(gadgets.Geometry(100).y, 500);
+    // On screen, each move reaches the gadget again.
+    moveFromAThread(499, 499);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(gadgets.Geometry(100).y, 499);
+    EXPECT_EQ(calls.count, 1);
+    // Hidden again, the moves wait once more; the pending work of a test takes them all.
+    gadgets.SetState(0, 0);
+    moveFromAThread(498, 490);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(gadgets.Geometry(100).y, 499);
+    gadgets.ProcessPendingWork();
+    EXPECT_EQ(gadgets.Geometry(100).y, 490);
+    EXPECT_EQ(gadgets.Geometry(100).x, 277);
     EXPECT_EQ(gadgets.Geometry(100).height, 390);
 }
 

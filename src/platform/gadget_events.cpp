@@ -175,6 +175,7 @@ void GadgetToolkit::ShowMessage(const std::string& title, const std::string& tex
 
 void GadgetToolkit::ProcessPendingWork()
 {
+    impl_->ApplyPendingMoves(true);
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents(QEventLoop::AllEvents);
 }

@@ -201,10 +201,7 @@ GadgetKind GadgetToolkit::KindOf(GadgetId id) const { return impl_->Find(id)->ki
 void GadgetToolkit::Move(GadgetId id, int x, int y, int width, int height)
 {
     if (QThread::currentThread() != impl_->relay->thread()) {
-        Impl* impl = impl_.get();
-        QMetaObject::invokeMethod(
-            impl->relay.get(), [impl, id, x, y, width, height] { impl->MoveNow(id, x, y, width, height); },
-            Qt::QueuedConnection);
+        impl_->MoveLater(id, x, y, width, height);
         return;
     }
     impl_->MoveNow(id, x, y, width, height);

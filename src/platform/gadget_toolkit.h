@@ -16,6 +16,8 @@
 //
 // Every call must come from the GUI thread, except Move, Resize and PostEvent, which may come from any
 // thread: from another thread they are posted to the GUI thread (never blocking) and resolved there.
+// A gadget moved from another thread goes where the latest such move puts it; while it is not on
+// screen (on a hidden tab) its moves wait, without waking the GUI thread, until it shows again.
 // The toolkit must outlive every thread that may still call them.
 #pragma once
 
@@ -167,7 +169,8 @@ public:
     ColourValue OpenColourDialog(ColourValue initial);
     void ShowMessage(const std::string& title, const std::string& text, int flags);
 
-    // Lets pending paint and posted work run without waiting (used by tests and screenshots).
+    // Lets pending paint and posted work run without waiting (used by tests and screenshots); moves
+    // from other threads that wait for their gadget to show are applied too.
     void ProcessPendingWork();
 
     // Any thread: runs the work on the GUI thread during its next event processing (a wait for an

@@ -7,6 +7,7 @@
 #include "platform/gadget_toolkit.h"
 #include "platform/qt/gadget_widgets.h"
 
+#include <QEvent>
 #include <QEventLoop>
 #include <QPointer>
 #include <QScreen>
@@ -16,9 +17,14 @@
 #include <algorithm>
 #include <cstddef>
 #include <deque>
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -50,6 +56,34 @@ struct PendingEvent {
     GadgetId gadget = -1;
 };
 
+// Where a move from another thread takes a gadget; -1 keeps that value.
+struct MoveTarget {
+    int x = -1;
+    int y = -1;
+    int width = -1;
+    int height = -1;
+};
+
+// Reports when a watched widget comes on screen or leaves it (its tab page shown or hidden).
+class VisibilityWatcher : public QObject {
+public:
+    explicit VisibilityWatcher(std::function<void(QObject* widget, bool shown)> onChange)
+        : onChange_(std::move(onChange))
+    {
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show || event->type() == QEvent::Hide)
+            onChange_(watched, event->type() == QEvent::Show);
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void(QObject*, bool)> onChange_;
+};
+
 struct GadgetToolkit::Impl {
     explicit Impl(SystemDialogs& systemDialogs);  // both in gadget_events.cpp, where the watcher is known
     ~Impl();
@@ -64,6 +98,18 @@ struct GadgetToolkit::Impl {
     bool closing = false;
     std::unique_ptr<UserMessageWatcher> watcher;
     std::unique_ptr<QObject> relay;  // lives on the GUI thread; target of moves from other threads
+
+    // Moves from other threads. Of each gadget only the latest target is kept, and one call at a time
+    // is on its way to the GUI thread to apply them: moves that come faster than the GUI thread
+    // takes them end where the last one points. A gadget that is not on screen (on a hidden tab)
+    // takes its moves without waking the GUI thread at all; they are applied when it shows again.
+    std::mutex movesMutex;
+    std::unordered_map<GadgetId, MoveTarget> pendingMoves;  // guarded by movesMutex
+    std::unordered_set<GadgetId> offScreen;                 // guarded by movesMutex
+    bool movesPosted = false;                               // guarded by movesMutex
+    // GUI thread only: the gadgets moved from other threads, watched for coming on screen.
+    std::unordered_map<GadgetId, QPointer<QWidget>> watchedMovers;
+    std::unique_ptr<VisibilityWatcher> moverWatcher;
     std::vector<std::string> chosenFiles;
     std::size_t nextChosenFile = 0;
 
@@ -139,6 +185,97 @@ struct GadgetToolkit::Impl {
             static_cast<ImageWidget*>(widget)->Place(moved);
         else
             widget->setGeometry(moved);
+    }
+
+    // Any thread.
+    void MoveLater(GadgetId id, int x, int y, int width, int height)
+    {
+        {
+            const std::lock_guard lock(movesMutex);
+            MoveTarget& target = pendingMoves[id];
+            for (auto [into, value] :
+                 {std::pair{&target.x, x}, {&target.y, y}, {&target.width, width}, {&target.height, height}}) {
+                if (value != -1)
+                    *into = value;
+            }
+            if (movesPosted || offScreen.contains(id))
+                return;
+            movesPosted = true;
+        }
+        QMetaObject::invokeMethod(
+            relay.get(),
+            [this] {
+                {
+                    const std::lock_guard lock(movesMutex);
+                    movesPosted = false;
+                }
+                ApplyPendingMoves(false);
+            },
+            Qt::QueuedConnection);
+    }
+
+    // GUI thread: applies the moves from other threads, those of gadgets off screen too if asked.
+    void ApplyPendingMoves(bool offScreenToo)
+    {
+        std::vector<std::pair<GadgetId, MoveTarget>> taken;
+        {
+            const std::lock_guard lock(movesMutex);
+            for (auto pending = pendingMoves.begin(); pending != pendingMoves.end();) {
+                if (offScreenToo || !offScreen.contains(pending->first)) {
+                    taken.push_back(*pending);
+                    pending = pendingMoves.erase(pending);
+                } else {
+                    ++pending;
+                }
+            }
+        }
+        for (const auto& [id, target] : taken) {
+            MoveNow(id, target.x, target.y, target.width, target.height);
+            WatchMover(id);
+        }
+    }
+
+    void WatchMover(GadgetId id)
+    {
+        Gadget* gadget = Find(id);
+        if (!gadget)
+            return;
+        QPointer<QWidget>& watched = watchedMovers[id];
+        if (watched != gadget->widget) {
+            if (!moverWatcher)
+                moverWatcher = std::make_unique<VisibilityWatcher>(
+                    [this](QObject* widget, bool shown) { MoverVisibilityChanged(widget, shown); });
+            watched = gadget->widget;
+            watched->installEventFilter(moverWatcher.get());
+        }
+        if (!watched->isVisible()) {
+            const std::lock_guard lock(movesMutex);
+            offScreen.insert(id);
+        }
+    }
+
+    void MoverVisibilityChanged(QObject* widget, bool shown)
+    {
+        for (const auto& [id, watched] : watchedMovers) {
+            if (watched != widget)
+                continue;
+            std::optional<MoveTarget> target;
+            {
+                const std::lock_guard lock(movesMutex);
+                if (!shown) {
+                    offScreen.insert(id);
+                    return;
+                }
+                offScreen.erase(id);
+                if (auto pending = pendingMoves.find(id); pending != pendingMoves.end()) {
+                    target = pending->second;
+                    pendingMoves.erase(pending);
+                }
+            }
+            if (target)
+                MoveNow(id, target->x, target->y, target->width, target->height);
+            return;
+        }
     }
 
     // The gadget's rectangle in its parent: for an image, where its picture is.
