@@ -437,7 +437,9 @@ private:
                 if (picture_.components[static_cast<std::size_t>(c)].id == id)
                     found = c;
             }
-            if (found < 0)
+            // libjpeg takes a scan's components only in the frame's order (and refuses the file
+            // otherwise); such a scan, like an unknown component, is left to it.
+            if (found < static_cast<int>(i))
                 Leave();
             for (std::size_t j = 0; j < i; ++j) {
                 if (scan.component[j] == found)
@@ -698,13 +700,15 @@ std::uint8_t Clamp(int value) { return static_cast<std::uint8_t>(std::clamp(valu
 // SIMD code where the processor has it, whose 16-bit arithmetic gives the same value from the DC
 // alone as long as the dequantised DC stays within the range an 8-bit picture's DC has (about
 // +-1024). Beyond it (only a hostile file's table and coefficients get there) the file is left to
-// libjpeg.
-constexpr std::int32_t kMaxPlainProduct = 4095;
+// libjpeg. Measured against it: every product from -4096 to 4091 gives libjpeg's sample; 4092 to
+// 4095 round up to 512, which the range limit wraps to 0 where libjpeg gives 255.
+constexpr std::int32_t kMinPlainProduct = -4096;
+constexpr std::int32_t kMaxPlainProduct = 4091;
 
 std::uint8_t SampleOfHalfSampled(std::int16_t coefficient, std::uint16_t quant)
 {
     const std::int32_t product = std::int32_t{coefficient} * static_cast<std::int16_t>(quant);
-    if (product < -kMaxPlainProduct - 1 || product > kMaxPlainProduct)
+    if (product < kMinPlainProduct || product > kMaxPlainProduct)
         Leave();
     return SampleOf(coefficient, quant);
 }
