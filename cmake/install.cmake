@@ -55,7 +55,9 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${BILDKRANZ_HOMEPAGE})
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation2, fonts-wine")
+# libxcb1's symbols carry no lowest version (any libxcb1 has what the program calls); name the
+# lowest version its shared-library file gives, as for every other library.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation2, fonts-wine, libxcb1 (>= 1.12)")
 set(CPACK_STRIP_FILES ON)
 include(CPack)
 

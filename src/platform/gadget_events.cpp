@@ -91,6 +91,7 @@ GadgetToolkit::~GadgetToolkit()
 {
     impl_->closing = true;
     QCoreApplication::instance()->removeEventFilter(impl_->watcher.get());
+    impl_->DetachAllOverlays();
     impl_->gadgets.clear();
     impl_->window.reset();  // destroys every gadget with it
 }

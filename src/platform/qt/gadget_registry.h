@@ -6,6 +6,7 @@
 
 #include "platform/gadget_toolkit.h"
 #include "platform/qt/gadget_widgets.h"
+#include "platform/qt/x_picture.h"
 
 #include <QEvent>
 #include <QEventLoop>
@@ -84,6 +85,24 @@ private:
     std::function<void(QObject*, bool)> onChange_;
 };
 
+// A sliding picture moved from other threads and shown in windows of the display server's own
+// (x_picture.h), above its widget: its moves go to the server straight from the thread that makes
+// them, and neither the GUI thread nor the widget takes part. Used on an X server only; anywhere
+// else, or once anything failed, the widget slides as before.
+struct PictureOverlay {
+    std::unique_ptr<XPictureWindow> windows;
+    QPointer<ImageWidget> widget;
+    QRect placement;  // the picture's rectangle in the widget's parent
+    // The visible part of the widget's column and the parent's top-left corner, in the top-level.
+    QRect viewport;
+    QPoint parentOrigin;
+    // What the windows show, to know when the picture or the colour around it changed.
+    qint64 pictureKey = 0;
+    QRgb colour = 0;
+    bool shown = false;
+    QPoint PictureInViewport() const { return parentOrigin + placement.topLeft() - viewport.topLeft(); }
+};
+
 struct GadgetToolkit::Impl {
     explicit Impl(SystemDialogs& systemDialogs);  // both in gadget_events.cpp, where the watcher is known
     ~Impl();
@@ -110,6 +129,8 @@ struct GadgetToolkit::Impl {
     // GUI thread only: the gadgets moved from other threads, watched for coming on screen.
     std::unordered_map<GadgetId, QPointer<QWidget>> watchedMovers;
     std::unique_ptr<VisibilityWatcher> moverWatcher;
+    std::unordered_map<GadgetId, std::unique_ptr<PictureOverlay>> overlays;  // guarded by movesMutex
+    bool overlaysFailed = false;                                             // GUI thread only
     std::vector<std::string> chosenFiles;
     std::size_t nextChosenFile = 0;
 
@@ -149,6 +170,7 @@ struct GadgetToolkit::Impl {
         auto found = gadgets.find(id);
         if (found == gadgets.end())
             return;
+        DetachOverlay(id, false);
         delete found->second.widget.data();
         gadgets.erase(found);
     }
@@ -177,6 +199,7 @@ struct GadgetToolkit::Impl {
         Gadget* gadget = Find(id);
         if (!gadget)
             return;
+        DetachOverlay(id, true);
         QWidget* widget = gadget->widget;
         const QRect old = GeometryOf(*gadget);
         const QRect moved(x == -1 ? old.x() : x, y == -1 ? old.y() : y, width == -1 ? old.width() : width,
@@ -192,6 +215,8 @@ struct GadgetToolkit::Impl {
     {
         {
             const std::lock_guard lock(movesMutex);
+            if (!pendingMoves.contains(id) && MoveOverlayLocked(id, {x, y, width, height}))
+                return;
             MoveTarget& target = pendingMoves[id];
             for (auto [into, value] :
                  {std::pair{&target.x, x}, {&target.y, y}, {&target.width, width}, {&target.height, height}}) {
@@ -230,8 +255,14 @@ struct GadgetToolkit::Impl {
             }
         }
         for (const auto& [id, target] : taken) {
+            {
+                const std::lock_guard lock(movesMutex);
+                if (MoveOverlayLocked(id, target))
+                    continue;
+            }
             MoveNow(id, target.x, target.y, target.width, target.height);
             WatchMover(id);
+            AttachOverlay(id);
         }
     }
 
@@ -259,13 +290,20 @@ struct GadgetToolkit::Impl {
         for (const auto& [id, watched] : watchedMovers) {
             if (watched != widget)
                 continue;
+            if (!shown) {
+                const std::lock_guard lock(movesMutex);
+                offScreen.insert(id);
+                HideOverlayLocked(id);
+                return;
+            }
+            if (ShowOverlay(id)) {
+                const std::lock_guard lock(movesMutex);
+                offScreen.erase(id);
+                return;
+            }
             std::optional<MoveTarget> target;
             {
                 const std::lock_guard lock(movesMutex);
-                if (!shown) {
-                    offScreen.insert(id);
-                    return;
-                }
                 offScreen.erase(id);
                 if (auto pending = pendingMoves.find(id); pending != pendingMoves.end()) {
                     target = pending->second;
@@ -274,9 +312,22 @@ struct GadgetToolkit::Impl {
             }
             if (target)
                 MoveNow(id, target->x, target->y, target->width, target->height);
+            AttachOverlay(id);
             return;
         }
     }
+
+    // Pictures shown in windows of their own (picture_overlay.cpp). Any thread, movesMutex held:
+    // whether the gadget's overlay took the move (it takes moves up and down only).
+    bool MoveOverlayLocked(GadgetId id, const MoveTarget& target);
+    void HideOverlayLocked(GadgetId id);
+    // GUI thread: shows a sliding image gadget in windows of its own where it can; shows them again
+    // as the gadget comes on screen (false when it has none or they no longer fit); ends them,
+    // putting the widget where the picture is if asked.
+    void AttachOverlay(GadgetId id);
+    bool ShowOverlay(GadgetId id);
+    void DetachOverlay(GadgetId id, bool placeWidget);
+    void DetachAllOverlays();
 
     // The gadget's rectangle in its parent: for an image, where its picture is.
     static QRect GeometryOf(const Gadget& gadget)

@@ -27,6 +27,10 @@ ImageWidget::ImageWidget(std::function<void()> onClick) : onClick_(std::move(onC
 
 void ImageWidget::ShowPicture(const QImage& picture)
 {
+    if (releaseElsewhere_) {
+        const std::function<void()> release = releaseElsewhere_;
+        release();
+    }
     if (sliding_)
         StopSliding(placed_);
     setPixmap(QPixmap::fromImage(picture));
@@ -58,6 +62,12 @@ void ImageWidget::ShowPicture(const QImage& picture)
             --right;
         span = {left, right};
     }
+}
+
+void ImageWidget::ShowElsewhere(std::function<QRect()> placement, std::function<void()> release)
+{
+    elsewhere_ = std::move(placement);
+    releaseElsewhere_ = std::move(release);
 }
 
 void ImageWidget::Place(const QRect& placement)
@@ -232,7 +242,7 @@ void ImageWidget::UpdateOpaqueness()
 void ImageWidget::mouseReleaseEvent(QMouseEvent* event)
 {
     QLabel::mouseReleaseEvent(event);
-    const QRect picture = sliding_ ? QRect(0, placed_.y(), placed_.width(), placed_.height()) : rect();
+    const QRect picture = sliding_ ? Placement().translated(-pos()) : rect();
     if (event->button() == Qt::LeftButton && picture.contains(event->position().toPoint()))
         onClick_();
 }

@@ -50,12 +50,23 @@ public:
     // Shows the picture at its own size.
     void ShowPicture(const QImage& picture);
     // The gadget's place in its parent: the picture's rectangle.
-    QRect Placement() const { return sliding_ ? placed_ : geometry(); }
+    QRect Placement() const
+    {
+        if (elsewhere_)
+            return elsewhere_();
+        return sliding_ ? placed_ : geometry();
+    }
     void Place(const QRect& placement);
     // The parent's area that changes when a sliding picture steps from its place to one row up or
     // down; none for any other step, or when the picture does not slide.
     std::optional<QRegion> StepChange(int toY) const;
     bool Sliding() const { return sliding_; }
+    // While a sliding picture is shown elsewhere, above this widget (in windows of the display
+    // server's own): where it is, and what ends that before the picture changes. The widget then
+    // stays as it is; clicks are told by the picture's place. Empty functions end it.
+    void ShowElsewhere(std::function<QRect()> placement, std::function<void()> release);
+    // The plain colour that the parent shows around a sliding picture, if it has one.
+    std::optional<QColor> ParentBackground() const;
 
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -68,8 +79,6 @@ private:
         int right = 0;  // past the last differing pixel; equal to left when the rows are alike
     };
     void UpdateOpaqueness();
-    // The plain colour that the parent shows around a sliding picture, if it has one.
-    std::optional<QColor> ParentBackground() const;
     bool CanSlide(const QRect& placement) const;
     void StartSliding(const QRect& placement);
     void StopSliding(const QRect& placement);
@@ -83,6 +92,8 @@ private:
     std::vector<QRgb> lastRow_;
     bool sliding_ = false;
     QRect placed_;  // while sliding: the picture's rectangle in the parent
+    std::function<QRect()> elsewhere_;
+    std::function<void()> releaseElsewhere_;
 };
 
 // A container: a thin single-line border around a client area that holds the children.
