@@ -27,8 +27,8 @@ int main(int argc, char** argv)
     const uint32_t black[] = {screen->black_pixel};
     xcb_create_window(connection, XCB_COPY_FROM_PARENT, top, screen->root, 0, 0, 782, 650, 0,
                       XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, XCB_CW_BACK_PIXEL, white);
-    xcb_create_window(connection, XCB_COPY_FROM_PARENT, child, top, 290, 34, 200, 30, 0,
-                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, XCB_CW_BACK_PIXEL, black);
+    xcb_create_window(connection, XCB_COPY_FROM_PARENT, child, top, 290, 34, 200, 30, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      XCB_COPY_FROM_PARENT, XCB_CW_BACK_PIXEL, black);
     xcb_map_window(connection, child);
     xcb_map_window(connection, top);
     xcb_flush(connection);
