@@ -20,14 +20,19 @@ sleep 1
 xdotool mousemove $((x + 5)) $((y + 640))  # the cursor out of the way, inside the window
 sleep 1
 cpu_ns() { awk '{s += $1} END {print s}' /proc/"$1"/task/*/schedstat; }
-program_start=$(cpu_ns "$pid")
-server_start=$(cpu_ns "$XVFB_PID")
-sleep "$seconds"
-program_ns=$(($(cpu_ns "$pid") - program_start))
-server_ns=$(($(cpu_ns "$XVFB_PID") - server_start))
-awk -v p="$program_ns" -v x="$server_ns" -v s="$seconds" 'BEGIN {
-    printf "over %d s on the Info! tab: program %.0f ms (%.2f %% of a core), X server %.0f ms (%.2f %%), together %.2f %%\n",
-        s, p / 1e6, p / 1e7 / s, x / 1e6, x / 1e7 / s, (p + x) / 1e7 / s }'
+# CPU of the process and of the X server over the next $seconds: measure_cpu PID WHAT CLIENT-NAME
+measure_cpu() {
+    local client_start server_start client_ns server_ns
+    client_start=$(cpu_ns "$1")
+    server_start=$(cpu_ns "$XVFB_PID")
+    sleep "$seconds"
+    client_ns=$(($(cpu_ns "$1") - client_start))
+    server_ns=$(($(cpu_ns "$XVFB_PID") - server_start))
+    awk -v p="$client_ns" -v x="$server_ns" -v s="$seconds" -v what="$2" -v name="$3" 'BEGIN {
+        printf "%s over %d s: %s %.0f ms (%.2f %% of a core), X server %.0f ms (%.2f %%), together %.2f %%\n",
+            what, s, name, p / 1e6, p / 1e7 / s, x / 1e6, x / 1e7 / s, (p + x) / 1e7 / s }'
+}
+measure_cpu "$pid" "the Info! tab" program
 click_close_box "$window"
 wait "$pid"
 
@@ -35,13 +40,6 @@ if [[ "$floor" == --floor ]]; then
     "$root/build/measure/x_move_floor" $((seconds + 2)) &
     floor_pid=$!
     sleep 1
-    client_start=$(cpu_ns "$floor_pid")
-    server_start=$(cpu_ns "$XVFB_PID")
-    sleep "$seconds"
-    client_ns=$(($(cpu_ns "$floor_pid") - client_start))
-    server_ns=$(($(cpu_ns "$XVFB_PID") - server_start))
-    awk -v p="$client_ns" -v x="$server_ns" -v s="$seconds" 'BEGIN {
-        printf "floor over %d s, a bare client moving one window 50 times a second: client %.0f ms (%.2f %%), X server %.0f ms (%.2f %%), together %.2f %%\n",
-            s, p / 1e6, p / 1e7 / s, x / 1e6, x / 1e7 / s, (p + x) / 1e7 / s }'
+    measure_cpu "$floor_pid" "the floor, a bare client moving one window 50 times a second," client
     wait "$floor_pid"
 fi

@@ -1,5 +1,6 @@
 // The credits scroller: the positions of its passes, its moves of gadget 100 in a built window, and
 // a stop that never waits out a sleep.
+#include "painted_area.h"
 #include "program_fixture.h"
 
 #include "app/numbers.h"
@@ -119,28 +120,8 @@ TEST_F(CreditsOnWindowTest, StopAtTheEndReturnsAtOnce)
     EXPECT_EQ(gadgets.Geometry(app::gadget::kCredits).y, stoppedAt);
 }
 
-// Records the area that each paint event of one widget covers.
-class PaintedArea : public QObject {
-public:
-    explicit PaintedArea(QWidget* widget) { widget->installEventFilter(this); }
-    QRegion painted;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint)
-            painted += static_cast<QPaintEvent*>(event)->region();
-        return false;
-    }
-};
-
-int AreaOf(const QRegion& region)
-{
-    int area = 0;
-    for (const QRect& rect : region)
-        area += rect.width() * rect.height();
-    return area;
-}
+using test_support::AreaOf;
+using test_support::PaintedArea;
 
 // Each one-pixel move repaints the rows that change (those with text), not the whole picture, and
 // leaves on screen what a fresh paint of the container shows: through the entry at the bottom, the

@@ -1,4 +1,5 @@
 #include "platform/gadget_toolkit.h"
+#include "painted_area.h"
 #include "platform/image_toolkit.h"
 #include "platform/qt/native_image.h"
 #include "scripted_dialogs.h"
@@ -473,28 +474,8 @@ TEST_F(GadgetToolkitTest, MovesFromASecondThreadToAHiddenGadgetWaitForItsTab)
     EXPECT_EQ(gadgets.Geometry(100).height, 390);
 }
 
-// Records the area that each paint event of one widget covers.
-class PaintedArea : public QObject {
-public:
-    explicit PaintedArea(QWidget* widget) { widget->installEventFilter(this); }
-    QRegion painted;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint)
-            painted += static_cast<QPaintEvent*>(event)->region();
-        return false;
-    }
-};
-
-int AreaOf(const QRegion& region)
-{
-    int area = 0;
-    for (const QRect& rect : region)
-        area += rect.width() * rect.height();
-    return area;
-}
+using test_support::AreaOf;
+using test_support::PaintedArea;
 
 struct SlidingCase {
     const char* name;

@@ -3,6 +3,7 @@
 // same pixels. The files are written by cjpeg at test time from a pattern drawn here.
 #include "platform/qt/jpeg_decoder.h"
 
+#include "jpeg_scans.h"
 #include "peak_memory.h"
 #include "temp_folder.h"
 
@@ -268,34 +269,8 @@ TEST(JpegDcDecoderTest, ProductsBeyondSixteenBitsComeOutAsLibjpegsDo)
     }
 }
 
-// Offsets into a file: its scans, as the marker bytes show them.
-struct Scan {
-    std::size_t at = 0;         // of its FF DA
-    std::size_t dataStart = 0;  // behind its header
-    std::size_t dataEnd = 0;    // at the next marker that is no restart marker
-    bool dc = false;
-};
-
-std::vector<Scan> ScansOf(const Bytes& bytes)
-{
-    std::vector<Scan> scans;
-    for (std::size_t i = 0; i + 4 < bytes.size(); ++i) {
-        if (bytes[i] != 0xFF || bytes[i + 1] != 0xDA)
-            continue;
-        Scan scan;
-        scan.at = i;
-        scan.dataStart = i + 2 + (std::size_t{bytes[i + 2]} << 8 | bytes[i + 3]);
-        scan.dc = bytes[i + 5 + 2 * std::size_t{bytes[i + 4]}] == 0;
-        std::size_t end = scan.dataStart;
-        while (end + 1 < bytes.size() &&
-               !(bytes[end] == 0xFF && bytes[end + 1] != 0x00 && (bytes[end + 1] < 0xD0 || bytes[end + 1] > 0xD7)))
-            ++end;
-        scan.dataEnd = end;
-        scans.push_back(scan);
-        i = end - 1;
-    }
-    return scans;
-}
+using test_support::JpegScan;
+using test_support::ScansOf;
 
 Bytes Cut(const Bytes& bytes, std::size_t size)
 {
@@ -308,11 +283,11 @@ TEST(JpegDcDecoderTest, DamagedFilesHaveLibjpegsOutcome)
 {
     const Bytes clean = Encode(61, 47, false, "-sample 2x2", kSeparateDcRefined);
     const Bytes restarts = Encode(61, 47, false, "-sample 2x2 -restart 1B");
-    const std::vector<Scan> scans = ScansOf(clean);
+    const std::vector<JpegScan> scans = ScansOf(clean);
     ASSERT_GE(scans.size(), 8u);
-    const Scan& firstDc = scans[0];
-    const Scan& lastDc = scans[scans.size() - 1];  // the refinement of component 2 ends the script
-    ASSERT_TRUE(lastDc.dc);
+    const JpegScan& firstDc = scans[0];
+    const JpegScan& lastDc = scans[scans.size() - 1];  // the refinement of component 2 ends the script
+    ASSERT_EQ(lastDc.spectralStart, 0);
     enum class Outcome { Shows, Fails };
     struct Case {
         const char* name;
@@ -344,7 +319,7 @@ TEST(JpegDcDecoderTest, DamagedFilesHaveLibjpegsOutcome)
         Bytes acFirst(clean.begin(), clean.begin() + static_cast<long>(firstDc.at));
         acFirst.insert(acFirst.end(), clean.begin() + static_cast<long>(scans[2].at),
                        clean.begin() + static_cast<long>(scans[2].dataEnd));
-        ASSERT_FALSE(scans[2].dc);
+        ASSERT_NE(scans[2].spectralStart, 0);
         acFirst.insert(acFirst.end(), clean.begin() + static_cast<long>(firstDc.at), clean.end());
         cases.push_back({"an AC scan first, before its Huffman table", acFirst, Outcome::Fails});
     }

@@ -1,5 +1,6 @@
 #include "platform/qt/jpeg_decoder.h"
 
+#include "jpeg_scans.h"
 #include "peak_memory.h"
 
 #include <gtest/gtest.h>
@@ -453,38 +454,8 @@ TEST(JpegDecoderTest, ScaledOutputKeepsThePicture)
         EXPECT_TRUE(PixelNear(result.image, corner.x(), corner.y(), qRgb(0x33, 0x66, 0x99), 2));
 }
 
-struct ScanHeader {
-    std::size_t at = 0;         // of its FF DA
-    std::size_t dataStart = 0;  // behind the header
-    std::size_t dataEnd = 0;    // the next marker that is no restart marker
-    int spectralStart = 0;
-    int successiveHigh = 0;
-};
-
-// Every scan of a file; inside a scan's data FF is always followed by 00 or a restart marker.
-std::vector<ScanHeader> Scans(const Bytes& bytes)
-{
-    std::vector<ScanHeader> scans;
-    for (std::size_t i = 0; i + 4 < bytes.size(); ++i) {
-        if (bytes[i] != 0xFF || bytes[i + 1] != 0xDA)
-            continue;
-        ScanHeader scan;
-        scan.at = i;
-        const std::size_t length = std::size_t{bytes[i + 2]} << 8 | bytes[i + 3];
-        const std::size_t components = bytes[i + 4];
-        scan.spectralStart = bytes[i + 5 + 2 * components];
-        scan.successiveHigh = bytes[i + 7 + 2 * components] >> 4;
-        scan.dataStart = i + 2 + length;
-        std::size_t end = scan.dataStart;
-        while (end + 1 < bytes.size() &&
-               !(bytes[end] == 0xFF && bytes[end + 1] != 0x00 && (bytes[end + 1] < 0xD0 || bytes[end + 1] > 0xD7)))
-            ++end;
-        scan.dataEnd = end;
-        scans.push_back(scan);
-        i = end - 1;
-    }
-    return scans;
-}
+using test_support::JpegScan;
+using test_support::ScansOf;
 
 JpegDecodeOptions AtEighths(int eighths, QSize full)
 {
@@ -534,7 +505,7 @@ TEST(JpegDecoderTest, ProgressiveAtOneEighthReadsOnlyTheDcScans)
         EXPECT_EQ(DecodeBothWays(progressive, AtEighths(2, full)), DecodeBothWays(baseline, AtEighths(2, full)));
         EXPECT_EQ(DecodeBothWays(progressive), DecodeBothWays(baseline));
 
-        const std::vector<ScanHeader> scans = Scans(progressive);
+        const std::vector<JpegScan> scans = ScansOf(progressive);
         std::size_t refinement = scans.size();
         for (std::size_t i = 0; i < scans.size(); ++i) {
             if (scans[i].spectralStart == 0 && scans[i].successiveHigh > 0)
@@ -563,7 +534,7 @@ TEST(JpegDecoderTest, ProgressiveAtOneEighthSkipsTheDataOfScansItDoesNotNeed)
     const QImage expected = DecodeBothWays(progressive, AtEighths(1, full));
     Bytes noisy = progressive;
     std::uint32_t seed = 12345;
-    for (const ScanHeader& scan : Scans(progressive)) {
+    for (const JpegScan& scan : ScansOf(progressive)) {
         if (scan.spectralStart == 0)
             continue;
         for (std::size_t at = scan.dataStart; at < scan.dataEnd; ++at) {

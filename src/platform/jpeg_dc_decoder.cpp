@@ -362,13 +362,7 @@ private:
     {
         std::size_t skipped = discarded ? 1 : 0;
         for (;;) {
-            if (!bytes_.SkipPastFF(skipped))
-                Leave();
-            std::uint8_t byte = 0;
-            do {
-                if (!bytes_.Get(byte))
-                    Leave();
-            } while (byte == 0xFF);
+            const std::uint8_t byte = ByteAfterNextFF(skipped);
             if (byte != 0) {
                 if (skipped > 0)
                     ++warnings_;
@@ -460,16 +454,24 @@ private:
     {
         std::size_t skipped = 0;
         for (;;) {
-            if (!bytes_.SkipPastFF(skipped))
-                Leave();
-            std::uint8_t byte = 0;
-            do {
-                if (!bytes_.Get(byte))
-                    Leave();
-            } while (byte == 0xFF);
+            const std::uint8_t byte = ByteAfterNextFF(skipped);
             if (byte != 0 && !IsRestart(byte))
                 return byte;
         }
+    }
+
+    // Reads on to the next 0xFF and past the fill bytes after it, counting in skipped what came
+    // before it; the byte that follows (0 for a stuffed zero). Leaves at the end of the data.
+    std::uint8_t ByteAfterNextFF(std::size_t& skipped)
+    {
+        if (!bytes_.SkipPastFF(skipped))
+            Leave();
+        std::uint8_t byte = 0;
+        do {
+            if (!bytes_.Get(byte))
+                Leave();
+        } while (byte == 0xFF);
+        return byte;
     }
 
     void ReadHuffmanTables()
