@@ -340,16 +340,10 @@ public:
             StartScan(scan);
             DecodeScan(scan);
             bool leftOver = false;
-            int marker = bits_.Finish(leftOver, dataEnd);
+            const int marker = bits_.Finish(leftOver, dataEnd);
             if (Complete())
                 break;
-            if (marker == kDataEnded)
-                Leave();
-            if (marker == kNoMarker)
-                marker = NextMarker(leftOver);
-            else if (leftOver)
-                ++warnings_;
-            scan = NextDcScan(marker);
+            scan = NextDcScan(MarkerAfterData(marker, leftOver));
         }
         Output(output, stride);
         return dataEnd;
@@ -581,18 +575,26 @@ private:
         return true;
     }
 
+    // The marker that ends a stretch of entropy-coded data, given what finishing that data found:
+    // the marker it read already, or the next one in the file. Data that ends there is left to
+    // libjpeg; bits left over before a marker read already count as a warning, as in libjpeg.
+    int MarkerAfterData(int marker, bool leftOver)
+    {
+        if (marker == kDataEnded)
+            Leave();
+        if (marker == kNoMarker)
+            return NextMarker(leftOver);
+        if (leftOver)
+            ++warnings_;
+        return marker;
+    }
+
     void Restart(std::array<std::int32_t, 4>& previous, int& expectedRestart)
     {
         bool leftOver = false;
         std::size_t dataEnd = 0;
-        int marker = bits_.Finish(leftOver, dataEnd);
-        if (marker == kDataEnded)
-            Leave();
-        if (marker == kNoMarker)
-            marker = NextMarker(leftOver);
-        else if (leftOver)
-            ++warnings_;
-        if (marker != 0xD0 + expectedRestart)
+        const int marker = bits_.Finish(leftOver, dataEnd);
+        if (MarkerAfterData(marker, leftOver) != 0xD0 + expectedRestart)
             Leave();  // libjpeg resynchronises, in ways of its own
         expectedRestart = (expectedRestart + 1) & 7;
         previous.fill(0);
