@@ -9,6 +9,7 @@
 #include "platform/gallery_files.h"
 #include "platform/jpeg_encoder.h"
 #include "platform/jpeg_lossless_copy.h"
+#include "platform/test_gate.h"
 
 #include <algorithm>
 #include <atomic>
@@ -559,6 +560,8 @@ GalleryResult Run::Make()
     });
     RunInParallel(pictureCount, workers, stop_.get_token(), [&](int index) {
         ProcessPicture(jobs_[static_cast<std::size_t>(index)]);
+        if (!platform::PassTestGate(platform::TestGate::GalleryPicture, stop_.get_token()))
+            return;
         const int done = ++picturesDone_;
         if (progress_)
             progress_(GalleryProgress{done, pictureCount});

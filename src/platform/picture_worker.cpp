@@ -1,5 +1,7 @@
 #include "platform/picture_worker.h"
 
+#include "platform/test_gate.h"
+
 #include <utility>
 
 namespace platform {
@@ -55,6 +57,8 @@ void PictureWorker::Run(std::stop_token stop)
         }
         // A stop of the whole thread stops the decode as well.
         const std::stop_callback forward(stop, [&jobStop] { jobStop.request_stop(); });
+        if (!PassTestGate(TestGate::PreviewDecode, jobStop.get_token()))
+            continue;
         DetachedPicture picture = ImageToolkit::DecodeFile(job.path, job.sizeRule, jobStop.get_token());
         bool ready = false;
         {

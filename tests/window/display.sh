@@ -57,6 +57,26 @@ wait_for_window() {
     return 1
 }
 
+# Waits up to 60 seconds for a file to appear (a state the program reports, not a time).
+wait_for_file() {
+    local tries
+    for tries in $(seq 600); do
+        [[ -e $1 ]] && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+# Waits up to 10 seconds until no visible window has this exact title.
+wait_for_no_window() {
+    local title=$1 tries
+    for tries in $(seq 100); do
+        xdotool search --onlyvisible --name "^${title}\$" >/dev/null 2>&1 || return 0
+        sleep 0.1
+    done
+    return 1
+}
+
 # Absolute position and size of a window's client area: "x y width height".
 client_geometry() {
     xwininfo -id "$1" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}

@@ -11,11 +11,12 @@ here=$(cd "$(dirname "$0")" && pwd)
 source "$here/display.sh"
 start_virtual_display
 pictures=$(mktemp -d)
-# 24 megapixels, baseline and noisy, so that the preview takes a while to decode (a progressive
-# file's preview decodes only its DC scans, which is over too soon to be caught at it).
+# 24 megapixels, baseline and noisy, so that the preview takes a while to decode.
 convert -size 6000x4000 -seed 7 gradient:'rgb(30,90,160)-rgb(220,180,90)' -attenuate 0.4 +noise Gaussian \
     -quality 90 "$pictures/large.jpg"
 enter_program_folder "$data"
+gates=$(mktemp -d)
+export BILDKRANZ_TEST_GATES=$gates
 
 title="Bildkranz 2005 Ver.0.3"
 
@@ -75,18 +76,13 @@ click 308 329
 wait_for_window "Verzeichnis" >/dev/null || fail "the folder dialog did not open"
 xdotool type --delay 10 "$pictures"
 xdotool key Return
-sleep 1
+wait_for_no_window "Verzeichnis" || fail "the folder dialog stayed open"
+# The preview's decode is held at the program's test gate until the picture worker is seen there;
+# the gate then opens and the signal goes as the decode begins.
+touch "$gates/preview-decode"
 click 71 114  # the picture's row
-# The signal goes as soon as a thread of the program is seen busy with the decoding.
-busy=no
-for tries in $(seq 400); do
-    if cat /proc/"$pid"/task/*/stat 2>/dev/null | awk '$3 == "R" {found = 1} END {exit !found}'; then
-        busy=yes
-        break
-    fi
-    sleep 0.005
-done
-[[ $busy == yes ]] || fail "the preview was never seen decoding"
+wait_for_file "$gates/preview-decode.reached" || fail "the preview never reached its decode"
+rm "$gates/preview-decode"
 kill -s HUP "$pid"
 sleep 0.05
 kill -s HUP "$pid" 2>/dev/null || true

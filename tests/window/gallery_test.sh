@@ -3,8 +3,8 @@
 # dialog, type a title, pick sizes, 3 x 2 per page with the spin arrows, captions with file names,
 # both colours in the real colour dialog, the target with "..." in the real folder dialog, then
 # press "Galerie erstellen" and wait for the gallery; then switch to English and make it again,
-# the pages' own words now English. Last, the window is closed in the middle of a long run: the
-# program ends at once and leaves nothing of that run.
+# the pages' own words now English. Last, the window is closed in the middle of a run: the program
+# ends at once and leaves nothing of that run.
 # Usage: gallery_test.sh <program> <data folder>
 set -euo pipefail
 program=$1
@@ -18,6 +18,8 @@ for colour in red green blue orange purple yellow grey; do
 done
 target=$(mktemp -d)
 enter_program_folder "$data"
+gates=$(mktemp -d)
+export BILDKRANZ_TEST_GATES=$gates
 
 start_program "$program"
 
@@ -117,22 +119,21 @@ grep -q 'Weiter' "$target/pictures/bild-blue.html" && fail "German words left on
 (( $(ls "$target/pictures"/*.jpg | wc -l) == 7 )) || fail "not 7 pictures after the second run"
 import -window root "$shot"
 
-# 600 names of one 12-megapixel picture take all cores for about a second and a half.
-many=$(mktemp -d)
-convert -size 4000x3000 gradient:red-blue -quality 90 "$many/b000.jpg"
-for i in $(seq -w 1 599); do ln "$many/b000.jpg" "$many/b$i.jpg"; done
+# The last run is held at the program's test gate after its first pictures, so that the close
+# surely comes in the middle of it: the program ends at once and leaves nothing of that run.
 second_target=$(mktemp -d)
 click 58 12
 click 308 329  # "Folder"
-in_folder_dialog "$many"
+in_folder_dialog "$pictures"
 click 389 12
 click 325 171
 in_folder_dialog "$second_target"
+touch "$gates/gallery-picture"
 click 228 213  # "Create gallery"
-sleep 0.4
+wait_for_file "$gates/gallery-picture.reached" || fail "the run never reached the gate"
 [[ -n "$(find "$second_target" -name '.bildkranz-tmp-*' -print -quit)" ]] ||
-    fail "the long run did not get going (or ended) before the close"
-[[ -e "$second_target/index.html" ]] && fail "the long run ended before the close"
+    fail "the held run has written no temporary file"
+[[ -e "$second_target/index.html" ]] && fail "the held run ended before the close"
 closed=$(date +%s%N)
 click_close_box "$window"
 status=0
@@ -143,5 +144,5 @@ echo "closed during a run: the program ended after $took ms"
 ((took < 1500)) || fail "the program took $took ms to end after the close"
 left=$(find "$second_target" -mindepth 1)
 [[ -z "$left" ]] || fail "the stopped run left files: $(head -3 <<<"$left")"
-rm -rf "$pictures" "$target" "$many" "$second_target"
+rm -rf "$pictures" "$target" "$second_target" "$gates"
 echo "gallery test passed"
