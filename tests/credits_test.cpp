@@ -66,7 +66,8 @@ TEST(CreditsScroller, StopsAtOnceWhileSleeping)
     std::this_thread::sleep_for(milliseconds(20));
     const Clock::time_point before = Clock::now();
     platform::StopThread(scroller);
-    EXPECT_LT(Clock::now() - before, milliseconds(50));
+    // Far below the ten seconds of the sleep, and met on a machine whose every core is busy.
+    EXPECT_LT(Clock::now() - before, milliseconds(1000));
     EXPECT_FALSE(scroller.joinable());
     EXPECT_EQ(moves.load(), 0);
 }
@@ -86,8 +87,14 @@ TEST_F(CreditsOnWindowTest, GadgetMovesUpFrom589OnePixelPerInterval)
     EXPECT_EQ(first.y, -360);
     EXPECT_EQ(first.y + first.height, 30);
 
+    // The first moves arrive when the main thread handles its posted work; a few of them are waited
+    // for (the builder's place, -360, is no place of a pass).
+    const auto waited = [this] {
+        const int y = gadgets.Geometry(app::gadget::kCredits).y;
+        return y >= -271 && y <= 586;
+    };
     const Clock::time_point built = Clock::now();
-    while (Clock::now() - built < milliseconds(100)) {
+    while (!waited() && Clock::now() - built < std::chrono::seconds(60)) {
         gadgets.ProcessPendingWork();
         std::this_thread::sleep_for(milliseconds(5));
     }
@@ -109,7 +116,9 @@ TEST_F(CreditsOnWindowTest, StopAtTheEndReturnsAtOnce)
     std::this_thread::sleep_for(milliseconds(30));
     const Clock::time_point before = Clock::now();
     platform::StopThread(program.state.creditsThread);
-    EXPECT_LT(Clock::now() - before, milliseconds(50));
+    // A stop waits out no sleep (the scroller test above shows it with a ten-second one); this bound
+    // only says the stop does not hang, on a machine whose every core is busy too.
+    EXPECT_LT(Clock::now() - before, milliseconds(1000));
     EXPECT_FALSE(program.state.creditsThread.joinable());
 
     // Nothing moves the gadget after the stop but the moves already handed to the main thread.

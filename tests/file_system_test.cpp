@@ -1,5 +1,6 @@
 #include "platform/file_system.h"
 
+#include "cpu_time.h"
 #include "temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -427,18 +428,17 @@ TEST(DirectorySearch, ListsTenThousandEntriesQuickly)
         ::close(file);
     }
 
-    const auto begin = std::chrono::steady_clock::now();
-    DirectorySearch search;
-    ASSERT_TRUE(search.Start(folder.Path(), "*.jpg"));
     int files = 0;
-    while (search.Next() == EntryKind::File)
-        ++files;
-    const auto elapsed = std::chrono::steady_clock::now() - begin;
+    const double seconds = test_support::CpuSecondsFor([&] {
+        DirectorySearch search;
+        ASSERT_TRUE(search.Start(folder.Path(), "*.jpg"));
+        while (search.Next() == EntryKind::File)
+            ++files;
+    });
 
     EXPECT_EQ(files, 5'000);
-    const double milliseconds = std::chrono::duration<double, std::milli>(elapsed).count();
-    std::printf("10,000 entries, 5,000 matches: %.2f ms\n", milliseconds);
-    EXPECT_LT(milliseconds, 100.0);
+    std::printf("10,000 entries, 5,000 matches: %.2f ms of processor time\n", seconds * 1000);
+    EXPECT_LT(seconds * 1000, 100.0 * test_support::kCpuSlowdown);
 }
 
 }  // namespace

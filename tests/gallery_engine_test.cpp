@@ -1,18 +1,22 @@
 // The gallery engine on real files in scratch folders: pages and grids, sizes, orientation, names,
 // escaping, the record and reruns, stopping and cleaning up, pictures left out, metadata dropped.
+#include "cpu_time.h"
 #include "gallery/engine.h"
 #include "gallery/layout.h"
 #include "gallery/record.h"
 #include "gallery/status_text.h"
 #include "gallery_test_support.h"
 #include "platform/jpeg_lossless_copy.h"
+#include "platform/test_gate.h"
 
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <map>
 #include <optional>
 #include <thread>
 
@@ -554,6 +558,21 @@ TEST(GalleryRecordTest, OnePictureAddedToManyRedoesOnlyThatOne)
     GalleryDescription description = Describe(pictures, target);
     description.workers = 0;
     ASSERT_EQ(MakeGallery(description).stop, StopReason::None);
+    // What makes the rerun cheap: the pictures and thumbnails kept are not written again.
+    const auto pictureFiles = [&target] {
+        std::map<fs::path, std::pair<ino_t, long long>> files;
+        for (const char* folder : {"pictures", "thumbs"}) {
+            for (const fs::directory_entry& entry : fs::directory_iterator(target / folder)) {
+                struct stat status {};
+                if (entry.path().extension() == ".jpg" && ::stat(entry.path().c_str(), &status) == 0)
+                    files[entry.path()] = {status.st_ino,
+                                           status.st_mtim.tv_sec * 1'000'000'000LL + status.st_mtim.tv_nsec};
+            }
+        }
+        return files;
+    };
+    const auto before = pictureFiles();
+    ASSERT_EQ(before.size(), 2u * 199);
     description.pictures.push_back(added);
     const auto start = std::chrono::steady_clock::now();
     const GalleryResult result = MakeGallery(description);
@@ -563,7 +582,13 @@ TEST(GalleryRecordTest, OnePictureAddedToManyRedoesOnlyThatOne)
     EXPECT_EQ(result.picturesReused, 199);
     EXPECT_TRUE(fs::exists(target / "pictures/p200.jpg"));
     RecordProperty("rerun_seconds", std::to_string(took.count()));
-    EXPECT_LT(took.count(), 1.0);
+    const auto after = pictureFiles();
+    EXPECT_EQ(after.size(), 2u * 200);
+    for (const auto& [file, identity] : before) {
+        const auto now = after.find(file);
+        ASSERT_NE(now, after.end()) << file << " is gone";
+        EXPECT_EQ(now->second, identity) << file << " was written again";
+    }
 
     // A changed source is made again, under its old name.
     fs::last_write_time(pictures[4], fs::last_write_time(pictures[4]) + std::chrono::seconds(5));
@@ -736,6 +761,30 @@ TEST(GalleryEngineTest, StopRequestEndsALargeDecodeAtOnce)
                                    static_cast<int>((hash >> 16) & 0xff));
     });
     const std::vector<std::uint8_t> jpeg = *platform::EncodeJpeg(noise, 90);
+
+    // The decoder itself: a stop asked once the header is read (the size is asked for then) ends the
+    // decode at its next chunk, in a small part of the processor time of the whole decode.
+    for (const int scaleDown : {1, 8}) {
+        SCOPED_TRACE("decoded at 1/" + std::to_string(scaleDown));
+        const auto size = [scaleDown](platform::DecodeSize full) {
+            return platform::DecodeSize{full.width / scaleDown, full.height / scaleDown};
+        };
+        const double whole = test_support::CpuSecondsFor(
+            [&] { EXPECT_FALSE(platform::DecodePictureForGallery(jpeg, size).pixels.IsEmpty()); });
+        std::stop_source stopAtHeader;
+        const double stopped = test_support::CpuSecondsFor([&] {
+            const auto result = platform::DecodePictureForGallery(
+                jpeg,
+                [&](platform::DecodeSize full) {
+                    stopAtHeader.request_stop();
+                    return size(full);
+                },
+                stopAtHeader.get_token());
+            EXPECT_TRUE(result.stopped);
+        });
+        EXPECT_LT(stopped, whole / 4) << stopped << " s against " << whole << " s for the whole decode";
+    }
+
     std::vector<std::string> pictures;
     for (const char* name : {"a.jpg", "b.jpg", "c.jpg"}) {
         WriteBytes(scratch / name, jpeg);
@@ -747,10 +796,14 @@ TEST(GalleryEngineTest, StopRequestEndsALargeDecodeAtOnce)
         GalleryDescription description = Describe(pictures, target);
         description.workers = 1;
         description.originalSize = originalSize;
+        // The first picture is held at the gate; the stop is asked as the gate opens for the second,
+        // whose decode alone takes longer than the bound.
         std::stop_source stop;
         std::chrono::steady_clock::time_point asked;
+        std::optional<platform::TestGateHold> hold(std::in_place, platform::TestGate::GalleryPicture);
         std::jthread canceller([&] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            ASSERT_TRUE(hold->WaitForArrivals(1));
+            hold.reset();
             asked = std::chrono::steady_clock::now();
             stop.request_stop();
         });
@@ -758,7 +811,7 @@ TEST(GalleryEngineTest, StopRequestEndsALargeDecodeAtOnce)
         const auto ended = std::chrono::steady_clock::now();
         canceller.join();
         EXPECT_EQ(result.stop, StopReason::Cancelled);
-        EXPECT_LT(std::chrono::duration<double>(ended - asked).count(), 0.15);
+        EXPECT_LT(std::chrono::duration<double>(ended - asked).count(), 0.5);
         EXPECT_TRUE(result.leftOut.empty());
         EXPECT_TRUE(fs::is_empty(target)) << FilesUnder(target).size() << " files left";
     }

@@ -1,6 +1,8 @@
 #include "platform/image_toolkit.h"
 #include "platform/qt/native_image.h"
 
+#include "cpu_time.h"
+
 #include <QBuffer>
 #include <QFontMetrics>
 #include <QImage>
@@ -110,9 +112,9 @@ TEST(ImageToolkitTest, AnythingThatIsNotABitmapIconOrJpegFailsAndEmptiesTheSlot)
         SCOPED_TRACE(each.name);
         ImageToolkit images;
         ASSERT_NE(images.Create(104, 5, 5), nullptr);
-        const auto started = std::chrono::steady_clock::now();
-        EXPECT_EQ(images.LoadFromFile(104, WriteTemporary("bad.bmp", each.bytes)), nullptr);
-        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
+        const std::string path = WriteTemporary("bad.bmp", each.bytes);
+        const double seconds = test_support::CpuSecondsFor([&] { EXPECT_EQ(images.LoadFromFile(104, path), nullptr); });
+        EXPECT_LT(seconds, 1.0 * test_support::kCpuSlowdown);
         EXPECT_EQ(images.Handle(104), nullptr);
         EXPECT_EQ(images.DecodeFromMemory(104, each.bytes), nullptr);
     }

@@ -422,14 +422,12 @@ TEST(JpegDcDecoderTest, AHugeClaimFailsWithinThePreviewBound)
     }
     Append(bytes, {0xFF, 0xD9});
 
-    const auto start = std::chrono::steady_clock::now();
     const std::optional<test_support::PeakOfCall> peak =
         test_support::MeasurePeak([&] { return !DecodeJpeg(bytes, Preview(true)).image.isNull(); });
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     ASSERT_TRUE(peak.has_value()) << "the decode did not come back";
     EXPECT_FALSE(peak->succeeded);
     EXPECT_LT(peak->peakBytes, kMaxReducedDecodeBytes);
-    EXPECT_LT(seconds, 2.0);
+    EXPECT_LT(peak->cpuSeconds, 2.0 * test_support::kCpuSlowdown);
     EXPECT_TRUE(DecodeJpeg(bytes, Preview(false)).image.isNull());
 }
 

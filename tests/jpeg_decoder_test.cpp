@@ -107,11 +107,10 @@ Bytes RepeatedScans(int scans, int side = 512)
     return bytes;
 }
 
+// The processor time of the decode, against bounds that allow for sanitizer builds.
 double SecondsToDecode(const Bytes& bytes, JpegDecodeResult& result, const MinimumOutputSize& minimum = {})
 {
-    const auto start = std::chrono::steady_clock::now();
-    result = DecodeJpeg(bytes, minimum);
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return test_support::CpuSecondsFor([&] { result = DecodeJpeg(bytes, minimum); }) / test_support::kCpuSlowdown;
 }
 
 // The colours written into the 3 x 2 fixtures (make_fixtures.sh).

@@ -2,6 +2,8 @@
 // picture of the newest request only.
 #include "platform/picture_worker.h"
 
+#include "platform/test_gate.h"
+
 #include <QBuffer>
 #include <QImage>
 
@@ -11,6 +13,7 @@
 #include <condition_variable>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -100,15 +103,18 @@ private:
 
 TEST(PictureWorkerTest, OfThreeRequestsInARowOnlyTheLastIsHandedOut)
 {
-    // The first is large, so that the worker is still at it when the others come.
+    // The worker is held at its decode of the first when the others come.
     const std::string first = WritePicture("first.bmp", 4000, 3000, "BMP");
     const std::string second = WritePicture("second.bmp", 300, 200, "BMP");
     const std::string third = WritePicture("third.jpg", 200, 100, "JPEG");
     Notes notes;
     PictureWorker worker([&notes] { notes.Note(); });
+    std::optional<platform::TestGateHold> hold(std::in_place, platform::TestGate::PreviewDecode);
     worker.Request(first, {});
+    ASSERT_TRUE(hold->WaitForArrivals(1));
     worker.Request(second, {});
     worker.Request(third, {});
+    hold.reset();
     ASSERT_TRUE(notes.WaitFor(1, 10s));
     std::optional<DetachedPicture> result = worker.TakeResult();
     ASSERT_TRUE(result);

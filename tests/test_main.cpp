@@ -1,6 +1,7 @@
 // One application object for every test; widgets run on the offscreen platform unless a test run
-// asks for another.
+// asks for another, in a runtime folder of the test process's own.
 #include "platform/application.h"
+#include "private_runtime_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +10,8 @@
 int main(int argc, char** argv)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    const test_support::PrivateRuntimeFolder runtime;
     ::testing::InitGoogleTest(&argc, argv);
-    platform::Application application("bildkranz_tests");
+    const platform::Application application("bildkranz_tests");
     return RUN_ALL_TESTS();
 }

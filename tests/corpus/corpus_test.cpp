@@ -5,6 +5,8 @@
 // picture before. In optimised builds without sanitizers no call may take a second or more. A
 // picture must also not depend on what the memory it was decoded into held before: a pixel that
 // the file does not describe must not show leftovers of the heap.
+#include "../cpu_time.h"
+#include "../private_runtime_folder.h"
 #include "../temp_folder.h"
 #include "app/preference_file.h"
 #include "platform/application.h"
@@ -103,12 +105,11 @@ std::vector<std::uint8_t> ReadBytes(const fs::path& path)
     return bytes;
 }
 
+// Processor time, so that the limit per call holds on a busy machine too.
 template <typename Call>
 double SecondsFor(Call&& call)
 {
-    const auto start = std::chrono::steady_clock::now();
-    call();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return test_support::CpuSecondsFor(call);
 }
 
 // Checks the toolkit after one call: the outcome, what the slot and the size queries show, the time.
@@ -506,7 +507,8 @@ TEST(CorpusManifestTest, ListsEveryFileOfTheCorpusOnce)
 int main(int argc, char** argv)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    const test_support::PrivateRuntimeFolder runtime;
     ::testing::InitGoogleTest(&argc, argv);
-    platform::Application application("corpus_tests");
+    const platform::Application application("corpus_tests");
     return RUN_ALL_TESTS();
 }

@@ -3,6 +3,9 @@ tool=$1
 probe=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# The browser keeps files in the runtime folder: one of the test's own, removed with the rest.
+export XDG_RUNTIME_DIR=$work/runtime
+mkdir -m 700 "$XDG_RUNTIME_DIR"
 
 fail() {
     echo "FAIL: $*" >&2

@@ -27,10 +27,16 @@ start_virtual_display() {
     return 1
 }
 
+# Also ends a program the test left running and removes the folders enter_program_folder made.
 stop_virtual_display() {
+    [[ -n "${pid:-}" ]] && kill "$pid" 2>/dev/null || true
     [[ -n "${WM_PID:-}" ]] && kill "$WM_PID" 2>/dev/null || true
     [[ -n "${XVFB_PID:-}" ]] && kill "$XVFB_PID" 2>/dev/null || true
     wait 2>/dev/null || true
+    cd /
+    [[ -n "${PROGRAM_FOLDER:-}" ]] && rm -rf "$PROGRAM_FOLDER"
+    [[ -n "${PROGRAM_RUNTIME:-}" ]] && rm -rf "$PROGRAM_RUNTIME"
+    return 0
 }
 
 # Starts the command (the program) in the background and waits for the program's window: sets pid,
@@ -100,8 +106,9 @@ click_close_box() {
 # instance lock, so that a test never meets a copy of the program that runs elsewhere.
 enter_program_folder() {
     local data=$1
-    export XDG_RUNTIME_DIR=$(mktemp -d)
-    chmod 700 "$XDG_RUNTIME_DIR"
+    PROGRAM_RUNTIME=$(mktemp -d)
+    chmod 700 "$PROGRAM_RUNTIME"
+    export XDG_RUNTIME_DIR=$PROGRAM_RUNTIME
     PROGRAM_FOLDER=$(mktemp -d)
     cp "$data"/* "$PROGRAM_FOLDER"/
     cd "$PROGRAM_FOLDER"
