@@ -850,11 +850,14 @@ GalleryResult Run::Make()
         return Finish(StopFor(moveError), slash == std::string::npos ? target_ : PathOf(moveRelative.substr(0, slash)));
     }
 
-    // The earlier gallery's files that the new one has not, once nothing links to them any more;
-    // one changed meanwhile is the user's now and stays.
-    for (const auto& [relative, owned] : owned_) {
-        if (!galleryFiles.contains(relative) && StillOwned(relative))
-            platform::RemoveFile(PathOf(relative));
+    // The earlier gallery's files that the new one has not, once nothing of the new one links to
+    // them: pages first, then the pictures they showed. One changed meanwhile is the user's now and
+    // stays.
+    for (const bool pages : {true, false}) {
+        for (const auto& [relative, owned] : owned_) {
+            if (relative.ends_with(".html") == pages && !galleryFiles.contains(relative) && StillOwned(relative))
+                platform::RemoveFile(PathOf(relative));
+        }
     }
     platform::SyncFolder(PathOf(kThumbnailFolder));
     platform::SyncFolder(PathOf(kPictureFolder));
