@@ -146,6 +146,8 @@ std::optional<GalleryRecord> ParseRecord(std::string_view text)
                 std::optional<std::string> digest = UnescapeField(fields[3]);
                 if (digest && digest->starts_with("sha256:") && ParseNumber(fields[2], file.size) && file.size >= 0)
                     file.digest = std::move(*digest);
+                else
+                    file.size = 0;
             }
             record.files.push_back(std::move(file));
         } else if (fields[0] == "picture" && fields.size() == 10) {
