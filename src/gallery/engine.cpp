@@ -651,6 +651,7 @@ GalleryResult Run::Make()
     lock_.emplace(platform::FolderLock::Acquire(target_, d.waitIfBusy, stop_.get_token()));
     switch (lock_->Status()) {
     case platform::FolderLock::Outcome::Held:
+    case platform::FolderLock::Outcome::Unavailable:
         break;
     case platform::FolderLock::Outcome::Busy:
         return Finish(StopReason::Busy, target_);

@@ -302,6 +302,10 @@ FolderLock FolderLock::Acquire(const std::string& folder, bool wait, const std::
             return FolderLock(opened.Release(), Outcome::Held, FileError::None);
         if (errno == EINTR)
             continue;
+        // A file system that keeps no locks (some network shares): no lock to be had is no sign
+        // of another run, and the gallery can still be written, as before there was a lock.
+        if (errno == ENOLCK || errno == EOPNOTSUPP || errno == EINVAL || errno == ENOSYS)
+            return FolderLock(opened.Release(), Outcome::Unavailable, FileError::None);
         if (errno != EWOULDBLOCK)
             return FolderLock(-1, Outcome::Failed, ErrorOf(errno));
         if (!wait)

@@ -99,7 +99,8 @@ FileError WriteFileAtomically(const std::string& path, std::span<const std::uint
 // one folder exclude each other also within one process.
 class FolderLock {
 public:
-    enum class Outcome { Held, Busy, Stopped, Failed };
+    // Unavailable: the folder's file system keeps no locks; nothing is held.
+    enum class Outcome { Held, Busy, Stopped, Failed, Unavailable };
 
     // Tries once, or with wait until the lock is had or stop is requested.
     static FolderLock Acquire(const std::string& folder, bool wait, const std::stop_token& stop);
