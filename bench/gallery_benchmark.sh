@@ -223,7 +223,8 @@ step_ours() {
     mkdir -p "$empty"
     cat "$pictures"/*.jpg "$small"/*.jpg >/dev/null   # into the page cache
     note "== ours ($tool) on $cores cores, $(date -u '+%Y-%m-%d %H:%M')"
-    # Idle: the same tool making a gallery of no pictures.
+    # Idle: the same tool on an empty list, which it refuses (stop=no-pictures, exit 1) before it
+    # touches the folder.
     ours idle "$empty"
     # Five rounds of ours and the parallel floor in turn, so that both see the same load of a busy
     # machine; the median of each and the median of the rounds' ratios.

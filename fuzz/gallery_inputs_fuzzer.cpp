@@ -51,14 +51,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     if (const auto record = gallery::ParseRecord(text)) {
-        for (const std::string& file : record->files)
-            Check(gallery::IsGalleryFileName(file));
+        for (const gallery::RecordedFile& file : record->files)
+            Check(gallery::IsGalleryFileName(file.name) && (file.digest.empty() || file.digest.starts_with("sha256:")));
         const auto again = gallery::ParseRecord(gallery::FormatRecord(*record));
-        Check(again && again->files == record->files && again->complete == record->complete &&
-              again->pictures.size() == record->pictures.size());
+        Check(again && again->files.size() == record->files.size() && again->complete == record->complete &&
+              again->key == record->key && again->pictures.size() == record->pictures.size());
+        for (std::size_t index = 0; index < record->files.size(); ++index)
+            Check(again->files[index].name == record->files[index].name &&
+                  again->files[index].size == record->files[index].size &&
+                  again->files[index].digest == record->files[index].digest);
         for (std::size_t index = 0; index < record->pictures.size(); ++index)
             Check(again->pictures[index].sourceKey == record->pictures[index].sourceKey &&
-                  again->pictures[index].name == record->pictures[index].name);
+                  again->pictures[index].name == record->pictures[index].name &&
+                  again->pictures[index].pictureFile == record->pictures[index].pictureFile &&
+                  again->pictures[index].thumbnailFile == record->pictures[index].thumbnailFile);
     }
     CheckName(text.substr(0, 400));
     return 0;

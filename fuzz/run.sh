@@ -26,7 +26,7 @@ timeout=5
 # libjpeg and Qt may legitimately hold a 1 GiB picture and libjpeg's buffers beside it.
 rss_limit=3072
 
-packages=(clang libclang-rt-14-dev cmake qt6-base-dev libjpeg-dev)
+packages=(clang libclang-rt-14-dev cmake qt6-base-dev libjpeg-dev libssl-dev)
 missing=()
 for package in "${packages[@]}"; do
     status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)

@@ -128,8 +128,8 @@ TEST_F(GalleryButtonTest, SettingsOnTheWindowMakeTheGalleryInTheLanguageOnScreen
     const std::string style = gallery_test::ReadText(target / "style.css");
     EXPECT_NE(style.find("background: #203040"), std::string::npos);
     EXPECT_NE(style.find("color: #f0e0d0"), std::string::npos);
-    const auto picture = gallery_test::DecodeFile(target / "pictures/photo101.jpg");
-    const auto thumbnail = gallery_test::DecodeFile(target / "thumbs/photo101.jpg");
+    const auto picture = gallery_test::DecodeFile(gallery_test::JpegOf(target / "pictures", "photo101"));
+    const auto thumbnail = gallery_test::DecodeFile(gallery_test::JpegOf(target / "thumbs", "photo101"));
     EXPECT_EQ(picture.width, 400);  // smaller than 640 x 480: kept
     EXPECT_EQ(thumbnail.width, 100);
     EXPECT_EQ(thumbnail.height, 75);

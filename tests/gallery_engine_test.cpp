@@ -6,6 +6,8 @@
 #include "gallery/record.h"
 #include "gallery/status_text.h"
 #include "gallery_test_support.h"
+#include "platform/digest.h"
+#include "platform/gallery_files.h"
 #include "platform/jpeg_lossless_copy.h"
 #include "platform/test_gate.h"
 
@@ -16,6 +18,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <map>
 #include <optional>
 #include <thread>
@@ -55,6 +58,15 @@ GalleryDescription Describe(const std::vector<std::string>& pictures, const fs::
     return description;
 }
 
+// Every file under the folder with its content.
+std::map<std::string, std::string> Contents(const fs::path& folder)
+{
+    std::map<std::string, std::string> contents;
+    for (const std::string& file : FilesUnder(folder))
+        contents[file] = ReadText(folder / file);
+    return contents;
+}
+
 bool HasTemporaries(const fs::path& folder)
 {
     for (const auto& entry : fs::recursive_directory_iterator(folder))
@@ -71,7 +83,6 @@ TEST(GalleryPagesTest, IndexPagesAndGridForPictureCounts)
         std::vector<int> thumbnailsPerPage;
     };
     const Case cases[] = {
-        {"none", 0, {0}},
         {"one", 1, {1}},
         {"one page full", 6, {6}},
         {"one more than a page", 7, {6, 1}},
@@ -109,7 +120,8 @@ TEST(GalleryPagesTest, PicturePagesLinkPreviousNextAndTheirIndexPage)
     const std::string last = ReadText(target / "pictures/p07.html");
     EXPECT_NE(last.find("href=\"p06.html\" rel=\"prev\">Zurück"), std::string::npos);
     EXPECT_NE(last.find("href=\"../index-2.html\">Übersicht"), std::string::npos);
-    EXPECT_NE(last.find("<img src=\"p07.jpg\" width=\"40\" height=\"30\""), std::string::npos);
+    const std::string picture = JpegOf(target / "pictures", "p07").filename().string();
+    EXPECT_NE(last.find("<img src=\"" + picture + "\" width=\"40\" height=\"30\""), std::string::npos);
 }
 
 TEST(GalleryPagesTest, LanguageCaptionsNavigationAndColours)
@@ -181,8 +193,8 @@ TEST(GalleryEngineTest, WrittenSizesFollowTheBoxes)
         description.pictureSize = {200, 150};
         description.thumbnailSize = {40, 30};
         ASSERT_EQ(MakeGallery(description).stop, StopReason::None);
-        const auto picture = DecodeFile(scratch.Path() / "out/pictures/a.jpg");
-        const auto thumbnail = DecodeFile(scratch.Path() / "out/thumbs/a.jpg");
+        const auto picture = DecodeFile(JpegOf(scratch.Path() / "out/pictures", "a"));
+        const auto thumbnail = DecodeFile(JpegOf(scratch.Path() / "out/thumbs", "a"));
         EXPECT_EQ(picture.width, c.picture.width);
         EXPECT_EQ(picture.height, c.picture.height);
         EXPECT_EQ(thumbnail.width, c.thumbnail.width);
@@ -245,8 +257,9 @@ TEST(GalleryEngineTest, EveryExifOrientationEndsUpright)
             description.thumbnailSize = {100, 100};
             ASSERT_EQ(MakeGallery(description).stop, StopReason::None);
             const bool turned = orientation >= 5;
-            for (const char* file : {"out/pictures/q.jpg", "out/thumbs/q.jpg"}) {
-                const auto picture = DecodeFile(scratch.Path() / file);
+            for (const fs::path& file :
+                 {JpegOf(scratch.Path() / "out/pictures", "q"), JpegOf(scratch.Path() / "out/thumbs", "q")}) {
+                const auto picture = DecodeFile(file);
                 ASSERT_EQ(picture.width, turned ? mode.height : mode.width) << file;
                 ASSERT_EQ(picture.height, turned ? mode.width : mode.height) << file;
                 EXPECT_EQ(Corners(picture), expected[orientation - 1]) << file;
@@ -264,7 +277,7 @@ TEST(GalleryEngineTest, OriginalSizeJpegIsALosslessCopyWithoutMetadata)
     description.originalSize = true;
     ASSERT_EQ(MakeGallery(description).stop, StopReason::None);
     // Same coefficients: the copy decodes to exactly the pixels of the source.
-    const auto copy = DecodeFile(scratch.Path() / "out/pictures/q.jpg");
+    const auto copy = DecodeFile(JpegOf(scratch.Path() / "out/pictures", "q"));
     const auto source = platform::DecodePictureForGallery(plain).pixels;
     ASSERT_EQ(copy.width, source.width);
     for (int y = 0; y < source.height; ++y)
@@ -298,8 +311,9 @@ TEST(GalleryEngineTest, NoWrittenJpegCarriesExifOrGps)
         GalleryDescription description = Describe({scratch / "gps.jpg"}, scratch.Make("out"));
         description.originalSize = original;
         ASSERT_EQ(MakeGallery(description).stop, StopReason::None);
-        for (const char* file : {"out/pictures/gps.jpg", "out/thumbs/gps.jpg"}) {
-            const std::vector<std::uint8_t> bytes = ReadBytes(scratch.Path() / file);
+        for (const fs::path& file :
+             {JpegOf(scratch.Path() / "out/pictures", "gps"), JpegOf(scratch.Path() / "out/thumbs", "gps")}) {
+            const std::vector<std::uint8_t> bytes = ReadBytes(file);
             const std::vector<int> markers = MarkersOf(bytes);
             ASSERT_FALSE(markers.empty());
             for (const int marker : markers)
@@ -373,15 +387,16 @@ TEST(GalleryNamesTest, AwkwardFileNamesGiveWorkingLinks)
     GalleryDescription description = Describe(pictures, target);
     description.columns = 10;
     ASSERT_EQ(MakeGallery(description).stop, StopReason::None);
-    EXPECT_TRUE(fs::exists(target / "pictures/IMG_0001.jpg"));
-    EXPECT_TRUE(fs::exists(target / "pictures/IMG_0001-2.jpg"));
+    EXPECT_TRUE(fs::exists(JpegOf(target / "pictures", "IMG_0001")));
+    EXPECT_TRUE(fs::exists(JpegOf(target / "pictures", "IMG_0001-2")));
     EXPECT_TRUE(fs::exists(target / "pictures/a b&'#%.html"));
-    EXPECT_TRUE(fs::exists(target / "thumbs/Ärger über.jpg"));
-    EXPECT_TRUE(fs::exists(target / "thumbs/_dot.jpg"));
+    EXPECT_TRUE(fs::exists(JpegOf(target / "thumbs", "Ärger über")));
+    EXPECT_TRUE(fs::exists(JpegOf(target / "thumbs", "_dot")));
     const std::string index = ReadText(target / "index.html");
     EXPECT_NE(index.find("href=\"pictures/a%20b%26%27%23%25.html\""), std::string::npos);
     EXPECT_NE(index.find("<div class=\"caption\">a b&amp;&#39;#%</div>"), std::string::npos);
-    EXPECT_NE(index.find("src=\"thumbs/%C3%84rger%20%C3%BCber.jpg\""), std::string::npos);
+    const std::string digest = JpegOf(target / "thumbs", "Ärger über").filename().string().substr(13, 8);
+    EXPECT_NE(index.find("src=\"thumbs/%C3%84rger%20%C3%BCber-" + digest + ".jpg\""), std::string::npos);
     // No absolute path of this machine in any page.
     for (const std::string& file : FilesUnder(target)) {
         if (file.ends_with(".html")) {
@@ -412,15 +427,25 @@ TEST(GalleryRecordTest, RecordReadsBackWhatWasWritten)
 {
     gallery::GalleryRecord record;
     record.complete = false;
-    record.files = {"index.html", "thumbs/a\tb.jpg"};
-    record.pictures.push_back({"a\tb", "/x/y\\z\n.jpg", 12, 345, "1024x768/160x120/v1", {4, 3}, {2, 1}, 99, 7});
+    record.key = "k\tey";
+    record.files = {
+        {"index.html", 12, "sha256:00ff"}, {"thumbs/a\tb-01234567.jpg", 7, "sha256:aa"}, {"style.css", 0, ""}};
+    record.pictures.push_back(
+        {"a\tb", "hmac-sha256:\\x\n", "1024x768/160x120/v1", {4, 3}, {2, 1}, "a\tb-76543210.jpg", "a\tb-01234567.jpg"});
     const auto parsed = gallery::ParseRecord(gallery::FormatRecord(record));
     ASSERT_TRUE(parsed);
     EXPECT_FALSE(parsed->complete);
-    EXPECT_EQ(parsed->files, record.files);
+    EXPECT_EQ(parsed->key, record.key);
+    ASSERT_EQ(parsed->files.size(), 3u);
+    for (std::size_t index = 0; index < 3; ++index) {
+        EXPECT_EQ(parsed->files[index].name, record.files[index].name);
+        EXPECT_EQ(parsed->files[index].size, record.files[index].size);
+        EXPECT_EQ(parsed->files[index].digest, record.files[index].digest);
+    }
     ASSERT_EQ(parsed->pictures.size(), 1u);
-    EXPECT_EQ(parsed->pictures[0].sourceKey, "/x/y\\z\n.jpg");
-    EXPECT_EQ(parsed->pictures[0].thumbnailBytes, 7);
+    EXPECT_EQ(parsed->pictures[0].sourceKey, "hmac-sha256:\\x\n");
+    EXPECT_EQ(parsed->pictures[0].thumbnailFile, "a\tb-01234567.jpg");
+    EXPECT_EQ(parsed->pictures[0].thumbnail.height, 1);
     EXPECT_FALSE(gallery::ParseRecord("some other program's file\n"));
 }
 
@@ -428,9 +453,10 @@ TEST(GalleryRecordTest, EntriesThatPointOutOfTheGalleryAreNotTaken)
 {
     const auto parsed = gallery::ParseRecord(
         "bildkranz-gallery 1\nstate\tcomplete\nfile\t../outside.html\nfile\t/etc/passwd\nfile\tpictures/../../x\n"
-        "file\tother/x.jpg\nfile\tthumbs/ok.jpg\nfile\t..\n");
+        "file\tother/x.jpg\nfile\tthumbs/ok.jpg\t3\tsha256:ab\nfile\t..\n");
     ASSERT_TRUE(parsed);
-    EXPECT_EQ(parsed->files, (std::vector<std::string>{"thumbs/ok.jpg"}));
+    ASSERT_EQ(parsed->files.size(), 1u);
+    EXPECT_EQ(parsed->files[0].name, "thumbs/ok.jpg");
 }
 
 TEST(GalleryRecordTest, RerunReplacesItsOwnFilesAndRemovesStaleOnes)
@@ -446,52 +472,180 @@ TEST(GalleryRecordTest, RerunReplacesItsOwnFilesAndRemovesStaleOnes)
     ASSERT_EQ(second.stop, StopReason::None);
     EXPECT_EQ(second.picturesReused, 3);
     EXPECT_FALSE(fs::exists(target / "index-2.html"));
-    EXPECT_FALSE(fs::exists(target / "pictures/p04.jpg"));
-    EXPECT_FALSE(fs::exists(target / "thumbs/p08.jpg"));
     EXPECT_EQ(ReadText(target / "notes.txt"), "mine");
-    const std::set<std::string> expected = {
-        ".bildkranz-gallery", "index.html",        "style.css",        "notes.txt",         "pictures/p01.html",
-        "pictures/p01.jpg",   "pictures/p02.html", "pictures/p02.jpg", "pictures/p03.html", "pictures/p03.jpg",
-        "thumbs/p01.jpg",     "thumbs/p02.jpg",    "thumbs/p03.jpg"};
+    std::set<std::string> expected = {".bildkranz-gallery", "index.html", "style.css", "notes.txt"};
+    for (const std::string name : {"p01", "p02", "p03"}) {
+        expected.insert("pictures/" + name + ".html");
+        expected.insert(fs::relative(JpegOf(target / "pictures", name), target).string());
+        expected.insert(fs::relative(JpegOf(target / "thumbs", name), target).string());
+    }
     EXPECT_EQ(FilesUnder(target), expected);
     const auto record = gallery::ParseRecord(ReadText(target / ".bildkranz-gallery"));
     ASSERT_TRUE(record);
     EXPECT_TRUE(record->complete);
     EXPECT_EQ(record->files.size(), expected.size() - 2);  // neither the record nor the user's file
-    // The record travels with the gallery: it knows each source by a digest of its path, not the path.
-    const std::string text = ReadText(target / ".bildkranz-gallery");
-    EXPECT_EQ(text.find(scratch.Path().string()), std::string::npos);
-    EXPECT_EQ(text.find("/in/"), std::string::npos);
-    ASSERT_EQ(record->pictures.size(), 3u);
-    EXPECT_EQ(record->pictures[0].sourceKey, gallery::SourceKey(pictures[0]));
-    EXPECT_EQ(gallery::SourceKey("abc"), "sha256:ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
-    EXPECT_NE(gallery::SourceKey(pictures[0]), gallery::SourceKey(pictures[1]));
+    // Each file's proof is its size and the digest of its content.
+    for (const gallery::RecordedFile& file : record->files) {
+        const std::vector<std::uint8_t> bytes = ReadBytes(target / file.name);
+        EXPECT_EQ(file.size, static_cast<std::int64_t>(bytes.size())) << file.name;
+        EXPECT_EQ(file.digest, gallery::ContentDigest(bytes)) << file.name;
+    }
 }
 
-TEST(GalleryRecordTest, RecordThatNamesSourcesByTheirPathsIsReplacedByARunThatRemakesThem)
+// The record travels with the gallery to the web: nothing in it comes from the sources' paths or
+// file times. A picture is known by a digest of its content under the gallery's own random key, so
+// it is reused wherever it moves and whenever it is touched, and made again when its content changes.
+TEST(GalleryRecordTest, RecordHoldsNothingOfTheSourcesPathsOrTimes)
 {
-    // A record that kept the source paths themselves: its files are still the program's own, its
-    // pictures are simply made again.
+    ScratchFolder scratch;
+    const fs::path target = scratch.Make("out");
+    std::vector<std::string> pictures = MakePictures(scratch.Path() / "in", 3);
+    WriteBytes(pictures[1], GradientJpeg(30, 40));
+    ASSERT_EQ(MakeGallery(Describe(pictures, target)).stop, StopReason::None);
+    const std::string text = ReadText(target / ".bildkranz-gallery");
+    const auto record = gallery::ParseRecord(text);
+    ASSERT_TRUE(record);
+    ASSERT_EQ(record->key.size(), 64u);
+    ASSERT_EQ(record->pictures.size(), 3u);
+    for (std::size_t index = 0; index < pictures.size(); ++index) {
+        const std::string& path = pictures[index];
+        SCOPED_TRACE(path);
+        const std::vector<std::uint8_t> content = ReadBytes(path);
+        struct stat status {};
+        ASSERT_EQ(::stat(path.c_str(), &status), 0);
+        const std::int64_t nanoseconds = std::int64_t{status.st_mtim.tv_sec} * 1'000'000'000 + status.st_mtim.tv_nsec;
+        for (const std::string& derived :
+             {path, std::string("/in/"), platform::Sha256Hex(path), platform::Sha256Hex(content),
+              std::to_string(nanoseconds), std::to_string(status.st_mtim.tv_sec),
+              "\t" + std::to_string(content.size()) + "\t"})
+            EXPECT_EQ(text.find(derived), std::string::npos) << derived;
+        EXPECT_EQ(record->pictures[index].sourceKey, gallery::SourceKey(record->key, content));
+    }
+    // Another gallery of the same pictures knows them by other keys.
+    const fs::path other = scratch.Make("other");
+    ASSERT_EQ(MakeGallery(Describe(pictures, other)).stop, StopReason::None);
+    const auto otherRecord = gallery::ParseRecord(ReadText(other / ".bildkranz-gallery"));
+    ASSERT_TRUE(otherRecord);
+    EXPECT_NE(otherRecord->key, record->key);
+    EXPECT_NE(otherRecord->pictures[0].sourceKey, record->pictures[0].sourceKey);
+
+    // Moved to another folder and touched, the pictures are the same: all reused.
+    fs::create_directories(scratch.Path() / "moved");
+    for (std::string& path : pictures) {
+        const fs::path moved = scratch.Path() / "moved" / fs::path(path).filename();
+        fs::rename(path, moved);
+        fs::last_write_time(moved, fs::last_write_time(moved) + std::chrono::seconds(5));
+        path = moved.string();
+    }
+    EXPECT_EQ(MakeGallery(Describe(pictures, target)).picturesReused, 3);
+    // A changed content is made again, under a new file name, and its old files go.
+    const fs::path oldPicture = JpegOf(target / "pictures", "p03");
+    WriteBytes(pictures[2], GradientJpeg(50, 30));
+    const GalleryResult changed = MakeGallery(Describe(pictures, target));
+    EXPECT_EQ(changed.picturesWritten, 1);
+    EXPECT_EQ(changed.picturesReused, 2);
+    EXPECT_FALSE(fs::exists(oldPicture));
+    EXPECT_EQ(DecodeFile(JpegOf(target / "pictures", "p03")).width, 50);
+}
+
+TEST(GalleryRecordTest, RecordWhoseKeysDoNotFitIsReplacedByARunThatRemakesItsPictures)
+{
+    // A record whose pictures are known under another key (or an older way of knowing them): its
+    // files are still the program's own, its pictures are simply made again.
     ScratchFolder scratch;
     const fs::path target = scratch.Make("out");
     const std::vector<std::string> pictures = MakePictures(scratch.Path() / "in", 2);
     ASSERT_EQ(MakeGallery(Describe(pictures, target)).stop, StopReason::None);
     auto record = gallery::ParseRecord(ReadText(target / ".bildkranz-gallery"));
     ASSERT_TRUE(record);
-    ASSERT_EQ(record->pictures.size(), 2u);
-    for (std::size_t index = 0; index < 2; ++index)
-        record->pictures[index].sourceKey = pictures[index];
+    record->key = std::string(64, 'a');
     const std::string text = gallery::FormatRecord(*record);
     WriteBytes(target / ".bildkranz-gallery", {text.begin(), text.end()});
 
     const GalleryResult rerun = MakeGallery(Describe(pictures, target));
     ASSERT_EQ(rerun.stop, StopReason::None);
     EXPECT_EQ(rerun.picturesReused, 0);
-    const auto renewed = gallery::ParseRecord(ReadText(target / ".bildkranz-gallery"));
-    ASSERT_TRUE(renewed);
-    ASSERT_EQ(renewed->pictures.size(), 2u);
-    EXPECT_EQ(renewed->pictures[1].sourceKey, gallery::SourceKey(pictures[1]));
+    EXPECT_EQ(rerun.picturesWritten, 2);
     EXPECT_EQ(MakeGallery(Describe(pictures, target)).picturesReused, 2);
+}
+
+// A file is the program's only while it is exactly what it wrote there: one changed, linked from
+// elsewhere, replaced by a link, or named by the record without proof is the user's, and the run
+// stops before it writes anything.
+TEST(GalleryRecordTest, FilesTheRecordCannotProveAreTheUsers)
+{
+    struct Case {
+        const char* name;
+        // Changes the earlier gallery in target; returns the name of the file that is the user's now.
+        std::function<std::string(const fs::path& target, const fs::path& scratch)> change;
+        bool otherList;  // the rerun makes a gallery of other pictures (so all earlier files would go)
+    };
+    const auto relative = [](const fs::path& file, const fs::path& target) {
+        return fs::relative(file, target).string();
+    };
+    const Case cases[] = {
+        {"an entry without proof added to the record",
+         [](const fs::path& target, const fs::path&) {
+             WriteBytes(target / "notes.txt", {'m', 'i', 'n', 'e'});
+             std::ofstream(target / ".bildkranz-gallery", std::ios::app) << "file\tnotes.txt\n";
+             return std::string("notes.txt");
+         },
+         true},
+        {"the user's notes saved over a thumbnail",
+         [&](const fs::path& target, const fs::path&) {
+             const fs::path thumbnail = JpegOf(target / "thumbs", "p01");
+             WriteBytes(thumbnail, {'m', 'y', ' ', 'n', 'o', 't', 'e', 's'});
+             return relative(thumbnail, target);
+         },
+         true},
+        {"a line added to the style sheet",
+         [](const fs::path& target, const fs::path&) {
+             std::ofstream(target / "style.css", std::ios::app) << "body { margin: 0 }\n";
+             return std::string("style.css");
+         },
+         false},
+        {"a picture page edited, its size kept",
+         [](const fs::path& target, const fs::path&) {
+             std::string page = ReadText(target / "pictures/p02.html");
+             page[page.find("<title>") + 7] ^= 0x20;
+             WriteBytes(target / "pictures/p02.html", {page.begin(), page.end()});
+             return std::string("pictures/p02.html");
+         },
+         false},
+        {"a picture hard-linked from elsewhere",
+         [&](const fs::path& target, const fs::path& scratch) {
+             const fs::path picture = JpegOf(target / "pictures", "p03");
+             fs::create_hard_link(picture, scratch / "kept.jpg");
+             return relative(picture, target);
+         },
+         true},
+        {"a page replaced by a link to the user's file",
+         [](const fs::path& target, const fs::path& scratch) {
+             fs::copy_file(target / "index.html", scratch / "mine.html");
+             fs::remove(target / "index.html");
+             fs::create_symlink(scratch / "mine.html", target / "index.html");
+             return std::string("index.html");
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchFolder scratch;
+        const fs::path target = scratch.Make("out");
+        const std::vector<std::string> pictures = MakePictures(scratch.Path() / "in", 4);
+        ASSERT_EQ(MakeGallery(Describe({pictures.begin(), pictures.begin() + 3}, target)).stop, StopReason::None);
+        const std::string users = c.change(target, scratch.Path());
+        const auto before = Contents(scratch.Path());
+        const GalleryResult result =
+            MakeGallery(Describe(c.otherList ? std::vector<std::string>{pictures[3]}
+                                             : std::vector<std::string>{pictures.begin(), pictures.begin() + 3},
+                                 target));
+        EXPECT_EQ(result.stop, StopReason::Clash);
+        EXPECT_EQ(result.clashes, std::vector<std::string>{users});
+        EXPECT_EQ(Contents(scratch.Path()), before);
+        EXPECT_FALSE(HasTemporaries(target));
+        EXPECT_NE(gallery::ResultText(result, gallery::Language::English).find(users), std::string::npos);
+    }
 }
 
 TEST(GalleryRecordTest, ForeignFileOfAGalleryNameStopsBeforeAnyWrite)
@@ -502,7 +656,8 @@ TEST(GalleryRecordTest, ForeignFileOfAGalleryNameStopsBeforeAnyWrite)
     };
     const Case cases[] = {
         {"an index page", "index.html"},
-        {"a thumbnail", "thumbs/p02.jpg"},
+        {"a thumbnail", "thumbs/p02-0123abcd.jpg"},
+        {"a picture, in other letters", "pictures/P03-89abcdef.jpg"},
         {"a picture page", "pictures/p01.html"},
         {"a file where a folder goes", "thumbs"},
         {"another program's record", ".bildkranz-gallery"},
@@ -541,8 +696,11 @@ TEST(GalleryRecordTest, FileThatAppearsDuringTheRunIsNotReplaced)
     const auto record = gallery::ParseRecord(ReadText(target / ".bildkranz-gallery"));
     ASSERT_TRUE(record);
     EXPECT_FALSE(record->complete);
-    EXPECT_EQ(std::count(record->files.begin(), record->files.end(), "index.html"), 0);
-    EXPECT_EQ(std::count(record->files.begin(), record->files.end(), "pictures/p01.jpg"), 1);
+    const auto named = [&](const std::string& name) {
+        return std::ranges::count(record->files, name, &gallery::RecordedFile::name);
+    };
+    EXPECT_EQ(named("index.html"), 0);
+    EXPECT_EQ(named(fs::relative(JpegOf(target / "pictures", "p01"), target).string()), 1);
     // Once the user's file is gone, the next run completes the gallery.
     fs::remove(target / "index.html");
     EXPECT_EQ(MakeGallery(Describe(MakePictures(scratch.Path() / "in", 5), target)).stop, StopReason::None);
@@ -580,7 +738,7 @@ TEST(GalleryRecordTest, OnePictureAddedToManyRedoesOnlyThatOne)
     ASSERT_EQ(result.stop, StopReason::None);
     EXPECT_EQ(result.picturesWritten, 1);
     EXPECT_EQ(result.picturesReused, 199);
-    EXPECT_TRUE(fs::exists(target / "pictures/p200.jpg"));
+    EXPECT_TRUE(fs::exists(JpegOf(target / "pictures", "p200")));
     RecordProperty("rerun_seconds", std::to_string(took.count()));
     const auto after = pictureFiles();
     EXPECT_EQ(after.size(), 2u * 200);
@@ -590,8 +748,8 @@ TEST(GalleryRecordTest, OnePictureAddedToManyRedoesOnlyThatOne)
         EXPECT_EQ(now->second, identity) << file << " was written again";
     }
 
-    // A changed source is made again, under its old name.
-    fs::last_write_time(pictures[4], fs::last_write_time(pictures[4]) + std::chrono::seconds(5));
+    // A changed source is made again, under its old page name.
+    WriteBytes(pictures[4], GradientJpeg(240, 320));
     const GalleryResult changed = MakeGallery(description);
     EXPECT_EQ(changed.picturesWritten, 1);
     EXPECT_EQ(changed.picturesReused, 199);
@@ -663,11 +821,11 @@ TEST(GalleryEngineTest, JpegBeyondTheDecodeLimitsIsLeftOutAtEverySize)
             EXPECT_EQ(result.picturesWritten, 0);
             ASSERT_EQ(result.leftOut.size(), 1u);
             EXPECT_EQ(result.leftOut[0].reason, *row.leftOut);
-            EXPECT_FALSE(fs::exists(target / "pictures" / (name + ".jpg")));
+            EXPECT_FALSE(fs::exists(JpegOf(target / "pictures", name)));
         } else {
             EXPECT_EQ(result.picturesWritten, 1);
             EXPECT_TRUE(result.leftOut.empty());
-            const auto picture = DecodeFile(target / "pictures" / (name + ".jpg"));
+            const auto picture = DecodeFile(JpegOf(target / "pictures", name));
             EXPECT_EQ(picture.width, row.written.width);
             EXPECT_EQ(picture.height, row.written.height);
         }
@@ -688,9 +846,9 @@ TEST(GalleryEngineTest, BitmapAndPngPicturesAreEncodedAsJpeg)
     const GalleryResult result = MakeGallery(Describe({scratch / "b.bmp", scratch / "g.png"}, target));
     ASSERT_EQ(result.stop, StopReason::None);
     EXPECT_EQ(result.picturesWritten, 2);
-    const auto bmp = DecodeFile(target / "pictures/b.jpg");
+    const auto bmp = DecodeFile(JpegOf(target / "pictures", "b"));
     EXPECT_EQ(bmp.width, 2);
-    const auto png = DecodeFile(target / "pictures/g.jpg");
+    const auto png = DecodeFile(JpegOf(target / "pictures", "g"));
     ASSERT_EQ(png.width, 30);
     EXPECT_EQ(ColourAt(png, 15, 10), 'G');
 }
@@ -823,19 +981,23 @@ TEST(GalleryEngineTest, LeftoversOfAKilledRunAreClearedAndItsFilesAreNoClash)
     const fs::path target = scratch.Make("out");
     const std::vector<std::string> pictures = MakePictures(scratch.Path() / "in", 4);
     // What a run killed while moving its files into place leaves: a pending record that names the
-    // files, some of them there, and temporary files.
+    // files with their proofs, some of them there, and temporary files.
     fs::create_directories(target / "pictures");
-    WriteBytes(target / "pictures/p01.jpg", {1, 2, 3});
+    const std::vector<std::uint8_t> written = {1, 2, 3};
+    const std::string digest = gallery::ContentDigest(written);
+    const std::string picture = "pictures/p01-" + digest.substr(7, 8) + ".jpg";
+    WriteBytes(target / picture, written);
     WriteBytes(target / "pictures/.bildkranz-tmp-abc123", {4, 5, 6});
     gallery::GalleryRecord pending;
     pending.complete = false;
-    pending.files = {"pictures/p01.jpg", "pictures/p01.html", "index.html"};
+    pending.files = {{picture, 3, digest}, {"pictures/p01.html", 10, digest}, {"index.html", 3, digest}};
     const std::string text = gallery::FormatRecord(pending);
     WriteBytes(target / ".bildkranz-gallery", {text.begin(), text.end()});
     const GalleryResult result = MakeGallery(Describe(pictures, target));
     ASSERT_EQ(result.stop, StopReason::None);
     EXPECT_FALSE(HasTemporaries(target));
-    EXPECT_EQ(DecodeFile(target / "pictures/p01.jpg").width, 40);
+    EXPECT_FALSE(fs::exists(target / picture));
+    EXPECT_EQ(DecodeFile(JpegOf(target / "pictures", "p01")).width, 40);
     const auto record = gallery::ParseRecord(ReadText(target / ".bildkranz-gallery"));
     ASSERT_TRUE(record);
     EXPECT_TRUE(record->complete);
@@ -871,6 +1033,74 @@ TEST(GalleryEngineTest, StoppingErrorsAreNamedBeforeAnythingIsWritten)
     bad.columns = 0;
     EXPECT_EQ(MakeGallery(bad).stop, StopReason::BadDescription);
     EXPECT_TRUE(fs::is_empty(scratch.Path() / "out"));
+}
+
+// An empty list makes no gallery: an earlier one stays as it was, and the status says why.
+TEST(GalleryEngineTest, EmptyListWritesNothing)
+{
+    for (const bool earlier : {false, true}) {
+        SCOPED_TRACE(earlier ? "over an earlier gallery" : "into an empty folder");
+        ScratchFolder scratch;
+        const fs::path target = scratch.Make("out");
+        if (earlier) {
+            ASSERT_EQ(MakeGallery(Describe(MakePictures(scratch.Path() / "in", 2), target)).stop, StopReason::None);
+        }
+        const auto before = Contents(target);
+        const GalleryResult result = MakeGallery(Describe({}, target));
+        EXPECT_EQ(result.stop, StopReason::NoPictures);
+        EXPECT_EQ(Contents(target), before);
+        EXPECT_EQ(fs::exists(target / "pictures"), earlier);
+        EXPECT_EQ(gallery::ResultText(result, gallery::Language::English),
+                  "The picture list is empty; nothing was written.");
+        EXPECT_EQ(gallery::ResultText(result, gallery::Language::German),
+                  "Die Bilderliste ist leer; es wurde nichts geschrieben.");
+    }
+}
+
+// One run at a time in a folder: while another holds it, a run says the folder is busy and touches
+// nothing (not even the other run's temporary files), or waits for it when asked to.
+TEST(GalleryEngineTest, AnotherRunInTheFolderMakesItBusy)
+{
+    ScratchFolder scratch;
+    const fs::path target = scratch.Make("out");
+    const std::vector<std::string> pictures = MakePictures(scratch.Path() / "in", 3);
+    ASSERT_EQ(MakeGallery(Describe({pictures[0]}, target)).stop, StopReason::None);
+    WriteBytes(target / "pictures/.bildkranz-tmp-live", {1});  // the other run's work in progress
+    const auto before = Contents(target);
+    std::optional<platform::FolderLock> other(platform::FolderLock::Acquire(target.string(), false, {}));
+    ASSERT_EQ(other->Status(), platform::FolderLock::Outcome::Held);
+
+    const GalleryResult busy = MakeGallery(Describe(pictures, target));
+    EXPECT_EQ(busy.stop, StopReason::Busy);
+    EXPECT_EQ(Contents(target), before);
+    EXPECT_NE(gallery::ResultText(busy, gallery::Language::English).find("Another gallery is being written into"),
+              std::string::npos);
+    EXPECT_NE(gallery::ResultText(busy, gallery::Language::German).find("wird gerade eine andere Galerie geschrieben"),
+              std::string::npos);
+    // The same folder through a link is the same folder.
+    fs::create_directory_symlink(target, scratch.Path() / "link");
+    EXPECT_EQ(MakeGallery(Describe(pictures, scratch.Path() / "link")).stop, StopReason::Busy);
+
+    // A run that waits ends its wait at a stop request, with nothing touched ...
+    GalleryDescription waiting = Describe(pictures, target);
+    waiting.waitIfBusy = true;
+    {
+        std::stop_source stop;
+        GalleryResult result;
+        std::jthread run([&] { result = MakeGallery(waiting, {}, stop.get_token()); });
+        stop.request_stop();
+        run.join();
+        EXPECT_EQ(result.stop, StopReason::Cancelled);
+        EXPECT_EQ(Contents(target), before);
+    }
+    // ... and goes on when the other run ends.
+    GalleryResult result;
+    std::jthread run([&] { result = MakeGallery(waiting); });
+    fs::remove(target / "pictures/.bildkranz-tmp-live");
+    other.reset();
+    run.join();
+    EXPECT_EQ(result.stop, StopReason::None);
+    EXPECT_EQ(result.picturesWritten + result.picturesReused, 3);
 }
 
 TEST(GalleryEngineTest, TargetRemovedDuringTheRunStopsIt)

@@ -155,6 +155,21 @@ inline std::set<std::string> FilesUnder(const fs::path& folder)
     return files;
 }
 
+// The JPEG of a picture's name in a gallery's pictures/ or thumbs/ folder: NAME-D.jpg, D a short
+// digest of its content. A path that does not exist when there is none (or more than one).
+inline fs::path JpegOf(const fs::path& folder, const std::string& name)
+{
+    std::vector<fs::path> found;
+    if (fs::is_directory(folder))
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            const std::string file = entry.path().filename().string();
+            if (file.size() == name.size() + 13 && file.starts_with(name + "-") && file.ends_with(".jpg") &&
+                file.find_first_not_of("0123456789abcdef", name.size() + 1) == file.size() - 4)
+                found.push_back(entry.path());
+        }
+    return found.size() == 1 ? found.front() : folder / (name + "-(" + std::to_string(found.size()) + " files).jpg");
+}
+
 inline int Count(const std::string& text, const std::string& what)
 {
     int count = 0;

@@ -38,12 +38,14 @@ which must exist. Pictures are taken in the order given.
   --workers N          worker threads (default: one per core)
   --cancel-after S     ask the run to stop S seconds after it started, as the window's cancel does,
                        and print "cancel seconds=S": how long the run took to end after the request
+  --wait               when another run is writing into TARGET, wait for it to end (otherwise the
+                       run stops at once with stop=busy and touches nothing)
   --quiet              print only the result line
   --help               this text
 
 Output: a result line
   result stop=REASON pages=N written=N reused=N leftout=N seconds=S
-where REASON is one of none cancelled no-target folder-missing not-a-folder no-permission disk-full
+where REASON is one of none cancelled no-target no-pictures busy folder-missing not-a-folder no-permission disk-full
 clash write-failed bad-description; then (unless --quiet) the status text in the chosen language and
 one line "left-out PATH" per picture left out, and "clash NAME" per foreign file.
 Exit status: 0 when the gallery was made, 1 when the run stopped, 2 on wrong usage.
@@ -59,6 +61,10 @@ const char* ReasonName(gallery::StopReason reason)
         return "cancelled";
     case StopReason::NoTarget:
         return "no-target";
+    case StopReason::NoPictures:
+        return "no-pictures";
+    case StopReason::Busy:
+        return "busy";
     case StopReason::FolderMissing:
         return "folder-missing";
     case StopReason::NotAFolder:
@@ -156,6 +162,10 @@ int main(int argc, char** argv)
         }
         if (option == "--quiet") {
             quiet = true;
+            continue;
+        }
+        if (option == "--wait") {
+            description.waitIfBusy = true;
             continue;
         }
         if (!option.starts_with("--")) {

@@ -38,6 +38,9 @@ struct GalleryDescription {
     Language language = Language::German;
     std::string target;  // the folder the gallery is written into; it must exist
     int workers = 0;     // 0: one per core
+    // Another run holds the target: wait until it ends (or a stop is asked for) instead of
+    // stopping at once as Busy.
+    bool waitIfBusy = false;
 };
 
 struct GalleryProgress {
@@ -49,11 +52,13 @@ enum class StopReason {
     None,            // the gallery was made
     Cancelled,       // asked to stop; nothing of the new gallery is left
     NoTarget,        // no folder given
+    NoPictures,      // the picture list is empty; nothing was written
+    Busy,            // another run is writing a gallery into the target; nothing was touched
     FolderMissing,   // the target does not exist (or vanished during the run)
     NotAFolder,      // the target (or a folder inside it the gallery needs) is a file
     NoPermission,    // the target cannot be written
     DiskFull,        // the file system ran out of space
-    Clash,           // the target holds files of the gallery's names that this program did not write
+    Clash,           // the target holds files this program did not write, or that changed since (clashes)
     WriteFailed,     // any other failure to write
     BadDescription,  // sizes, columns or rows out of range
 };
@@ -68,7 +73,7 @@ struct LeftOutPicture {
 struct GalleryResult {
     StopReason stop = StopReason::None;
     std::string stopDetail;            // the path concerned, where there is one
-    std::vector<std::string> clashes;  // relative names of foreign files, for StopReason::Clash
+    std::vector<std::string> clashes;  // relative names of the user's files, for StopReason::Clash
     int pages = 0;                     // index pages
     int picturesWritten = 0;           // pictures in the gallery that this run encoded
     int picturesReused = 0;            // pictures in the gallery kept from an earlier run

@@ -4,6 +4,7 @@
 #include "gallery/pages.h"
 #include "gallery/pixels.h"
 #include "gallery/record.h"
+#include "platform/digest.h"
 #include "platform/exif_orientation.h"
 #include "platform/gallery_decoder.h"
 #include "platform/gallery_files.h"
@@ -15,10 +16,12 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <set>
 #include <thread>
+#include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -39,6 +42,36 @@ constexpr const char* kThumbnailFolder = "thumbs";
 constexpr const char* kPictureFolder = "pictures";
 // Changes whenever what the engine writes for a picture changes, so that older pictures are remade.
 constexpr const char* kPictureFormatVersion = "1";
+// Hexadecimal digits of a JPEG's content digest in its file name: NAME-0123abcd.jpg.
+constexpr std::size_t kNameDigestLength = 8;
+
+// The file name of a picture or thumbnail: its page's name and a short digest of its content, so
+// that a picture whose content changes gets a new name.
+std::string DigestNamed(const std::string& name, const std::string& digest)
+{
+    const std::size_t colon = digest.find(':');
+    return name + "-" + digest.substr(colon == std::string::npos ? 0 : colon + 1, kNameDigestLength) + ".jpg";
+}
+
+std::string LowerAscii(std::string text)
+{
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
+// The page name of a file named by DigestNamed, in ASCII lower case; empty for any other name.
+std::string NameOfDigestNamed(const std::string& file)
+{
+    constexpr std::size_t kTail = 1 + kNameDigestLength + 4;  // "-" digest ".jpg"
+    if (file.size() <= kTail || LowerAscii(file.substr(file.size() - 4)) != ".jpg" || file[file.size() - kTail] != '-')
+        return {};
+    const std::string digest = file.substr(file.size() - kTail + 1, kNameDigestLength);
+    if (digest.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+        return {};
+    return LowerAscii(file.substr(0, file.size() - kTail));
+}
 
 std::string Join(const std::string& folder, const std::string& name)
 {
@@ -157,15 +190,15 @@ private:
 
 struct PictureJob {
     std::string source;
-    std::string sourceKey;  // as the record knows it
     std::string name;
     std::string caption;
-    const RecordedPicture* earlier = nullptr;
 
     bool inGallery = false;
     bool reused = false;
     std::optional<LeftOutReason> leftOut;
-    RecordedPicture made;  // what the record keeps of it
+    RecordedPicture made;       // what the record keeps of it
+    RecordedFile pictureProof;  // of its files, named relative to the target
+    RecordedFile thumbnailProof;
     std::string pictureTemporary;
     std::string thumbnailTemporary;
 };
@@ -174,6 +207,14 @@ struct PageFile {
     std::string relative;
     std::string content;
     std::string temporary;  // empty when the file there is already right
+    RecordedFile proof;
+};
+
+// A file of the earlier gallery that is there and proved to be exactly what it wrote, with how it
+// looked when that was proved: it is replaced or removed only while it still looks so.
+struct OwnedFile {
+    platform::PathStamp stamp;
+    RecordedFile proof;
 };
 
 class Run {
@@ -191,9 +232,12 @@ public:
 private:
     GalleryResult Finish(StopReason reason, std::string detail = {});
     bool ReadEarlierRecord();
+    std::vector<std::string> CheckEarlierFiles();
+    bool StillOwned(const std::string& relative) const;
     void RemoveLeftovers(const std::string& folder);
     void PlanNames();
     std::vector<std::string> FindClashes() const;
+    const RecordedPicture* ReusablePicture(const PictureJob& job) const;
     void ProcessPicture(PictureJob& job);
     void MakePicture(PictureJob& job, std::span<const std::uint8_t> bytes);
     void Fail(StopReason reason, const std::string& detail);
@@ -211,8 +255,12 @@ private:
 
     std::string target_;
     std::string settings_;
+    int workers_ = 1;
+    std::optional<platform::FolderLock> lock_;  // held from before the record is read to the end
     GalleryRecord earlier_;
-    std::unordered_set<std::string> owned_;
+    std::string key_;  // the gallery's, for SourceKey
+    std::unordered_map<std::string, OwnedFile> owned_;
+    std::unordered_multimap<std::string, const RecordedPicture*> earlierBySource_;
     std::vector<PictureJob> jobs_;
     std::vector<PageFile> pages_;
     std::vector<std::string> newFolders_;
@@ -271,9 +319,63 @@ bool Run::ReadEarlierRecord()
     if (!record)
         return false;
     earlier_ = std::move(*record);
-    owned_.insert(earlier_.files.begin(), earlier_.files.end());
-    owned_.insert(kRecordName);
+    const bool keyFits =
+        earlier_.key.size() == 64 && earlier_.key.find_first_not_of("0123456789abcdef") == std::string::npos;
+    if (keyFits)
+        key_ = earlier_.key;
+    for (const RecordedPicture& picture : earlier_.pictures)
+        earlierBySource_.emplace(picture.sourceKey, &picture);
     return true;
+}
+
+// Proves every file the earlier record names that is there: a regular file of one link whose size
+// and content digest the record gives. What cannot be proved is the user's (a file changed or
+// linked since, or one an older or edited record names without proof); its name is returned.
+std::vector<std::string> Run::CheckEarlierFiles()
+{
+    std::map<std::string, std::vector<const RecordedFile*>> byName;
+    for (const RecordedFile& file : earlier_.files)
+        byName[file.name].push_back(&file);
+    const std::vector<std::pair<std::string, std::vector<const RecordedFile*>>> named(byName.begin(), byName.end());
+    std::vector<std::optional<OwnedFile>> owned(named.size());
+    std::vector<char> foreign(named.size(), 0);
+    RunInParallel(static_cast<int>(named.size()), workers_, stop_.get_token(), [&](int index) {
+        const auto& [relative, proofs] = named[static_cast<std::size_t>(index)];
+        const std::string path = PathOf(relative);
+        const platform::PathStamp stamp = platform::StampOfPath(path);
+        if (stamp.kind == PathKind::None)
+            return;  // nothing there to replace or remove
+        const auto fits = [&](const RecordedFile* proof) {
+            return !proof->digest.empty() && proof->size == stamp.size;
+        };
+        platform::PathStamp opened;
+        std::optional<std::string> digest;
+        if (stamp.kind == PathKind::File && stamp.links == 1 && std::ranges::any_of(proofs, fits))
+            digest = platform::DigestOfFile(path, &opened);
+        const auto matching = std::ranges::find_if(proofs, [&](const RecordedFile* proof) {
+            return digest && fits(proof) && proof->digest == "sha256:" + *digest;
+        });
+        if (!digest || !opened.SameAs(stamp) || matching == proofs.end()) {
+            foreign[static_cast<std::size_t>(index)] = 1;
+            return;
+        }
+        owned[static_cast<std::size_t>(index)] = OwnedFile{stamp, **matching};
+    });
+    std::vector<std::string> clashes;
+    for (std::size_t index = 0; index < named.size(); ++index) {
+        if (foreign[index])
+            clashes.push_back(named[index].first);
+        else if (owned[index])
+            owned_.emplace(named[index].first, std::move(*owned[index]));
+    }
+    return clashes;
+}
+
+// An owned file looks as it did when it was proved: it may be replaced or removed.
+bool Run::StillOwned(const std::string& relative) const
+{
+    const auto found = owned_.find(relative);
+    return found != owned_.end() && platform::StampOfPath(PathOf(relative)).SameAs(found->second.stamp);
 }
 
 // Temporary files left by a run that was killed; their prefix marks them as this program's.
@@ -290,26 +392,16 @@ void Run::RemoveLeftovers(const std::string& folder)
 
 void Run::PlanNames()
 {
-    std::unordered_map<std::string, const RecordedPicture*> bySource;
-    for (const RecordedPicture& picture : earlier_.pictures)
-        bySource.emplace(picture.sourceKey, &picture);
-    std::vector<std::string> wanted, fixed;
+    std::vector<std::string> wanted;
     jobs_.resize(description_.pictures.size());
     for (std::size_t index = 0; index < jobs_.size(); ++index) {
         PictureJob& job = jobs_[index];
         job.source = description_.pictures[index];
-        job.sourceKey = SourceKey(job.source);
         const std::string_view fileName = FileNameOf(job.source);
         job.caption = TextAsUtf8(StemOf(fileName));
         wanted.push_back(SafeName(StemOf(fileName)));
-        const auto found = bySource.find(job.sourceKey);
-        job.earlier = found == bySource.end() ? nullptr : found->second;
-        // An earlier name is kept only while it still fits the file's name (a renamed source gets a new one).
-        const bool keep =
-            job.earlier && (job.earlier->name == wanted.back() || job.earlier->name.starts_with(wanted.back() + "-"));
-        fixed.push_back(keep ? job.earlier->name : std::string());
     }
-    const std::vector<std::string> names = UniqueNames(wanted, fixed);
+    const std::vector<std::string> names = UniqueNames(wanted, std::vector<std::string>(wanted.size()));
     for (std::size_t index = 0; index < jobs_.size(); ++index)
         jobs_[index].name = names[index];
 }
@@ -320,16 +412,27 @@ std::vector<std::string> Run::FindClashes() const
     const int perPage = description_.columns * description_.rows;
     for (int page = 0; page < IndexPageCount(static_cast<int>(jobs_.size()), perPage); ++page)
         planned.push_back(IndexPageName(page));
+    std::unordered_set<std::string> names;
     for (const PictureJob& job : jobs_) {
-        planned.push_back(std::string(kThumbnailFolder) + "/" + job.name + ".jpg");
-        planned.push_back(std::string(kPictureFolder) + "/" + job.name + ".jpg");
         planned.push_back(std::string(kPictureFolder) + "/" + job.name + ".html");
+        names.insert(LowerAscii(job.name));
     }
     std::vector<std::string> clashes;
     for (const char* folder : {kThumbnailFolder, kPictureFolder}) {
         const PathKind kind = platform::StampOfPath(PathOf(folder)).kind;
         if (kind == PathKind::File || kind == PathKind::Other)
             clashes.emplace_back(folder);
+        if (kind != PathKind::Folder)
+            continue;
+        // The pictures' names carry a digest of content not made yet: any file of such a name for
+        // a picture of this gallery is taken, unless it is the earlier gallery's.
+        std::vector<std::string> entries = platform::ListFolder(PathOf(folder));
+        std::sort(entries.begin(), entries.end());
+        for (const std::string& entry : entries) {
+            const std::string relative = std::string(folder) + "/" + entry;
+            if (names.contains(NameOfDigestNamed(entry)) && !owned_.contains(relative))
+                clashes.push_back(relative);
+        }
     }
     for (const std::string& relative : planned) {
         const PathKind kind = platform::StampOfPath(PathOf(relative)).kind;
@@ -342,25 +445,23 @@ std::vector<std::string> Run::FindClashes() const
     return clashes;
 }
 
+// The earlier gallery's picture of this one's name, made from the same content with the same
+// settings, whose files are there as it wrote them.
+const RecordedPicture* Run::ReusablePicture(const PictureJob& job) const
+{
+    const auto [first, last] = earlierBySource_.equal_range(job.made.sourceKey);
+    for (auto at = first; at != last; ++at) {
+        const RecordedPicture& earlier = *at->second;
+        if (earlier.name == job.name && earlier.settings == settings_ &&
+            owned_.contains(std::string(kPictureFolder) + "/" + earlier.pictureFile) &&
+            owned_.contains(std::string(kThumbnailFolder) + "/" + earlier.thumbnailFile))
+            return &earlier;
+    }
+    return nullptr;
+}
+
 void Run::ProcessPicture(PictureJob& job)
 {
-    const platform::PathStamp stamp = platform::StampOfFile(job.source);
-    if (const RecordedPicture* earlier = job.earlier;
-        earlier && stamp.kind == PathKind::File && earlier->name == job.name && earlier->settings == settings_ &&
-        earlier->sourceSize == stamp.size && earlier->sourceModified == stamp.modifiedNanoseconds) {
-        const auto pictureStamp = platform::StampOfPath(PathOf(std::string(kPictureFolder) + "/" + job.name + ".jpg"));
-        const auto thumbnailStamp =
-            platform::StampOfPath(PathOf(std::string(kThumbnailFolder) + "/" + job.name + ".jpg"));
-        if (owned_.contains(std::string(kPictureFolder) + "/" + job.name + ".jpg") &&
-            owned_.contains(std::string(kThumbnailFolder) + "/" + job.name + ".jpg") &&
-            pictureStamp.kind == PathKind::File && pictureStamp.size == earlier->pictureBytes &&
-            thumbnailStamp.kind == PathKind::File && thumbnailStamp.size == earlier->thumbnailBytes) {
-            job.made = *earlier;
-            job.reused = true;
-            job.inGallery = true;
-            return;
-        }
-    }
     FileError readError = FileError::None;
     std::optional<platform::FileContent> content =
         platform::ReadFileWhole(job.source, kMaxPictureFileBytes, &readError);
@@ -369,10 +470,16 @@ void Run::ProcessPicture(PictureJob& job)
         return;
     }
     job.made.name = job.name;
-    job.made.sourceKey = job.sourceKey;
-    job.made.sourceSize = content->stamp.size;
-    job.made.sourceModified = content->stamp.modifiedNanoseconds;
+    job.made.sourceKey = SourceKey(key_, content->Bytes());
     job.made.settings = settings_;
+    if (const RecordedPicture* earlier = ReusablePicture(job)) {
+        job.made = *earlier;
+        job.pictureProof = owned_.at(std::string(kPictureFolder) + "/" + earlier->pictureFile).proof;
+        job.thumbnailProof = owned_.at(std::string(kThumbnailFolder) + "/" + earlier->thumbnailFile).proof;
+        job.reused = true;
+        job.inGallery = true;
+        return;
+    }
     MakePicture(job, content->Bytes());
 }
 
@@ -483,8 +590,14 @@ void Run::MakePicture(PictureJob& job, std::span<const std::uint8_t> bytes)
     job.thumbnailTemporary = std::move(written.path);
     flusher_->Add(job.pictureTemporary);
     flusher_->Add(job.thumbnailTemporary);
-    job.made.pictureBytes = static_cast<std::int64_t>(pictureFile.size());
-    job.made.thumbnailBytes = static_cast<std::int64_t>(thumbnailFile->size());
+    const std::string pictureDigest = ContentDigest(pictureFile);
+    const std::string thumbnailDigest = ContentDigest(*thumbnailFile);
+    job.made.pictureFile = DigestNamed(job.name, pictureDigest);
+    job.made.thumbnailFile = DigestNamed(job.name, thumbnailDigest);
+    job.pictureProof = {std::string(kPictureFolder) + "/" + job.made.pictureFile,
+                        static_cast<std::int64_t>(pictureFile.size()), pictureDigest};
+    job.thumbnailProof = {std::string(kThumbnailFolder) + "/" + job.made.thumbnailFile,
+                          static_cast<std::int64_t>(thumbnailFile->size()), thumbnailDigest};
     job.inGallery = true;
 }
 
@@ -522,6 +635,8 @@ GalleryResult Run::Make()
         (!d.originalSize &&
          (!inRange(d.pictureSize.width, kMaxBoxSide) || !inRange(d.pictureSize.height, kMaxBoxSide))))
         return Finish(StopReason::BadDescription);
+    if (d.pictures.empty())
+        return Finish(StopReason::NoPictures);
     target_ = d.target;
     while (target_.size() > 1 && target_.back() == '/')
         target_.pop_back();
@@ -530,13 +645,40 @@ GalleryResult Run::Make()
     if (const FileError error = platform::CheckWritableFolder(target_); error != FileError::None)
         return Finish(StopFor(error), target_);
     settings_ = SettingsKey();
+    workers_ = d.workers > 0 ? d.workers : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+
+    // One run at a time in a folder, for the whole run: another one's record, temporary files and
+    // renames are never seen half done.
+    lock_.emplace(platform::FolderLock::Acquire(target_, d.waitIfBusy, stop_.get_token()));
+    switch (lock_->Status()) {
+    case platform::FolderLock::Outcome::Held:
+    case platform::FolderLock::Outcome::Unavailable:
+        break;
+    case platform::FolderLock::Outcome::Busy:
+        return Finish(StopReason::Busy, target_);
+    case platform::FolderLock::Outcome::Stopped:
+        return Finish(StopReason::Cancelled);
+    case platform::FolderLock::Outcome::Failed:
+        return Finish(StopFor(lock_->Error()), target_);
+    }
 
     if (!ReadEarlierRecord()) {
         result_.clashes.push_back(kRecordName);
         return Finish(StopReason::Clash, target_);
     }
+    if (key_.empty())
+        key_ = platform::RandomKeyHex();
+    if (key_.empty())
+        return Finish(StopReason::WriteFailed, target_);
+    std::vector<std::string> changed = CheckEarlierFiles();
+    if (stop_.stop_requested())
+        return Finish(StopReason::Cancelled);
     PlanNames();
-    result_.clashes = FindClashes();
+    std::set<std::string> seen(changed.begin(), changed.end());
+    result_.clashes = std::move(changed);
+    for (std::string& clash : FindClashes())
+        if (seen.insert(clash).second)
+            result_.clashes.push_back(std::move(clash));
     if (!result_.clashes.empty())
         return Finish(StopReason::Clash, target_);
     RemoveLeftovers(target_);
@@ -552,7 +694,7 @@ GalleryResult Run::Make()
             newFolders_.push_back(PathOf(folder));
     }
 
-    const int workers = d.workers > 0 ? d.workers : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    const int workers = workers_;
     const int pictureCount = static_cast<int>(jobs_.size());
     constexpr int kFlushThreads = 4;
     flusher_.emplace(kFlushThreads, stop_.get_token(), [this](FileError error, const std::string& path) {
@@ -579,7 +721,8 @@ GalleryResult Run::Make()
     std::vector<PagePicture> shown;
     for (const PictureJob& job : jobs_) {
         if (job.inGallery)
-            shown.push_back({job.name, job.caption, job.made.picture, job.made.thumbnail});
+            shown.push_back({job.name, job.caption, job.made.pictureFile, job.made.thumbnailFile, job.made.picture,
+                             job.made.thumbnail});
         else if (job.leftOut)
             result_.leftOut.push_back({job.source, *job.leftOut});
         else
@@ -590,24 +733,22 @@ GalleryResult Run::Make()
     for (int index = 0; index < static_cast<int>(shown.size()); ++index)
         pages_.push_back({std::string(kPictureFolder) + "/" + shown[static_cast<std::size_t>(index)].name + ".html",
                           PicturePage(d, shown, index),
+                          {},
                           {}});
-    pages_.push_back({"style.css", StyleSheet(d), {}});
+    pages_.push_back({"style.css", StyleSheet(d), {}, {}});
     for (int page = pageCount - 1; page >= 0; --page)  // index.html last of all
-        pages_.push_back({IndexPageName(page), IndexPage(d, shown, page), {}});
+        pages_.push_back({IndexPageName(page), IndexPage(d, shown, page), {}, {}});
 
     RunInParallel(static_cast<int>(pages_.size()), workers, stop_.get_token(), [&](int index) {
         PageFile& page = pages_[static_cast<std::size_t>(index)];
-        const std::string path = PathOf(page.relative);
         const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(page.content.data()),
                                                   page.content.size());
-        if (owned_.contains(page.relative)) {
-            const platform::PathStamp stamp = platform::StampOfPath(path);
-            if (stamp.kind == PathKind::File && stamp.size == static_cast<std::int64_t>(bytes.size())) {
-                const auto existing = platform::ReadFileWhole(path, stamp.size);
-                if (existing && std::ranges::equal(existing->Bytes(), bytes))
-                    return;
-            }
-        }
+        page.proof = {page.relative, static_cast<std::int64_t>(bytes.size()), ContentDigest(bytes)};
+        // A page of the earlier gallery that is already right stays as it is.
+        if (const auto found = owned_.find(page.relative); found != owned_.end() &&
+                                                           found->second.proof.size == page.proof.size &&
+                                                           found->second.proof.digest == page.proof.digest)
+            return;
         const std::size_t slash = page.relative.find('/');
         const std::string folder = slash == std::string::npos ? target_ : PathOf(page.relative.substr(0, slash));
         platform::TemporaryFile written = platform::WriteTemporaryFile(folder, bytes);
@@ -625,22 +766,38 @@ GalleryResult Run::Make()
         return stopped();
 
     // From here on the run is not interrupted by a stop request: what is left is renames.
-    std::set<std::string> galleryFiles;
+    // The new gallery's files, each with its proof.
+    std::map<std::string, RecordedFile> galleryFiles;
     GalleryRecord record;
+    record.key = key_;
     for (const PictureJob& job : jobs_) {
         if (!job.inGallery)
             continue;
-        galleryFiles.insert(std::string(kThumbnailFolder) + "/" + job.name + ".jpg");
-        galleryFiles.insert(std::string(kPictureFolder) + "/" + job.name + ".jpg");
+        galleryFiles.emplace(job.pictureProof.name, job.pictureProof);
+        galleryFiles.emplace(job.thumbnailProof.name, job.thumbnailProof);
         if (job.reused)
             record.pictures.push_back(job.made);
     }
     for (const PageFile& page : pages_)
-        galleryFiles.insert(page.relative);
-    std::set<std::string> pendingFiles(galleryFiles);
-    pendingFiles.insert(earlier_.files.begin(), earlier_.files.end());
+        galleryFiles.emplace(page.relative, page.proof);
+    // Until the end, the record names both galleries' files, a replaced one with either proof.
+    const auto withEarlier = [&](const std::vector<RecordedFile>& files) {
+        std::vector<RecordedFile> all = files;
+        for (const auto& [relative, owned] : owned_)
+            all.push_back(owned.proof);
+        std::ranges::sort(all, [](const RecordedFile& a, const RecordedFile& b) {
+            return std::tie(a.name, a.digest) < std::tie(b.name, b.digest);
+        });
+        const auto [first, last] = std::ranges::unique(
+            all, [](const RecordedFile& a, const RecordedFile& b) { return a.name == b.name && a.digest == b.digest; });
+        all.erase(first, last);
+        return all;
+    };
+    std::vector<RecordedFile> newFiles;
+    for (const auto& [relative, proof] : galleryFiles)
+        newFiles.push_back(proof);
     record.complete = false;
-    record.files.assign(pendingFiles.begin(), pendingFiles.end());
+    record.files = withEarlier(newFiles);
     const std::string recordPath = PathOf(kRecordName);
     const auto recordBytes = [](const std::string& text) {
         return std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
@@ -652,29 +809,32 @@ GalleryResult Run::Make()
         return Finish(StopFor(error), target_);
     }
 
-    std::set<std::string> moved;
+    // The pictures first, under names of their own content, so the pages there keep showing what
+    // they show; then the pages, each naming pictures that are in place; the index pages last.
+    std::vector<RecordedFile> moved;
     auto moveIntoPlace = [&](std::string& temporary, const std::string& relative) {
         if (temporary.empty())
             return FileError::None;
-        // A name the earlier gallery did not have must still be free: a file the user put there
-        // since the check is not replaced.
-        const FileError error = owned_.contains(relative)
-                                    ? platform::RenamePath(temporary, PathOf(relative))
-                                    : platform::RenameWithoutReplacing(temporary, PathOf(relative));
+        // A file of the earlier gallery is replaced only while it is as it was proved; any other
+        // name must still be free: a file the user put there since the check is not replaced.
+        FileError error = FileError::Exists;
+        if (!owned_.contains(relative))
+            error = platform::RenameWithoutReplacing(temporary, PathOf(relative));
+        else if (StillOwned(relative))
+            error = platform::RenamePath(temporary, PathOf(relative));
         if (error == FileError::None) {
             temporary.clear();
-            moved.insert(relative);
+            moved.push_back(galleryFiles.at(relative));
         }
         return error;
     };
     FileError moveError = FileError::None;
     std::string moveRelative;
     for (PictureJob& job : jobs_) {
-        for (const auto& [temporary, folder] :
-             {std::pair{&job.pictureTemporary, kPictureFolder}, std::pair{&job.thumbnailTemporary, kThumbnailFolder}}) {
-            const std::string relative = std::string(folder) + "/" + job.name + ".jpg";
-            if (moveError == FileError::None && (moveError = moveIntoPlace(*temporary, relative)) != FileError::None)
-                moveRelative = relative;
+        for (const auto& [temporary, relative] : {std::pair{&job.pictureTemporary, &job.pictureProof.name},
+                                                  std::pair{&job.thumbnailTemporary, &job.thumbnailProof.name}}) {
+            if (moveError == FileError::None && (moveError = moveIntoPlace(*temporary, *relative)) != FileError::None)
+                moveRelative = *relative;
         }
     }
     for (PageFile& page : pages_) {
@@ -684,9 +844,7 @@ GalleryResult Run::Make()
     }
     if (moveError != FileError::None) {
         // The record then names what is this program's: the earlier gallery and what was moved.
-        std::set<std::string> ours(moved);
-        ours.insert(earlier_.files.begin(), earlier_.files.end());
-        record.files.assign(ours.begin(), ours.end());
+        record.files = withEarlier(moved);
         platform::WriteFileAtomically(recordPath, recordBytes(FormatRecord(record)));
         RemoveTemporaries();
         RemoveNewFolders();
@@ -696,15 +854,20 @@ GalleryResult Run::Make()
         return Finish(StopFor(moveError), slash == std::string::npos ? target_ : PathOf(moveRelative.substr(0, slash)));
     }
 
-    for (const std::string& relative : earlier_.files) {
-        if (!galleryFiles.contains(relative) && platform::StampOfPath(PathOf(relative)).kind == PathKind::File)
-            platform::RemoveFile(PathOf(relative));
+    // The earlier gallery's files that the new one has not, once nothing of the new one links to
+    // them: pages first, then the pictures they showed. One changed meanwhile is the user's now and
+    // stays.
+    for (const bool pages : {true, false}) {
+        for (const auto& [relative, owned] : owned_) {
+            if (relative.ends_with(".html") == pages && !galleryFiles.contains(relative) && StillOwned(relative))
+                platform::RemoveFile(PathOf(relative));
+        }
     }
     platform::SyncFolder(PathOf(kThumbnailFolder));
     platform::SyncFolder(PathOf(kPictureFolder));
 
     record.complete = true;
-    record.files.assign(galleryFiles.begin(), galleryFiles.end());
+    record.files = newFiles;
     record.pictures.clear();
     for (const PictureJob& job : jobs_) {
         if (job.inGallery)

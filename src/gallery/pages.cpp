@@ -111,7 +111,7 @@ std::string IndexPage(const GalleryDescription& description, const std::vector<P
             for (int index = rowStart; index < std::min(last, rowStart + description.columns); ++index) {
                 const PagePicture& picture = pictures[static_cast<std::size_t>(index)];
                 out += "<td><a href=\"" + EncodeLink("pictures/" + picture.name + ".html") + "\">" +
-                       ImageTag(EncodeLink("thumbs/" + picture.name + ".jpg"), picture.thumbnail, picture.caption) +
+                       ImageTag(EncodeLink("thumbs/" + picture.thumbnailFile), picture.thumbnail, picture.caption) +
                        "</a>";
                 if (description.captions)
                     out += "<div class=\"caption\">" + EscapeHtml(picture.caption) + "</div>";
@@ -143,7 +143,7 @@ std::string PicturePage(const GalleryDescription& description, const std::vector
     navigation += "\n</nav>\n";
     if (description.navigationOnTop)
         out += navigation;
-    out += "<figure>\n" + ImageTag(EncodeLink(picture.name + ".jpg"), picture.picture, picture.caption) +
+    out += "<figure>\n" + ImageTag(EncodeLink(picture.pictureFile), picture.picture, picture.caption) +
            "\n<figcaption>" + EscapeHtml(picture.caption) + "</figcaption>\n</figure>\n";
     if (!description.navigationOnTop)
         out += navigation;

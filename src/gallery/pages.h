@@ -11,8 +11,12 @@
 namespace gallery {
 
 struct PagePicture {
-    std::string name;     // the file name without extension in thumbs/ and pictures/
+    std::string name;     // of its page, without the extension, in pictures/
     std::string caption;  // UTF-8, not yet escaped
+    // The JPEG files' names in pictures/ and thumbs/ (they carry a digest of their content, so a
+    // changed picture gets a new name and a page never shows another picture than its own).
+    std::string pictureFile;
+    std::string thumbnailFile;
     BoxSize picture;
     BoxSize thumbnail;
 };

@@ -86,7 +86,12 @@ bool IsGalleryFileName(std::string_view relative)
     return (folder == "thumbs" || folder == "pictures") && IsPlainName(relative.substr(slash + 1));
 }
 
-std::string SourceKey(std::string_view path) { return "sha256:" + platform::Sha256Hex(path); }
+std::string ContentDigest(std::span<const std::uint8_t> bytes) { return "sha256:" + platform::Sha256Hex(bytes); }
+
+std::string SourceKey(std::string_view galleryKey, std::span<const std::uint8_t> content)
+{
+    return "hmac-sha256:" + platform::KeyedDigestHex(galleryKey, content);
+}
 
 std::string FormatRecord(const GalleryRecord& record)
 {
@@ -94,15 +99,20 @@ std::string FormatRecord(const GalleryRecord& record)
     out += "\nstate\t";
     out += record.complete ? "complete" : "pending";
     out += '\n';
-    for (const std::string& file : record.files)
-        out += "file\t" + EscapeField(file) + "\n";
+    if (!record.key.empty())
+        out += "key\t" + EscapeField(record.key) + "\n";
+    for (const RecordedFile& file : record.files) {
+        out += "file\t" + EscapeField(file.name);
+        if (!file.digest.empty())
+            out += "\t" + std::to_string(file.size) + "\t" + EscapeField(file.digest);
+        out += '\n';
+    }
     for (const RecordedPicture& picture : record.pictures) {
-        out += "picture\t" + EscapeField(picture.name) + "\t" + std::to_string(picture.sourceSize) + "\t" +
-               std::to_string(picture.sourceModified) + "\t" + EscapeField(picture.settings) + "\t" +
-               std::to_string(picture.picture.width) + "\t" + std::to_string(picture.picture.height) + "\t" +
-               std::to_string(picture.thumbnail.width) + "\t" + std::to_string(picture.thumbnail.height) + "\t" +
-               std::to_string(picture.pictureBytes) + "\t" + std::to_string(picture.thumbnailBytes) + "\t" +
-               EscapeField(picture.sourceKey) + "\n";
+        out += "picture\t" + EscapeField(picture.name) + "\t" + EscapeField(picture.sourceKey) + "\t" +
+               EscapeField(picture.settings) + "\t" + std::to_string(picture.picture.width) + "\t" +
+               std::to_string(picture.picture.height) + "\t" + std::to_string(picture.thumbnail.width) + "\t" +
+               std::to_string(picture.thumbnail.height) + "\t" + EscapeField(picture.pictureFile) + "\t" +
+               EscapeField(picture.thumbnailFile) + "\n";
     }
     return out;
 }
@@ -122,25 +132,42 @@ std::optional<GalleryRecord> ParseRecord(std::string_view text)
         const std::vector<std::string_view> fields = SplitFields(line);
         if (fields[0] == "state" && fields.size() == 2) {
             record.complete = fields[1] == "complete";
-        } else if (fields[0] == "file" && fields.size() == 2) {
-            std::optional<std::string> file = UnescapeField(fields[1]);
-            if (file && IsGalleryFileName(*file))
-                record.files.push_back(std::move(*file));
-        } else if (fields[0] == "picture" && fields.size() == 12) {
+        } else if (fields[0] == "key" && fields.size() == 2) {
+            if (std::optional<std::string> key = UnescapeField(fields[1]))
+                record.key = std::move(*key);
+        } else if (fields[0] == "file" && (fields.size() == 2 || fields.size() == 4)) {
+            RecordedFile file;
+            std::optional<std::string> name = UnescapeField(fields[1]);
+            if (!name || !IsGalleryFileName(*name))
+                continue;
+            file.name = std::move(*name);
+            if (fields.size() == 4) {
+                // An entry whose proof cannot be read is kept without one: its file is then the user's.
+                std::optional<std::string> digest = UnescapeField(fields[3]);
+                if (digest && digest->starts_with("sha256:") && ParseNumber(fields[2], file.size) && file.size >= 0)
+                    file.digest = std::move(*digest);
+                else
+                    file.size = 0;
+            }
+            record.files.push_back(std::move(file));
+        } else if (fields[0] == "picture" && fields.size() == 10) {
             RecordedPicture picture;
             std::optional<std::string> name = UnescapeField(fields[1]);
-            std::optional<std::string> settings = UnescapeField(fields[4]);
-            std::optional<std::string> sourceKey = UnescapeField(fields[11]);
+            std::optional<std::string> sourceKey = UnescapeField(fields[2]);
+            std::optional<std::string> settings = UnescapeField(fields[3]);
+            std::optional<std::string> pictureFile = UnescapeField(fields[8]);
+            std::optional<std::string> thumbnailFile = UnescapeField(fields[9]);
             const bool numbers =
-                ParseNumber(fields[2], picture.sourceSize) && ParseNumber(fields[3], picture.sourceModified) &&
-                ParseNumber(fields[5], picture.picture.width) && ParseNumber(fields[6], picture.picture.height) &&
-                ParseNumber(fields[7], picture.thumbnail.width) && ParseNumber(fields[8], picture.thumbnail.height) &&
-                ParseNumber(fields[9], picture.pictureBytes) && ParseNumber(fields[10], picture.thumbnailBytes);
-            if (!name || !settings || !sourceKey || !numbers || !IsPlainName(*name))
+                ParseNumber(fields[4], picture.picture.width) && ParseNumber(fields[5], picture.picture.height) &&
+                ParseNumber(fields[6], picture.thumbnail.width) && ParseNumber(fields[7], picture.thumbnail.height);
+            if (!name || !settings || !sourceKey || !pictureFile || !thumbnailFile || !numbers || !IsPlainName(*name) ||
+                !IsPlainName(*pictureFile) || !IsPlainName(*thumbnailFile))
                 continue;  // an entry that cannot be trusted is simply not reused
             picture.name = std::move(*name);
-            picture.settings = std::move(*settings);
             picture.sourceKey = std::move(*sourceKey);
+            picture.settings = std::move(*settings);
+            picture.pictureFile = std::move(*pictureFile);
+            picture.thumbnailFile = std::move(*thumbnailFile);
             record.pictures.push_back(std::move(picture));
         }
     }

@@ -89,6 +89,14 @@ std::string ResultText(const GalleryResult& result, Language language)
         return german ? "Abgebrochen; es wurde nichts geschrieben." : "Cancelled; nothing was written.";
     case StopReason::NoTarget:
         return german ? "Kein Zielordner angegeben." : "No target folder given.";
+    case StopReason::NoPictures:
+        return german ? "Die Bilderliste ist leer; es wurde nichts geschrieben."
+                      : "The picture list is empty; nothing was written.";
+    case StopReason::Busy:
+        return german ? "In den Ordner " + Quoted(detail, language) +
+                            " wird gerade eine andere Galerie geschrieben; es wurde nichts geändert."
+                      : "Another gallery is being written into " + Quoted(detail, language) +
+                            " right now; nothing was changed.";
     case StopReason::FolderMissing:
         return german ? "Der Ordner " + Quoted(detail, language) + " existiert nicht."
                       : "The folder " + Quoted(detail, language) + " does not exist.";
@@ -101,10 +109,11 @@ std::string ResultText(const GalleryResult& result, Language language)
         return german ? "Der Datenträger ist voll; die Galerie wurde nicht geschrieben."
                       : "The disk is full; the gallery was not written.";
     case StopReason::Clash:
-        return german ? "Im Zielordner liegen fremde Dateien gleichen Namens (" + ClashList(result) +
-                            "); es wurde nichts geschrieben."
-                      : "The target folder holds other files of the same names (" + ClashList(result) +
-                            "); nothing was written.";
+        return german ? "Im Zielordner liegen Dateien, die nicht von diesem Programm stammen oder seither geändert "
+                        "wurden (" +
+                            ClashList(result) + "); es wurde nichts geschrieben."
+                      : "The target folder holds files that this program did not write or that were changed since (" +
+                            ClashList(result) + "); nothing was written.";
     case StopReason::WriteFailed:
         return german ? "Schreibfehler in " + Quoted(detail, language) + "; die Galerie wurde nicht geschrieben."
                       : "Could not write in " + Quoted(detail, language) + "; the gallery was not written.";

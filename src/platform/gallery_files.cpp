@@ -1,19 +1,24 @@
 #include "platform/gallery_files.h"
 
+#include "platform/digest.h"
 #include "platform/file_descriptor.h"
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>  // renameat2
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
+#include <thread>
+#include <utility>
 
 namespace platform {
 namespace {
@@ -53,6 +58,9 @@ PathStamp StampOf(const struct stat& status)
         stamp.kind = PathKind::Other;
     stamp.size = status.st_size;
     stamp.modifiedNanoseconds = NanosecondsOf(status.st_mtim);
+    stamp.links = static_cast<std::int64_t>(status.st_nlink);
+    stamp.device = static_cast<std::uint64_t>(status.st_dev);
+    stamp.inode = static_cast<std::uint64_t>(status.st_ino);
     return stamp;
 }
 
@@ -156,6 +164,35 @@ std::optional<FileContent> ReadFileWhole(const std::string& path, std::int64_t m
     return content;
 }
 
+std::optional<std::string> DigestOfFile(const std::string& path, PathStamp* stamp)
+{
+    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW));
+    if (!file.IsOpen())
+        return std::nullopt;
+    struct stat status {};
+    if (::fstat(file.Get(), &status) != 0 || !S_ISREG(status.st_mode))
+        return std::nullopt;
+    if (stamp)
+        *stamp = StampOf(status);
+    Sha256 digest;
+    constexpr std::size_t kChunk = std::size_t{1} << 20;
+    const std::unique_ptr<std::uint8_t[]> buffer(new (std::nothrow) std::uint8_t[kChunk]);
+    if (!buffer)
+        return std::nullopt;
+    for (;;) {
+        const ssize_t count = ::read(file.Get(), buffer.get(), kChunk);
+        if (count < 0) {
+            if (errno == EINTR)
+                continue;
+            return std::nullopt;
+        }
+        if (count == 0)
+            break;
+        digest.Add({buffer.get(), static_cast<std::size_t>(count)});
+    }
+    return digest.FinishHex();
+}
+
 TemporaryFile WriteTemporaryFile(const std::string& folder, std::span<const std::uint8_t> bytes)
 {
     TemporaryFile result;
@@ -253,6 +290,55 @@ FileError WriteFileAtomically(const std::string& path, std::span<const std::uint
     if (error != FileError::None)
         ::unlink(temporary.path.c_str());
     return error;
+}
+
+FolderLock FolderLock::Acquire(const std::string& folder, bool wait, const std::stop_token& stop)
+{
+    FileDescriptor opened(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!opened.IsOpen())
+        return FolderLock(-1, Outcome::Failed, errno == ENOTDIR ? FileError::NotAFolder : ErrorOf(errno));
+    for (;;) {
+        if (::flock(opened.Get(), LOCK_EX | LOCK_NB) == 0)
+            return FolderLock(opened.Release(), Outcome::Held, FileError::None);
+        if (errno == EINTR)
+            continue;
+        // A file system that keeps no locks (some network shares): no lock to be had is no sign
+        // of another run, and the gallery can still be written, as before there was a lock.
+        if (errno == ENOLCK || errno == EOPNOTSUPP || errno == EINVAL || errno == ENOSYS)
+            return FolderLock(opened.Release(), Outcome::Unavailable, FileError::None);
+        if (errno != EWOULDBLOCK)
+            return FolderLock(-1, Outcome::Failed, ErrorOf(errno));
+        if (!wait)
+            return FolderLock(-1, Outcome::Busy, FileError::None);
+        if (stop.stop_requested())
+            return FolderLock(-1, Outcome::Stopped, FileError::None);
+        // The other run may hold it for minutes; a look 20 times a second answers a stop request
+        // at once and costs nothing.
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}
+
+FolderLock::FolderLock(FolderLock&& other) noexcept
+    : descriptor_(std::exchange(other.descriptor_, -1)), outcome_(other.outcome_), error_(other.error_)
+{
+}
+
+FolderLock& FolderLock::operator=(FolderLock&& other) noexcept
+{
+    if (this != &other) {
+        if (descriptor_ >= 0)
+            ::close(descriptor_);
+        descriptor_ = std::exchange(other.descriptor_, -1);
+        outcome_ = other.outcome_;
+        error_ = other.error_;
+    }
+    return *this;
+}
+
+FolderLock::~FolderLock()
+{
+    if (descriptor_ >= 0)
+        ::close(descriptor_);
 }
 
 std::vector<std::string> ListFolder(const std::string& path)

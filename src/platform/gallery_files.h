@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,17 @@ struct PathStamp {
     PathKind kind = PathKind::None;
     std::int64_t size = 0;
     std::int64_t modifiedNanoseconds = 0;  // since the epoch
+    std::int64_t links = 0;                // hard links to it
+    std::uint64_t device = 0;              // which file it is: device and inode
+    std::uint64_t inode = 0;
+
+    // The same file, unchanged as far as the system tells (contents may still differ where a
+    // program kept size and time; that only a digest shows).
+    bool SameAs(const PathStamp& other) const
+    {
+        return kind == other.kind && size == other.size && modifiedNanoseconds == other.modifiedNanoseconds &&
+               links == other.links && device == other.device && inode == other.inode;
+    }
 };
 
 // What is at the path itself (a link is Other, whatever it points to).
@@ -46,6 +58,10 @@ struct FileContent {
 // The whole content of a regular file of at most maxBytes bytes (following links, as opening a
 // picture the user chose does). error says why when there is no content.
 std::optional<FileContent> ReadFileWhole(const std::string& path, std::int64_t maxBytes, FileError* error = nullptr);
+
+// The SHA-256 (64 hexadecimal digits) of a regular file's content, read without following a link;
+// nothing when the path is no regular file or cannot be read. stamp is of the opened file.
+std::optional<std::string> DigestOfFile(const std::string& path, PathStamp* stamp = nullptr);
 
 // All temporary files begin with this; a folder's leftovers of an interrupted run can be told by it.
 inline constexpr const char* kTemporaryPrefix = ".bildkranz-tmp-";
@@ -77,6 +93,36 @@ FileError RemoveEmptyFolder(const std::string& path);
 FileError SyncFolder(const std::string& path);
 // Writes under a temporary name, flushes it and renames it into place.
 FileError WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes);
+
+// An exclusive lock (flock) on a folder itself, held while the object lives and dropped by the system
+// when the process ends, however it ends. Nothing is written into the folder for it. Two locks on
+// one folder exclude each other also within one process.
+class FolderLock {
+public:
+    // Unavailable: the folder's file system keeps no locks; nothing is held.
+    enum class Outcome { Held, Busy, Stopped, Failed, Unavailable };
+
+    // Tries once, or with wait until the lock is had or stop is requested.
+    static FolderLock Acquire(const std::string& folder, bool wait, const std::stop_token& stop);
+
+    FolderLock(FolderLock&& other) noexcept;
+    FolderLock& operator=(FolderLock&& other) noexcept;
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+    ~FolderLock();
+
+    Outcome Status() const { return outcome_; }
+    FileError Error() const { return error_; }  // for Failed
+
+private:
+    FolderLock(int descriptor, Outcome outcome, FileError error)
+        : descriptor_(descriptor), outcome_(outcome), error_(error)
+    {
+    }
+    int descriptor_ = -1;
+    Outcome outcome_ = Outcome::Failed;
+    FileError error_ = FileError::None;
+};
 
 // The names in a folder ("." and ".." left out); empty when it cannot be read.
 std::vector<std::string> ListFolder(const std::string& path);

@@ -4,7 +4,8 @@
 # and between all pictures and a part of them, so that each replaces files and removes some. After every kill: no file under a final name is partial (each JPEG
 # decodes whole without a warning, each page passes the HTML validator, the style sheet is whole),
 # and the record covers what is there (a complete record lists exactly the files there, a pending one
-# at least all of them). Then one run without a kill completes the gallery: it leaves no temporary
+# at least all of them). Then 20 runs that change every picture's size are killed while they move
+# their files into place: every page's <img> sizes match the files they point at. Then one run without a kill completes the gallery: it leaves no temporary
 # file, its record is complete, and it is the same, file for file, as the same gallery made afresh.
 # Usage: crash_test.sh <make_gallery> <page_probe> [seed]
 set -euo pipefail
@@ -97,6 +98,38 @@ for round in $(seq 1 30); do
 done
 echo "$killed of 30 runs killed before they ended"
 ((killed >= 12)) || fail "only $killed runs were killed while running: the runs end too early"
+
+# Late kills in runs that change every picture's size: each run is killed as soon as it has written
+# its pending record (from then on it moves its files into place and removes the old ones), after
+# 0 to 3 more looks at the record. At no moment may a page show a picture of other sizes than its
+# <img> gives, or one that is not there: every page's sizes match the files it points at.
+settings_d=(--workers 2 --size 256x192 --thumb 64x48 --grid 4x4 --title "Crash, late")
+"$tool" --quiet "${settings_a[@]}" --folder "$work/all" "$work/target" >/dev/null 2>&1 ||
+    fail "the run before the late kills did not complete"
+stamp="$work/stamp"
+late_killed=0
+for round in $(seq 1 20); do
+    if ((round % 2)); then settings=("${settings_d[@]}"); else settings=("${settings_a[@]}"); fi
+    looks=$((RANDOM % 4))
+    touch "$stamp"
+    "$tool" --quiet "${settings[@]}" --folder "$work/all" "$work/target" >/dev/null 2>&1 &
+    pid=$!
+    # Shell built-ins only, so that each look is quick: the record newer than the stamp and pending.
+    while kill -0 "$pid" 2>/dev/null; do
+        if [[ "$record" -nt "$stamp" ]] && { read -r _ && read -r state_line; } <"$record" 2>/dev/null &&
+            [[ $state_line == $'state\tpending' ]]; then
+            ((looks-- > 0)) || break
+        fi
+    done
+    kill -9 "$pid" 2>/dev/null || true
+    status=0
+    wait "$pid" 2>/dev/null || status=$?
+    ((status == 137)) && late_killed=$((late_killed + 1))
+    check_whole "late kill $round"
+    report=$("$probe" sizes "$work/target") || fail "late kill $round: pages that do not match their pictures: $report"
+done
+echo "$late_killed of 20 runs killed while moving their files into place"
+((late_killed >= 5)) || fail "only $late_killed runs were killed while moving their files into place"
 
 # The run that completes the gallery, and the same gallery made afresh.
 output=$("$tool" --quiet "${settings_a[@]}" --folder "$work/all" "$work/target" 2>&1) ||

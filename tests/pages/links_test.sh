@@ -30,11 +30,11 @@ done < <(find "$work/gallery" -name '*.html' -print0)
 
 # The checker itself: a missing thumbnail and a page cut short are found.
 cp -r "$work/gallery" "$work/damaged"
-rm "$work/damaged/thumbs/IMG_0001.jpg"
+rm "$work"/damaged/thumbs/IMG_0001-????????.jpg
 if "$probe" links "$work/damaged" >"$work/damaged.txt"; then
     fail "the link checker missed a missing thumbnail"
 fi
-grep -q 'thumbs/IMG_0001.jpg.*no such file' "$work/damaged.txt" || fail "unexpected report: $(cat "$work/damaged.txt")"
+grep -q 'thumbs/IMG_0001-[0-9a-f]\{8\}.jpg.*no such file' "$work/damaged.txt" || fail "unexpected report: $(cat "$work/damaged.txt")"
 head -c 600 "$work/gallery/index.html" >"$work/cut.html"
 if tidy -q -e "$work/cut.html" >/dev/null 2>&1; then
     fail "tidy passed a page cut short"

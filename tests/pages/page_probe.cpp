@@ -4,12 +4,17 @@
 //       follows every href and src of every .html page and every url() of every .css file under
 //       FOLDER: each must be relative, stay inside FOLDER and lead to an existing file. Prints what
 //       it checked and every broken link; exit status 1 when there is one.
+//   page_probe sizes FOLDER
+//       reads every <img> of every .html page under FOLDER: the file its src names must be there and
+//       be a picture of exactly the width and height the tag gives. Prints each one that is not;
+//       exit status 1 when there is one.
 //   page_probe screenshot PNG THUMBNAIL_COLOUR
 //       measures a browser's screenshot of an index page whose thumbnails are all of one colour
 //       (RRGGBB): prints "key value" lines (background, corner colours, thumbnails, columns, rows,
 //       captioned, grid_top, grid_bottom, ink_below) for the test script to judge.
 #include <QColor>
 #include <QImage>
+#include <QImageReader>
 
 #include <algorithm>
 #include <cctype>
@@ -18,6 +23,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -240,6 +246,70 @@ int Links(const fs::path& folder)
     return broken == 0 && pages > 0 ? 0 : 1;
 }
 
+// The value of an attribute of a tag's text (from "<" to ">"), quoted with " or '; nothing when the
+// tag has no such attribute.
+std::optional<std::string> AttributeValue(std::string_view tag, std::string_view name)
+{
+    for (std::size_t i = 1; i + name.size() < tag.size(); ++i) {
+        if (!IsSpace(tag[i - 1]) || !SameLetters(tag, i, name))
+            continue;
+        std::size_t at = i + name.size();
+        while (at < tag.size() && IsSpace(tag[at]))
+            ++at;
+        if (at >= tag.size() || tag[at] != '=')
+            continue;
+        ++at;
+        while (at < tag.size() && IsSpace(tag[at]))
+            ++at;
+        if (at >= tag.size() || (tag[at] != '"' && tag[at] != '\''))
+            continue;
+        const std::size_t end = tag.find(tag[at], at + 1);
+        if (end == std::string_view::npos)
+            return std::nullopt;
+        return std::string(tag.substr(at + 1, end - at - 1));
+    }
+    return std::nullopt;
+}
+
+int Sizes(const fs::path& folder)
+{
+    int images = 0;
+    int wrong = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        if (!entry.is_regular_file() || entry.path().extension() != ".html")
+            continue;
+        const fs::path& page = entry.path();
+        const std::string text = ReadAll(page);
+        for (std::size_t at = 0; (at = text.find("<img", at)) != std::string::npos; at += 4) {
+            ++images;
+            const std::size_t end = text.find('>', at);
+            const std::string_view tag = std::string_view(text).substr(at, end == std::string::npos ? end : end - at);
+            const std::optional<std::string> source = AttributeValue(tag, "src");
+            const std::optional<std::string> width = AttributeValue(tag, "width");
+            const std::optional<std::string> height = AttributeValue(tag, "height");
+            std::string decoded, path;
+            auto fail = [&](const std::string& why) {
+                ++wrong;
+                std::printf("wrong: %s: %s: %s\n", fs::relative(page, folder).c_str(), std::string(tag).c_str(),
+                            why.c_str());
+            };
+            if (!source || !width || !height || !DecodeEntities(*source, decoded) || !PercentDecode(decoded, path)) {
+                fail("no src, width and height to read");
+                continue;
+            }
+            const QSize size = QImageReader(QString::fromStdString((page.parent_path() / path).string())).size();
+            if (!size.isValid()) {
+                fail("no picture there");
+                continue;
+            }
+            if (std::to_string(size.width()) != *width || std::to_string(size.height()) != *height)
+                fail("the picture is " + std::to_string(size.width()) + " x " + std::to_string(size.height()));
+        }
+    }
+    std::printf("images %d\nwrong %d\n", images, wrong);
+    return wrong == 0 ? 0 : 1;
+}
+
 int Distance(QRgb a, QRgb b)
 {
     return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
@@ -359,8 +429,10 @@ int main(int argc, char** argv)
     const std::string command = argc > 1 ? argv[1] : "";
     if (command == "links" && argc == 3)
         return Links(argv[2]);
+    if (command == "sizes" && argc == 3)
+        return Sizes(argv[2]);
     if (command == "screenshot" && argc == 4)
         return Screenshot(argv[2], argv[3]);
-    std::fprintf(stderr, "usage: %s links FOLDER | screenshot PNG RRGGBB\n", argv[0]);
+    std::fprintf(stderr, "usage: %s links FOLDER | sizes FOLDER | screenshot PNG RRGGBB\n", argv[0]);
     return 2;
 }

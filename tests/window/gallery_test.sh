@@ -98,10 +98,13 @@ grep -q '<div class="caption">bild-blue</div>' "$index" || fail "no file-name ca
 grep -q 'background: #204060' "$target/style.css" || fail "background colour missing: $(cat "$target/style.css")"
 grep -q 'color: #f0e0d0' "$target/style.css" || fail "text colour missing"
 grep -q '>Weiter</a>' "$target/pictures/bild-blue.html" || fail "no German navigation"
-[[ $(identify -format '%wx%h' "$target/pictures/bild-red.jpg") == 640x480 ]] || fail "pictures not 640 x 480"
-[[ $(identify -format '%wx%h' "$target/thumbs/bild-red.jpg") == 100x75 ]] || fail "thumbnails not 100 x 75"
+# Pictures and thumbnails are named by their page and a short digest of their content.
+red_picture=$(echo "$target"/pictures/bild-red-????????.jpg)
+red_thumbnail=$(echo "$target"/thumbs/bild-red-????????.jpg)
+[[ $(identify -format '%wx%h' "$red_picture") == 640x480 ]] || fail "pictures not 640 x 480"
+[[ $(identify -format '%wx%h' "$red_thumbnail") == 100x75 ]] || fail "thumbnails not 100 x 75"
 (( $(ls "$target/pictures"/*.jpg | wc -l) == 7 )) || fail "not 7 pictures"
-red=$(convert "$target/pictures/bild-red.jpg" -format '%[fx:int(255*p{320,240}.r)]' info:)
+red=$(convert "$red_picture" -format '%[fx:int(255*p{320,240}.r)]' info:)
 (( red > 240 )) || fail "the red picture is not red ($red)"
 shot=$(mktemp --suffix=.png)
 import -window root "$shot"
