@@ -385,8 +385,8 @@ TEST_F(GalleryButtonTest, LanguageSwitchSaysTheStatusAndItsTooltipAgain)
          "does not exist", "does not exist"},
         {"refused", [&] { runInto("galerie"); }, "ist kein voller Pfad", "ist kein voller Pfad", "is no full path",
          "is no full path"},
-        {"among the pictures", [&] { TypeTarget(pictures.string()); }, "Ordner der Bilder selbst",
-         "Ordner der Bilder selbst", "pictures' own folder", "pictures' own folder"},
+        {"among the pictures", [&] { TypeTarget(pictures.string()); }, "in den Ordner der Bilder",
+         "in den Ordner der Bilder", "pictures' own folder", "pictures' own folder"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -451,8 +451,8 @@ TEST_F(GalleryButtonTest, TargetAmongThePicturesIsNotedBeforeTheRunAndAllowed)
             continue;
         }
         const std::string noted = (scratch.Path() / c.noted).string();
-        EXPECT_EQ(Status(), "Die Galerie wird in den Ordner der Bilder selbst geschrieben, \u201e" + noted +
-                                "\u201c: ihre Dateien kommen zu den Originalen, die unber\u00fchrt bleiben.");
+        EXPECT_EQ(Status(), "Die Galerie schreibt in den Ordner der Bilder \u201e" + noted +
+                                "\u201c; die Originale bleiben unber\u00fchrt.");
         // The run is allowed and leaves the original as it was.
         Click(gadget::kGalleryButton);
         ASSERT_TRUE(WaitForResult());
@@ -464,11 +464,11 @@ TEST_F(GalleryButtonTest, TargetAmongThePicturesIsNotedBeforeTheRunAndAllowed)
     // With the list of the last case: the note comes when its folder is typed, and goes again once
     // the target is elsewhere.
     TypeTarget((scratch.Path() / "h/fotos").string());
-    EXPECT_NE(Status().find("Ordner der Bilder selbst"), std::string::npos) << Status();
+    EXPECT_NE(Status().find("in den Ordner der Bilder"), std::string::npos) << Status();
     ChooseTarget(scratch.Make("elsewhere"));
     EXPECT_EQ(Status(), "");
     TypeTarget((scratch.Path() / "h/fotos").string());
-    EXPECT_NE(Status().find("Ordner der Bilder selbst"), std::string::npos) << Status();
+    EXPECT_NE(Status().find("in den Ordner der Bilder"), std::string::npos) << Status();
 }
 
 TEST_F(GalleryButtonTest, CaptionsFallBackWhereTheLanguageFileLacksThem)

@@ -73,11 +73,10 @@ std::string GalleryStatusText(const AppState& state)
                        : "Der pers\u00f6nliche Ordner (~) ist nicht bekannt; bitte den vollen Pfad des "
                          "Zielordners angeben.";
     case GalleryStatusKind::PictureFolder:
-        return english
-                   ? "The gallery will be written into the pictures' own folder " + Quoted(status.folder, english) +
-                         ": its files go in among the originals, which stay untouched."
-                   : "Die Galerie wird in den Ordner der Bilder selbst geschrieben, " + Quoted(status.folder, english) +
-                         ": ihre Dateien kommen zu den Originalen, die unber\u00fchrt bleiben.";
+        return english ? "The gallery writes into the pictures' own folder " + Quoted(status.folder, english) +
+                             "; the originals stay untouched."
+                       : "Die Galerie schreibt in den Ordner der Bilder " + Quoted(status.folder, english) +
+                             "; die Originale bleiben unber\u00fchrt.";
     case GalleryStatusKind::BrowserFailed:
         return english
                    ? "No browser could be started for " + Quoted(IndexPage(status.folder), english) + "."
