@@ -331,6 +331,16 @@ TEST_F(GalleryButtonTest, AfterARunTheStatusNamesTheFolderAndTheOpenButtonOffers
     // The offscreen desktop has no browser: the status line says so, naming the page.
     Click(gadget::kGalleryOpenButton);
     EXPECT_EQ(Status(), "F\u00fcr \u201e" + index + "\u201c lie\u00df sich kein Browser starten.");
+
+    // The same answer in the middle of a run into another folder leaves the run its own folder.
+    const fs::path second = scratch.Make("web2");
+    gadgets.SetText(gadget::kTargetFolderField, second.string());
+    Click(gadget::kGalleryButton);
+    Click(gadget::kGalleryOpenButton);
+    ASSERT_TRUE(WaitForResult());
+    EXPECT_TRUE(Status().ends_with("; Galerie in \u201e" + second.string() + "\u201c")) << Status();
+    EXPECT_EQ(Widget(gadget::kGalleryOpenButton)->toolTip().toStdString(),
+              "\u00d6ffnet \u201e" + (second / "index.html").string() + "\u201c im Browser");
 }
 
 TEST_F(GalleryButtonTest, ProgressSaysTheTimeLeft)

@@ -97,6 +97,7 @@ struct AppState {
     std::jthread galleryThread;
     bool galleryRunning = false;
     int galleryRunNumber = 0;
+    std::string galleryRunFolder;  // the target of the run going or of the last run, "~" expanded
     GalleryStatus galleryStatus;
     // The folder of the gallery made last in this session, which button 109 opens; empty before.
     std::string galleryMadeIn;

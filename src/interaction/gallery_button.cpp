@@ -102,9 +102,9 @@ void ShowProgress(app::Program& program, int run, gallery::GalleryProgress progr
     const int shown = std::max(program.gadgets.GetState(gadget::kGalleryProgress), progress.picturesDone);
     program.gadgets.SetState(gadget::kGalleryProgress, shown);
     progress.picturesDone = shown;
+    // Whatever else the line said meanwhile (the open button's answer), the run's progress follows.
     app::GalleryStatus& status = state.galleryStatus;
-    status.progress = progress;
-    status.secondsLeft = -1;
+    status = {GalleryStatusKind::Progress, progress, -1, {}, state.galleryRunFolder, {}};
     if (shown > 0 && shown < progress.pictureCount) {
         const double spent = std::chrono::duration<double>(Clock::now() - state.galleryStartedAt).count();
         status.secondsLeft = spent / shown * (progress.pictureCount - shown);
@@ -120,10 +120,9 @@ void FinishRun(app::Program& program, int run, const gallery::GalleryResult& res
     if (state.galleryThread.joinable())
         state.galleryThread.join();  // its last act was to post this
     state.galleryRunning = false;
-    state.galleryStatus.kind = GalleryStatusKind::Result;
-    state.galleryStatus.result = result;
+    state.galleryStatus = {GalleryStatusKind::Result, {}, -1, result, state.galleryRunFolder, {}};
     if (result.stop == gallery::StopReason::None)
-        state.galleryMadeIn = state.galleryStatus.folder;
+        state.galleryMadeIn = state.galleryRunFolder;
     else
         program.gadgets.SetState(gadget::kGalleryProgress, 0);
     app::ShowGalleryStatus(program);
@@ -139,6 +138,7 @@ void StartRun(app::Program& program, const std::string& folder)
     const int run = ++state.galleryRunNumber;
     state.galleryRunning = true;
     state.galleryStartedAt = Clock::now();
+    state.galleryRunFolder = folder;
     state.galleryStatus = {GalleryStatusKind::Progress, {0, count}, -1, {}, folder, {}};
     platform::GadgetToolkit& gadgets = program.gadgets;
     gadgets.SetProgressMaximum(gadget::kGalleryProgress, std::max(count, 1));
