@@ -21,7 +21,7 @@ TEST(DataFilesTest, LanguageFilesHoldEveryKey)
             EXPECT_NE(file.ReadText("lang" + std::to_string(n), "<missing>"), "<missing>") << "lang" << n;
         for (int n = 1; n <= 20; ++n)
             EXPECT_NE(file.ReadText("Bildtext" + std::to_string(n), "<missing>"), "<missing>") << "Bildtext" << n;
-        for (const char* key : {"Galerie1", "Galerie2"})
+        for (const char* key : {"Galerie1", "Galerie2", "Galerie3"})
             EXPECT_NE(file.ReadText(key, "<missing>"), "<missing>") << key;
     }
 }

@@ -1,6 +1,8 @@
 // The gallery button on a whole offscreen program: the settings on the window make the gallery,
-// the status line tells the outcome in the language on screen, a second press cancels, closing the
-// program stops a run, and the GUI thread stays free meanwhile.
+// the status line tells the outcome in the language on screen (and again after a switch), a later
+// press cancels but the second click of a double-click does not, typed targets, the button that
+// opens the gallery, the note about a target among the pictures, closing the program stops a run,
+// and the GUI thread stays free meanwhile.
 #include "interaction_fixture.h"
 
 #include "app/language_switch.h"
@@ -10,10 +12,20 @@
 #include "platform/test_gate.h"
 
 #include <QAbstractButton>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
+#include <QStyleHints>
+#include <QTabWidget>
+#include <QTest>
+#include <QWindow>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <optional>
 
 namespace {
 
@@ -27,6 +39,42 @@ protected:
     {
         StartWithShippedData();
         QCursor::setPos(0, 0);
+        // Presses a test makes one after another are separate presses, however quick, unless the
+        // test sets a double-click interval of its own.
+        doubleClickInterval = QGuiApplication::styleHints()->mouseDoubleClickInterval();
+        SetDoubleClickInterval(0);
+    }
+
+    void TearDown() override
+    {
+        SetDoubleClickInterval(doubleClickInterval);
+        if (home)
+            setenv("HOME", home->c_str(), 1);
+    }
+
+    static void SetDoubleClickInterval(int milliseconds)
+    {
+        QGuiApplication::styleHints()->setMouseDoubleClickInterval(milliseconds);
+    }
+
+    // The home folder the program sees, for the rest of the test.
+    void SetHome(const fs::path& homeFolder)
+    {
+        if (!home)
+            home = std::getenv("HOME") ? std::getenv("HOME") : "";
+        setenv("HOME", homeFolder.c_str(), 1);
+    }
+
+    // A double-click of the mouse on the gadget, as the window system delivers it: two presses and
+    // releases at one place, the second press within the double-click interval.
+    void DoubleClickWithTheMouse(int id)
+    {
+        static_cast<QTabWidget*>(Widget(gadget::kTabPanel))->setCurrentIndex(4);
+        QWidget* widget = Widget(id);
+        ASSERT_TRUE(widget->isVisible());
+        QWindow* window = Window()->windowHandle();
+        ASSERT_NE(window, nullptr);
+        QTest::mouseDClick(window, Qt::LeftButton, {}, widget->mapTo(Window(), widget->rect().center()));
     }
 
     // count pictures of width x height in a folder of the scratch space, as a user's folder
@@ -83,10 +131,27 @@ protected:
         ASSERT_TRUE(program.state.galleryRunning);
     }
 
+    // Types the target into the emptied field key by key, then the loop's passes for its events.
+    void TypeTarget(const std::string& text)
+    {
+        auto* field = static_cast<QLineEdit*>(Widget(gadget::kTargetFolderField));
+        field->selectAll();
+        QTest::keyClick(field, Qt::Key_Delete);
+        QTest::keyClicks(field, QString::fromStdString(text));
+        DeliverQueuedEvents();
+    }
+
     std::string Status() const { return gadgets.GetText(gadget::kGalleryStatus); }
+    static QString OpenButtonCaption()
+    {
+        return static_cast<QAbstractButton*>(Widget(gadget::kGalleryOpenButton))->text();
+    }
+    static std::string StatusTooltip() { return Widget(gadget::kGalleryStatus)->toolTip().toStdString(); }
 
     gallery_test::ScratchFolder scratch;
     double longestGap = 0;
+    int doubleClickInterval = 0;
+    std::optional<std::string> home;
 };
 
 TEST_F(GalleryButtonTest, SettingsOnTheWindowMakeTheGalleryInTheLanguageOnScreen)
@@ -162,7 +227,7 @@ TEST_F(GalleryButtonTest, StoppingErrorsAndLeftOutPicturesShowInTheStatusLine)
     Click(gadget::kGalleryButton);
     ASSERT_TRUE(WaitForResult());
     EXPECT_TRUE(Status().starts_with("2 Bilder, 1 Seite in ")) << Status();
-    EXPECT_TRUE(Status().ends_with(", 1 Bild nicht lesbar")) << Status();
+    EXPECT_NE(Status().find(", 1 Bild nicht lesbar; Galerie in "), std::string::npos) << Status();
     EXPECT_NE(Widget(gadget::kGalleryStatus)->toolTip().indexOf(QStringLiteral("broken.jpg: beschädigt")), -1);
 }
 
@@ -202,6 +267,235 @@ TEST_F(GalleryButtonTest, EndingTheProgramDuringARunStopsItCleanly)
     EXPECT_LT(std::chrono::duration<double>(Clock::now() - start).count(), 0.5);
     EXPECT_FALSE(program.state.galleryThread.joinable());
     EXPECT_TRUE(fs::is_empty(target));
+}
+
+TEST_F(GalleryButtonTest, DoubleClickMakesOneGalleryAndDoesNotCancelIt)
+{
+    FillListFrom(MakePictureFolder(40, 800, 600));
+    const fs::path target = scratch.Make("web");
+    ChooseTarget(target);
+    SetDoubleClickInterval(400);
+    DoubleClickWithTheMouse(gadget::kGalleryButton);
+    const std::vector<int> delivered = DeliverQueuedEvents();
+    // Both clicks reached the program as presses of the button; the second is let go.
+    EXPECT_EQ(std::count(delivered.begin(), delivered.end(), gadget::kGalleryButton), 2);
+    EXPECT_EQ(program.state.galleryRunNumber, 1);
+    ASSERT_TRUE(WaitForResult());
+    EXPECT_TRUE(Status().starts_with("40 Bilder, 3 Seiten in ")) << Status();
+    EXPECT_TRUE(fs::exists(target / "index.html"));
+    EXPECT_EQ(program.state.galleryRunNumber, 1);
+}
+
+TEST_F(GalleryButtonTest, TypedTargetsExpandTheHomeFolderAndRefuseRelativePaths)
+{
+    const fs::path homeFolder = scratch.Make("home");
+    SetHome(homeFolder);
+    fs::create_directory(homeFolder / "web");
+    // A folder of the relative name in the working folder, where such a path would otherwise lead.
+    fs::create_directory(folder.Path() / "web");
+    FillListFrom(MakePictureFolder(2, 40, 30));
+    struct Case {
+        const char* typed;
+        fs::path madeIn;  // empty: refused
+    };
+    const Case cases[] = {
+        {"~/web", homeFolder / "web"}, {"~", homeFolder}, {"web", {}}, {"./web", {}}, {"~nobody/web", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        gadgets.SetText(gadget::kTargetFolderField, c.typed);
+        Click(gadget::kGalleryButton);
+        if (c.madeIn.empty()) {
+            EXPECT_FALSE(program.state.galleryRunning);
+            EXPECT_EQ(Status(),
+                      "Der Zielordner \u201e" + std::string(c.typed) +
+                          "\u201c ist kein voller Pfad: bitte mit / oder ~/ beginnen oder mit \u201e...\u201c "
+                          "w\u00e4hlen.");
+            continue;
+        }
+        ASSERT_TRUE(WaitForResult());
+        EXPECT_TRUE(Status().ends_with("; Galerie in \u201e" + c.madeIn.string() + "\u201c")) << Status();
+        EXPECT_TRUE(fs::exists(c.madeIn / "index.html"));
+    }
+    EXPECT_TRUE(fs::is_empty(folder.Path() / "web"));
+    EXPECT_FALSE(fs::exists(folder.Path() / "~"));
+}
+
+TEST_F(GalleryButtonTest, AfterARunTheStatusNamesTheFolderAndTheOpenButtonOffersItsIndexPage)
+{
+    const fs::path pictures = MakePictureFolder(2, 40, 30);
+    gallery_test::WriteBytes(pictures / "broken.jpg", {0xff, 0xd8, 0xff});
+    FillListFrom(pictures);
+    const fs::path target = scratch.Make("web");
+    gadgets.SetText(gadget::kTargetFolderField, target.string());
+    EXPECT_FALSE(Widget(gadget::kGalleryOpenButton)->isEnabled());
+    Click(gadget::kGalleryButton);
+    ASSERT_TRUE(WaitForResult());
+    const std::string index = (target / "index.html").string();
+    EXPECT_EQ(Status(), Status().substr(0, Status().find(';')) + "; Galerie in \u201e" + target.string() + "\u201c");
+    EXPECT_EQ(StatusTooltip(),
+              index + "\n\nNicht aufgenommen:\n" + (pictures / "broken.jpg").string() + ": besch\u00e4digt");
+    ASSERT_TRUE(Widget(gadget::kGalleryOpenButton)->isEnabled());
+    EXPECT_EQ(Widget(gadget::kGalleryOpenButton)->toolTip().toStdString(),
+              "\u00d6ffnet \u201e" + index + "\u201c im Browser");
+
+    // A run that fails later keeps the button on the gallery that was made.
+    gadgets.SetText(gadget::kTargetFolderField, (scratch.Path() / "nowhere").string());
+    Click(gadget::kGalleryButton);
+    ASSERT_TRUE(WaitForResult());
+    EXPECT_TRUE(Widget(gadget::kGalleryOpenButton)->isEnabled());
+
+    // The offscreen desktop has no browser: the status line says so, naming the page.
+    Click(gadget::kGalleryOpenButton);
+    EXPECT_EQ(Status(), "F\u00fcr \u201e" + index + "\u201c lie\u00df sich kein Browser starten.");
+
+    // The same answer in the middle of a run into another folder leaves the run its own folder.
+    const fs::path second = scratch.Make("web2");
+    gadgets.SetText(gadget::kTargetFolderField, second.string());
+    Click(gadget::kGalleryButton);
+    Click(gadget::kGalleryOpenButton);
+    ASSERT_TRUE(WaitForResult());
+    EXPECT_TRUE(Status().ends_with("; Galerie in \u201e" + second.string() + "\u201c")) << Status();
+    EXPECT_EQ(Widget(gadget::kGalleryOpenButton)->toolTip().toStdString(),
+              "\u00d6ffnet \u201e" + (second / "index.html").string() + "\u201c im Browser");
+}
+
+TEST_F(GalleryButtonTest, ProgressSaysTheTimeLeft)
+{
+    FillListFrom(MakePictureFolder(300, 1600, 1200));
+    ChooseTarget(scratch.Make("web"));
+    const QRegularExpression withTimeLeft(
+        QStringLiteral("^Bild [1-9][0-9]* von 300 \u2013 noch (unter 1 s|etwa [1-9][0-9]* (s|min))$"));
+    std::vector<std::string> seen;
+    Click(gadget::kGalleryButton);
+    EXPECT_EQ(Status(), "Bild 0 von 300");
+    while (program.state.galleryRunning) {
+        gadgets.WaitForEvent(5);
+        if (seen.empty() || seen.back() != Status())
+            seen.push_back(Status());
+    }
+    EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [&](const std::string& text) {
+        return withTimeLeft.match(QString::fromStdString(text)).hasMatch();
+    })) << seen.front();
+    for (const std::string& text : seen) {
+        if (text.starts_with("Bild ")) {
+            EXPECT_TRUE(text == "Bild 0 von 300" || text == "Bild 300 von 300" ||
+                        withTimeLeft.match(QString::fromStdString(text)).hasMatch())
+                << text;
+        }
+    }
+}
+
+TEST_F(GalleryButtonTest, LanguageSwitchSaysTheStatusAndItsTooltipAgain)
+{
+    const fs::path pictures = MakePictureFolder(2, 40, 30);
+    gallery_test::WriteBytes(pictures / "broken.jpg", {0xff, 0xd8, 0xff});
+    FillListFrom(pictures);
+    const fs::path target = scratch.Make("web");
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        const char* german;  // part of the status line, then of its tooltip
+        const char* germanTooltip;
+        const char* english;
+        const char* englishTooltip;
+    };
+    const auto runInto = [&](const std::string& typed) {
+        gadgets.SetText(gadget::kTargetFolderField, typed);
+        Click(gadget::kGalleryButton);
+        WaitForResult();
+    };
+    const Case cases[] = {
+        {"made, one left out", [&] { runInto(target.string()); }, ", 1 Bild nicht lesbar; Galerie in \u201e",
+         "broken.jpg: besch\u00e4digt", ", 1 picture could not be read; gallery in \u201c", "broken.jpg: damaged"},
+        {"stopped", [&] { runInto((scratch.Path() / "nowhere").string()); }, "existiert nicht", "existiert nicht",
+         "does not exist", "does not exist"},
+        {"refused", [&] { runInto("galerie"); }, "ist kein voller Pfad", "ist kein voller Pfad", "is no full path",
+         "is no full path"},
+        {"among the pictures", [&] { TypeTarget(pictures.string()); }, "in den Ordner der Bilder",
+         "in den Ordner der Bilder", "pictures' own folder", "pictures' own folder"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.make();
+        EXPECT_NE(Status().find(c.german), std::string::npos) << Status();
+        EXPECT_NE(StatusTooltip().find(c.germanTooltip), std::string::npos) << StatusTooltip();
+        Click(gadget::kEnglishFlag);
+        EXPECT_NE(Status().find(c.english), std::string::npos) << Status();
+        EXPECT_NE(StatusTooltip().find(c.englishTooltip), std::string::npos) << StatusTooltip();
+        EXPECT_EQ(OpenButtonCaption(), QStringLiteral("Open gallery"));
+        Click(gadget::kGermanFlag);
+        EXPECT_NE(Status().find(c.german), std::string::npos) << Status();
+        EXPECT_EQ(OpenButtonCaption(), QStringLiteral("Galerie öffnen"));
+    }
+}
+
+TEST_F(GalleryButtonTest, TargetAmongThePicturesIsNotedBeforeTheRunAndAllowed)
+{
+    const std::vector<std::uint8_t> jpeg = gallery_test::GradientJpeg(40, 30);
+    struct Case {
+        const char* name;
+        const char* pictures;  // under the scratch folder
+        const char* target;
+        bool byFiles;       // the list from the file dialog, else from the folder dialog
+        bool targetFirst;   // the target chosen before the list is filled
+        const char* noted;  // the folder the note names, "" for no note
+    };
+    const Case cases[] = {
+        {"the target is the picture folder", "a", "a", false, false, "a/"},
+        {"the same, target first", "b", "b", false, true, "b/"},
+        {"pictures chosen as files", "c", "c", true, false, "c/"},
+        {"the pictures in the gallery's pictures/", "d/pictures", "d", false, false, "d/pictures"},
+        {"the pictures in the gallery's thumbs/", "e/thumbs", "e", true, false, "e/thumbs"},
+        {"another folder", "f", "g", false, false, ""},
+        {"the folder above the pictures", "h/fotos", "h", false, false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path pictures = scratch.Path() / c.pictures;
+        fs::create_directories(pictures);
+        gallery_test::WriteBytes(pictures / "bild.jpg", jpeg);
+        fs::create_directories(scratch.Path() / c.target);
+        const std::string target = (scratch.Path() / c.target).string() + "/";
+        gadgets.SetText(gadget::kGalleryStatus, "");
+        program.state.galleryStatus = {};
+        const auto fill = [&] {
+            if (c.byFiles) {
+                dialogs.fileReplies = {{(pictures / "bild.jpg").string()}};
+                Click(gadget::kPicturesButton);
+            } else {
+                FillListFrom(pictures);
+            }
+        };
+        if (!c.targetFirst)
+            fill();
+        ChooseTarget(target);
+        if (c.targetFirst)
+            fill();
+        ASSERT_EQ(gadgets.CountRows(gadget::kPictureList), 1);
+        if (*c.noted == '\0') {
+            EXPECT_EQ(Status(), "");
+            continue;
+        }
+        const std::string noted = (scratch.Path() / c.noted).string();
+        EXPECT_EQ(Status(), "Die Galerie schreibt in den Ordner der Bilder \u201e" + noted +
+                                "\u201c; die Originale bleiben unber\u00fchrt.");
+        // The run is allowed and leaves the original as it was.
+        Click(gadget::kGalleryButton);
+        ASSERT_TRUE(WaitForResult());
+        EXPECT_EQ(gallery_test::ReadText(pictures / "bild.jpg"), std::string(jpeg.begin(), jpeg.end()));
+        if (std::string(c.noted).ends_with('/')) {
+            EXPECT_TRUE(fs::exists(pictures / "index.html")) << Status();
+        }
+    }
+    // With the list of the last case: the note comes when its folder is typed, and goes again once
+    // the target is elsewhere.
+    TypeTarget((scratch.Path() / "h/fotos").string());
+    EXPECT_NE(Status().find("in den Ordner der Bilder"), std::string::npos) << Status();
+    ChooseTarget(scratch.Make("elsewhere"));
+    EXPECT_EQ(Status(), "");
+    TypeTarget((scratch.Path() / "h/fotos").string());
+    EXPECT_NE(Status().find("in den Ordner der Bilder"), std::string::npos) << Status();
 }
 
 TEST_F(GalleryButtonTest, CaptionsFallBackWhereTheLanguageFileLacksThem)

@@ -114,6 +114,7 @@ constexpr auto kExpectedGadgets = std::to_array<ExpectedGadget>({
     {85, kButton, 11, kNoTab, 300, 126, 25, 20, 0},
     {106, kButton, 11, kNoTab, 140, 166, 150, 24, 0},
     {107, kProgress, 11, kNoTab, 140, 200, 450, 16, 0},
+    {109, kButton, 11, kNoTab, 300, 166, 150, 24, 0},
     {108, kTextLine, 11, kNoTab, 140, 222, 600, 20, 0},
     {10, kBox, 0, 6, 10, 10, 755, 605, 0},
     {100, kImage, 10, kNoTab, 277, -360, 200, 390, 101},
@@ -302,9 +303,11 @@ TEST_F(WindowBuilderTest, ButtonsFieldsAndSpinsShowTheirStartTexts)
         int id;
         const char* text;
     };
-    constexpr std::array<Start, 9> kTexts = {{
+    constexpr std::array<Start, 11> kTexts = {{
         {93, "Bearbeiten"},
         {85, "..."},
+        {106, "Galerie erstellen"},
+        {109, "Galerie öffnen"},
         {86, ""},
         {87, ""},
         {23, ""},
@@ -319,6 +322,9 @@ TEST_F(WindowBuilderTest, ButtonsFieldsAndSpinsShowTheirStartTexts)
     }
     EXPECT_EQ(qobject_cast<QPushButton*>(Widget(93))->text(), QStringLiteral("Bearbeiten"));
     EXPECT_EQ(qobject_cast<QPushButton*>(Widget(85))->text(), QStringLiteral("..."));
+    // The button that opens a gallery waits for one to be made.
+    EXPECT_TRUE(Widget(106)->isEnabled());
+    EXPECT_FALSE(Widget(109)->isEnabled());
     for (int spin : {102, 103}) {
         SCOPED_TRACE("spin " + std::to_string(spin));
         EXPECT_EQ(gadgets.GetState(spin), 4);

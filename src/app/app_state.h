@@ -3,11 +3,13 @@
 // Bildtext1..Bildtext20).
 #pragma once
 
+#include "gallery/description.h"
 #include "platform/image_toolkit.h"
 #include "platform/instance_lock.h"
 #include "platform/types.h"
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -40,6 +42,27 @@ struct SkinColours {
     std::int32_t schblau = 0;
 };
 
+// What the gallery's status line (108) tells, kept as its meaning rather than its words, so that a
+// language switch can say it again in the other language.
+enum class GalleryStatusKind {
+    Empty,
+    Progress,        // a run is going: progress, with the time left once it can be told
+    Result,          // the outcome of the last run, in `folder` when it was made
+    RelativeTarget,  // the typed target `typed` is no full path; no run was started
+    NoHomeFolder,    // the typed target starts with "~" but the home folder is not known
+    PictureFolder,   // the gallery would go in among the pictures of the list, in `folder`
+    BrowserFailed,   // no browser could be started for the gallery in `folder`
+};
+
+struct GalleryStatus {
+    GalleryStatusKind kind = GalleryStatusKind::Empty;
+    gallery::GalleryProgress progress;
+    double secondsLeft = -1;  // below 0 while it cannot be told yet
+    gallery::GalleryResult result;
+    std::string folder;
+    std::string typed;
+};
+
 struct AppState {
     std::optional<platform::InstanceLock> instanceLock;
     std::jthread creditsThread;
@@ -68,11 +91,20 @@ struct AppState {
     // the file lacks them, and then the built-in ones stand.
     std::string galleryMakeCaption;
     std::string galleryCancelCaption;
+    std::string galleryOpenCaption;  // key Galerie3, for button 109
     // The gallery run: its thread (joinable from the start of a run until its result has been
     // shown) and a number that tells the run's late messages from those of a newer run.
     std::jthread galleryThread;
     bool galleryRunning = false;
     int galleryRunNumber = 0;
+    std::string galleryRunFolder;  // the target of the run going or of the last run, "~" expanded
+    GalleryStatus galleryStatus;
+    // The folder of the gallery made last in this session, which button 109 opens; empty before.
+    std::string galleryMadeIn;
+    std::chrono::steady_clock::time_point galleryStartedAt;
+    // When the last press that started or stopped a run was taken: a press within the double-click
+    // interval after it is the second click of a double-click and is let go.
+    std::optional<std::chrono::steady_clock::time_point> galleryPressTakenAt;
 };
 
 }  // namespace app

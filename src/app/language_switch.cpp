@@ -1,5 +1,6 @@
 #include "app/language_switch.h"
 
+#include "app/gallery_texts.h"
 #include "app/language_texts.h"
 #include "app/numbers.h"
 
@@ -76,6 +77,7 @@ void SwitchTo(Program& program, const LanguageFaces& faces)
     gadgets.SetItemText(gadget::kPlacementList, 1, faces.bottom);
     gadgets.SetText(gadget::kEditButton, faces.editCaption);
     gadgets.SetText(gadget::kGalleryButton, GalleryButtonCaption(program.state));
+    ShowGalleryStatus(program);
     gadgets.SetState(gadget::kPlacementList, 0);
 }
 

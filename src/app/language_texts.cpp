@@ -36,6 +36,7 @@ void LoadUiTexts(Program& program, const std::string& fileName)
     ReadNumberedTexts(program.preferences, "lang", program.state.uiTexts);
     program.state.galleryMakeCaption = program.preferences.ReadText("Galerie1", "");
     program.state.galleryCancelCaption = program.preferences.ReadText("Galerie2", "");
+    program.state.galleryOpenCaption = program.preferences.ReadText("Galerie3", "");
     program.preferences.Close();
 }
 

@@ -47,6 +47,7 @@ inline constexpr GadgetId kPreviewPicture = 105;
 inline constexpr GadgetId kGalleryButton = 106;
 inline constexpr GadgetId kGalleryProgress = 107;
 inline constexpr GadgetId kGalleryStatus = 108;
+inline constexpr GadgetId kGalleryOpenButton = 109;  // opens the gallery made last in the browser
 }  // namespace gadget
 
 namespace image {

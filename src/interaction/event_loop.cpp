@@ -42,23 +42,33 @@ struct Handler {
     void (*run)(app::Program&);
 };
 
+// After these the gallery's status line says whether the gallery would go in among the listed
+// pictures.
+template <void (*Run)(app::Program&)>
+void ThenNoteTarget(app::Program& program)
+{
+    Run(program);
+    NoteGalleryTarget(program);
+}
+
 // Compared in this order; the first match runs.
-constexpr std::array<Handler, 13> kDispatchTable = {{
+constexpr std::array<Handler, 15> kDispatchTable = {{
     {gadget::kGermanFlag, app::SwitchToGerman},
-    {gadget::kPicturesButton, PickFiles},
+    {gadget::kPicturesButton, ThenNoteTarget<PickFiles>},
     {gadget::kEnglishFlag, app::SwitchToEnglish},
     {gadget::kUpperOption, SelectUpperOption},
     {gadget::kLowerOption, SelectLowerOption},
-    {gadget::kFolderButton, PickFolder},
+    {gadget::kFolderButton, ThenNoteTarget<PickFolder>},
     {gadget::kPictureList, ShowPreview},
-    {gadget::kTargetFolderButton, PickTargetFolder},
+    {gadget::kTargetFolderButton, ThenNoteTarget<PickTargetFolder>},
     {gadget::kFirstSpin, [](app::Program& program) { RefreshSpinText(program, gadget::kFirstSpin); }},
     {gadget::kSecondSpin, [](app::Program& program) { RefreshSpinText(program, gadget::kSecondSpin); }},
     {gadget::kFirstSwatch, PickFirstColour},
     {gadget::kSecondSwatch, PickSecondColour},
     {gadget::kGalleryButton, PressGalleryButton},
+    {gadget::kGalleryOpenButton, OpenGallery},
+    {gadget::kTargetFolderField, NoteGalleryTarget},
 }};
-
 }  // namespace
 
 int IsMouseOverGadget(const app::Program& program, GadgetId id)

@@ -165,6 +165,12 @@ void GadgetToolkit::SetTooltip(GadgetId id, const std::string& text)
         gadget->widget->setToolTip(ToDisplayText(text));
 }
 
+void GadgetToolkit::SetEnabled(GadgetId id, bool enabled)
+{
+    if (Gadget* gadget = impl_->Find(id))
+        gadget->widget->setEnabled(enabled);
+}
+
 void GadgetToolkit::SetFlatLook(GadgetId id)
 {
     Gadget* gadget = impl_->Find(id);

@@ -115,6 +115,8 @@ public:
     ScreenRect ScreenRectOf(GadgetId id) const;
     ScreenPoint CursorPosition() const;
     void SetTooltip(GadgetId id, const std::string& text);
+    // A disabled gadget is drawn greyed and takes no input, so it raises no event.
+    void SetEnabled(GadgetId id, bool enabled);
     void SetFlatLook(GadgetId id);
 
     // Tab panels.

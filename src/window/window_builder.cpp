@@ -25,6 +25,7 @@ enum class Op {
     Text,
     Entry,         // drop-down list `id` gets the entry `text` at its end
     Select,        // drop-down list `id` selects entry `x`
+    Disable,       // gadget `id` is greyed and takes no input
 };
 // clang-format on
 
@@ -62,6 +63,7 @@ constexpr BuildStep Value(GadgetId id, int value) { return {Op::Value, id, {}, v
 constexpr BuildStep Text(GadgetId id, const char* text) { return {Op::Text, id, {}, 0, 0, 0, 0, text, 0}; }
 constexpr BuildStep Entry(GadgetId id, const char* text) { return {Op::Entry, id, {}, 0, 0, 0, 0, text, 0}; }
 constexpr BuildStep Select(GadgetId id, int index) { return {Op::Select, id, {}, index}; }
+constexpr BuildStep Disable(GadgetId id) { return {Op::Disable, id}; }
 
 // The picture list is created together with its first column.
 constexpr int kFileNameColumnWidth = 170;
@@ -168,6 +170,8 @@ constexpr auto kBuildSteps = std::to_array<BuildStep>({
         Make(kField, kTargetFolderField, 140, 126, 150, 20),
         Make(kButton, kTargetFolderButton, 300, 126, 25, 20, "..."),
         Make(kButton, kGalleryButton, 140, 166, 150, 24, "Galerie erstellen"),
+        Make(kButton, kGalleryOpenButton, 300, 166, 150, 24, "Galerie öffnen"),
+        Disable(kGalleryOpenButton),  // until a gallery has been made
         Make(kProgress, kGalleryProgress, 140, 200, 450, 16),
         Make(kTextLine, kGalleryStatus, 140, 222, 600, 20),
     End(),
@@ -259,6 +263,9 @@ void Run(app::Program& program, const BuildStep& step)
         break;
     case Op::Entry:
         gadgets.AddItem(step.id, step.text);
+        break;
+    case Op::Disable:
+        gadgets.SetEnabled(step.id, false);
         break;
     }
 }
