@@ -1,5 +1,9 @@
 # Helpers for running the real program in a virtual X server with a window manager. Source it.
 
+# Everything a test makes with mktemp lies in a scratch folder of its own, removed when it ends.
+TEST_SCRATCH=$(mktemp -d)
+export TMPDIR=$TEST_SCRATCH
+
 # BILDKRANZ_FIRST_DISPLAY moves the range of display numbers tried, so that runs side by side on one
 # machine do not race for the same number.
 start_virtual_display() {
@@ -27,15 +31,14 @@ start_virtual_display() {
     return 1
 }
 
-# Also ends a program the test left running and removes the folders enter_program_folder made.
+# Also ends a program the test left running and removes the test's scratch folder.
 stop_virtual_display() {
     [[ -n "${pid:-}" ]] && kill "$pid" 2>/dev/null || true
     [[ -n "${WM_PID:-}" ]] && kill "$WM_PID" 2>/dev/null || true
     [[ -n "${XVFB_PID:-}" ]] && kill "$XVFB_PID" 2>/dev/null || true
     wait 2>/dev/null || true
     cd /
-    [[ -n "${PROGRAM_FOLDER:-}" ]] && rm -rf "$PROGRAM_FOLDER"
-    [[ -n "${PROGRAM_RUNTIME:-}" ]] && rm -rf "$PROGRAM_RUNTIME"
+    rm -rf "$TEST_SCRATCH"
     return 0
 }
 
