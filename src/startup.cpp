@@ -1,5 +1,6 @@
 #include "startup.h"
 
+#include "app/language_switch.h"
 #include "app/language_texts.h"
 #include "app/skin.h"
 #include "interaction/event_loop.h"
@@ -25,7 +26,11 @@ void GuardSingleInstance(Program& program)
         EndProgram(program);
 }
 
-void SetStartLanguage(Program& program) { program.state.language = "german"; }
+void SetStartLanguage(Program& program)
+{
+    program.state.language = "german";
+    UseToolkitTextsOfTheLanguage(program);
+}
 
 void ChooseLowerOption(Program& program)
 {

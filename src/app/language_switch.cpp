@@ -2,6 +2,7 @@
 
 #include "app/language_texts.h"
 #include "app/numbers.h"
+#include "platform/application.h"
 
 #include <array>
 
@@ -64,6 +65,7 @@ void SwitchTo(Program& program, const LanguageFaces& faces)
     const UiTexts& texts = program.state.uiTexts;
     program.state.language = faces.language;
     LoadUiTexts(program, faces.fileName);
+    UseToolkitTextsOfTheLanguage(program);
     for (const Retitle& tab : kTabTitles)
         gadgets.SetTabTitle(gadget::kTabPanel, tab.target, texts[tab.entry]);
     gadgets.SetImage(gadget::kPicturesButton, program.images.Handle(faces.picturesFace));
@@ -82,6 +84,11 @@ void SwitchTo(Program& program, const LanguageFaces& faces)
 }  // namespace
 
 void SwitchToGerman(Program& program) { SwitchTo(program, kGerman); }
+
+void UseToolkitTextsOfTheLanguage(const Program& program)
+{
+    platform::Application::UseLanguage(program.state.language == kGerman.language ? "de" : "en");
+}
 
 void SwitchToEnglish(Program& program) { SwitchTo(program, kEnglish); }
 

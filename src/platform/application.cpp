@@ -3,8 +3,10 @@
 #include <QApplication>
 #include <QFont>
 #include <QFontDatabase>
+#include <QLibraryInfo>
 #include <QScreen>
 #include <QSettings>
+#include <QTranslator>
 
 #include <fontconfig/fontconfig.h>
 #include <malloc.h>
@@ -142,5 +144,28 @@ Application::Application(const char* programName) : impl_(std::make_unique<Impl>
 Application::~Application() = default;
 
 void Application::ReturnFreedMemory() { malloc_trim(0); }
+
+void Application::UseLanguage(const std::string& code)
+{
+    QCoreApplication* application = QCoreApplication::instance();
+    if (!application)
+        return;
+    const QString name = QStringLiteral("toolkit-texts-") + QString::fromStdString(code);
+    auto* current = application->findChild<QTranslator*>(QString(), Qt::FindDirectChildrenOnly);
+    if (current && current->objectName() == name)
+        return;
+    // Removing or installing a translator has every widget of the toolkit retranslate itself.
+    if (current) {
+        QCoreApplication::removeTranslator(current);
+        delete current;
+    }
+    if (code == "en")
+        return;
+    auto translator = std::make_unique<QTranslator>(application);
+    translator->setObjectName(name);
+    if (translator->load(QStringLiteral("qtbase_") + QString::fromStdString(code),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(translator.release());
+}
 
 }  // namespace platform

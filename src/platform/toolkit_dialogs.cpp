@@ -21,18 +21,16 @@ QWidget* DialogParent()
     return nullptr;
 }
 
+bool HasWildcards(const QString& name) { return name.contains(u'*') || name.contains(u'?'); }
+
 // "label|pattern|label|pattern": the labels and their patterns. A list without "|" is one label
 // whose patterns come from the wildcards of the initial name.
-QStringList NameFilters(const FileDialogRequest& request, QString* wildcardName)
+QStringList NameFilters(const FileDialogRequest& request)
 {
     const QString initial = ToDisplayText(request.initialName);
-    const bool initialIsWildcard = initial.contains(u'*') || initial.contains(u'?');
     QString initialPatterns;
-    if (initialIsWildcard) {
+    if (HasWildcards(initial))
         initialPatterns = initial.mid(initial.lastIndexOf(u'/') + 1);
-        initialPatterns.replace(u';', u' ');
-        *wildcardName = initialPatterns;
-    }
     const QStringList parts = ToDisplayText(request.typeList).split(u'|');
     QStringList filters;
     for (qsizetype i = 0; i < parts.size(); i += 2) {
@@ -56,8 +54,7 @@ public:
         dialog.setFileMode((request.flags & kSeveralFiles) ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
         // Patterns match without regard to letter case: IMG_0001.JPG is a JPEG.
         dialog.setFilter(dialog.filter() & ~QDir::CaseSensitive);
-        QString wildcardName;
-        const QStringList filters = NameFilters(request, &wildcardName);
+        const QStringList filters = NameFilters(request);
         dialog.setNameFilters(filters);
         if (request.typeIndex >= 0 && request.typeIndex < filters.size())
             dialog.selectNameFilter(filters[request.typeIndex]);
@@ -65,7 +62,8 @@ public:
         const qsizetype folderEnd = initial.lastIndexOf(u'/');
         if (folderEnd >= 0)
             dialog.setDirectory(initial.left(folderEnd + 1));
-        if (wildcardName.isEmpty() && !initial.isEmpty())
+        // The name box starts with the initial name as it was given, wildcards and all.
+        if (!initial.isEmpty())
             dialog.selectFile(initial.mid(folderEnd + 1));
         if (dialog.exec() != QDialog::Accepted)
             return {};
