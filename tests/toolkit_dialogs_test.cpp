@@ -27,8 +27,8 @@ TEST(ToolkitDialogs, FileDialogNameBoxStartsWithTheInitialName)
     const std::unique_ptr<platform::SystemDialogs> dialogs = platform::MakeToolkitDialogs();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const platform::FileDialogRequest request{"Wählen Sie einige Dateien aus", c.initialName,
-                                                  "Jpeg,Bitmap und Png", 0, platform::kSeveralFiles};
+        const platform::FileDialogRequest request{"Wählen Sie einige Dateien aus", c.initialName, "Jpeg,Bitmap und Png",
+                                                  0, platform::kSeveralFiles};
         WhileOpen([&] { EXPECT_TRUE(dialogs->ChooseFiles(request).empty()); },
                   [&](QDialog& dialog) {
                       EXPECT_EQ(NameBox(dialog).toStdString(), c.nameBox);

@@ -6,12 +6,14 @@
 #include "platform/qt/gadget_widgets.h"
 #include "platform/qt/native_image.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -27,6 +29,7 @@
 #include <array>
 #include <ostream>
 #include <set>
+#include <vector>
 
 // Qt's point in failure messages (found by argument-dependent lookup in the global namespace).
 void PrintTo(const QPoint& point, std::ostream* out) { *out << "(" << point.x() << ", " << point.y() << ")"; }
@@ -413,6 +416,49 @@ TEST_F(WindowBuilderTest, OnlyTheOptionMarksAreDrawnFlat)
     }
     for (int plain : {16, 17, 19, 20, 85, 86, 87, 93})
         EXPECT_FALSE(qobject_cast<QPushButton*>(Widget(plain))->isFlat()) << "gadget " << plain;
+}
+
+// The gadget whose widget (or a part of it) has the keyboard focus, -1 for none of the table.
+int FocusedGadget()
+{
+    for (const QWidget* widget = QApplication::focusWidget(); widget; widget = widget->parentWidget()) {
+        const QString name = widget->objectName();
+        if (name.startsWith(QLatin1String("gadget-")))
+            return name.mid(7).toInt();
+    }
+    return -1;
+}
+
+// Forward Tab from the title field goes round the first tab and back: every control on it is on the
+// way, the multi-line description field among them, which the key leaves like every other field.
+TEST_F(WindowBuilderTest, TabGoesForwardThroughEveryControlOfTheTab)
+{
+    using namespace app::gadget;
+    QWidget* window = Window();
+    window->show();
+    window->activateWindow();
+    QApplication::setActiveWindow(window);
+    Widget(kTitleField)->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(FocusedGadget(), kTitleField);
+    const auto* description = qobject_cast<QPlainTextEdit*>(Widget(kDescriptionField));
+    ASSERT_NE(description, nullptr);
+
+    std::vector<int> reached;
+    for (int press = 0; press < 40; ++press) {
+        QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier, QStringLiteral("\t"));
+        QApplication::sendEvent(QApplication::focusWidget(), &tab);
+        const int now = FocusedGadget();
+        if (now == kTitleField)
+            break;
+        reached.push_back(now);
+    }
+    EXPECT_EQ(description->toPlainText(), QString()) << "Tab typed into the description";
+    const std::set<int> seen(reached.begin(), reached.end());
+    for (int control : {kDescriptionField, kUpperOption, kLowerOption, kFirstSpin, kSecondSpin, kEditButton,
+                        kPictureSizeList, kThumbnailSizeList, kPlacementList, kFirstSwatch, kSecondSwatch, kGermanFlag,
+                        kEnglishFlag, kPictureList, kPicturesButton, kFolderButton})
+        EXPECT_EQ(seen.count(control), 1u) << "gadget " << control << " is not reached forward";
+    EXPECT_LT(reached.size(), 40u) << "Tab never came back to the title field";
 }
 
 }  // namespace
