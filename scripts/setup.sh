@@ -8,7 +8,7 @@ packages=(
     qt6-base-dev qt6-translations-l10n libgl-dev libjpeg-dev libturbojpeg0-dev libfontconfig-dev libxcb1-dev
     libgtest-dev libbenchmark-dev clang clang-format libclang-rt-14-dev
     fonts-liberation2 fonts-wine
-    xvfb xdotool x11-utils openbox imagemagick libjpeg-turbo-progs
+    xvfb xdotool x11-utils openbox libnss-wrapper imagemagick libjpeg-turbo-progs
     dpkg-dev file desktop-file-utils appstream libglib2.0-bin mmdebstrap
     chromium tidy
 )

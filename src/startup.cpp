@@ -21,7 +21,9 @@ namespace {
 
 void GuardSingleInstance(Program& program)
 {
-    program.state.instanceLock = platform::InstanceLock::Acquire(program.instanceName);
+    program.state.instanceLock = program.instancePlaces
+                                     ? platform::InstanceLock::Acquire(program.instanceName, *program.instancePlaces)
+                                     : platform::InstanceLock::Acquire(program.instanceName);
     if (!program.state.instanceLock)
         EndProgram(program);
 }

@@ -76,15 +76,33 @@ click_close_box() {
     xdotool mousemove $((x + w + right - 9)) $((y - top / 2)) click 1
 }
 
-# A fresh current folder holding copies of the data files, and a private runtime folder for the
-# instance lock, so that a test never meets a copy of the program that runs elsewhere.
+# A fresh current folder holding copies of the data files, and a private runtime folder and home
+# for the instance lock, so that a test never meets a copy of the program that runs elsewhere. The
+# program takes the home for its lock from the user database, not from $HOME: the user database
+# that the programs started from here see (nss_wrapper) gives this user a home of the test's own.
 enter_program_folder() {
     local data=$1
     export XDG_RUNTIME_DIR=$(mktemp -d)
     chmod 700 "$XDG_RUNTIME_DIR"
+    use_own_user_home
     PROGRAM_FOLDER=$(mktemp -d)
     cp "$data"/* "$PROGRAM_FOLDER"/
     cd "$PROGRAM_FOLDER"
+}
+
+# Gives the programs started from here on a user database in which this user's home is a fresh
+# folder (TEST_USER_HOME).
+use_own_user_home() {
+    local wrapper=/usr/lib/x86_64-linux-gnu/libnss_wrapper.so database
+    [[ -r $wrapper ]] || wrapper=$(find /usr/lib -name libnss_wrapper.so -print -quit 2>/dev/null)
+    [[ -n $wrapper && -r $wrapper ]] || fail "nss_wrapper is missing (Debian package libnss-wrapper)"
+    TEST_USER_HOME=$(mktemp -d)
+    chmod 755 "$TEST_USER_HOME"
+    database=$(mktemp -d)
+    printf '%s:x:%s:%s:test user:%s:/bin/sh\n' "$(id -un)" "$(id -u)" "$(id -g)" "$TEST_USER_HOME" >"$database/passwd"
+    printf '%s:x:%s:\n' "$(id -gn)" "$(id -g)" >"$database/group"
+    export NSS_WRAPPER_PASSWD=$database/passwd NSS_WRAPPER_GROUP=$database/group
+    export LD_PRELOAD=$wrapper${LD_PRELOAD:+:$LD_PRELOAD}
 }
 
 fail() {
