@@ -202,7 +202,8 @@ TEST_F(WindowBuilderTest, EveryGadgetHasItsKindParentPlaceAndSize)
         if (expected.image != 0) {
             const QImage shown = ShownPicture(widget);
             EXPECT_FALSE(shown.isNull());
-            EXPECT_TRUE(shown == Picture(expected.image)) << "does not show image " << expected.image;
+            EXPECT_TRUE(shown == Picture(expected.image).convertToFormat(QImage::Format_RGB32))
+                << "does not show image " << expected.image;
         }
     }
 }
@@ -389,21 +390,18 @@ TEST_F(WindowBuilderTest, FlagButtonsCarryTheirTooltips)
     EXPECT_EQ(Widget(app::gadget::kEnglishFlag)->toolTip(), QStringLiteral("English"));
 }
 
-// The upper mark's button face is the panel colour, so the artwork around the disc must be that
-// colour too (JPEG leaves a few levels of noise); a lighter square would show around the mark.
-TEST_F(WindowBuilderTest, OptionMarksStandOnTheDefaultPanelColour)
+// The marks keep only their discs: transparent outside, opaque in the middle.
+TEST_F(WindowBuilderTest, OptionMarksAreDiscs)
 {
     for (int mark : {app::image::kMarkEmpty, app::image::kMarkChosen}) {
         const QImage picture = Picture(mark);
-        ASSERT_EQ(picture.size(), QSize(10, 10)) << "image " << mark;
-        for (QPoint corner : {QPoint(0, 0), QPoint(9, 0), QPoint(0, 9), QPoint(9, 9)}) {
-            const QColor colour = picture.pixelColor(corner);
-            SCOPED_TRACE("image " + std::to_string(mark) + " at " + std::to_string(corner.x()) + "," +
-                         std::to_string(corner.y()));
-            EXPECT_NEAR(colour.red(), 112, 6);
-            EXPECT_NEAR(colour.green(), 166, 6);
-            EXPECT_NEAR(colour.blue(), 248, 6);
-        }
+        SCOPED_TRACE("image " + std::to_string(mark));
+        ASSERT_EQ(picture.size(), QSize(10, 10));
+        for (QPoint corner : {QPoint(0, 0), QPoint(9, 0), QPoint(0, 9), QPoint(9, 9)})
+            EXPECT_EQ(qAlpha(picture.pixel(corner)), 0) << corner.x() << "," << corner.y();
+        for (QPoint inside : {QPoint(4, 4), QPoint(5, 5), QPoint(0, 5), QPoint(5, 0)})
+            EXPECT_GT(qAlpha(picture.pixel(inside)), 100) << inside.x() << "," << inside.y();
+        EXPECT_EQ(qAlpha(picture.pixel(5, 5)), 255);
     }
 }
 

@@ -450,8 +450,9 @@ void ButtonWidget::SetFace(const QPixmap& face)
 
 // The platform's button is drawn first, frame, hover and pressed state included; a coloured face or
 // a picture then covers what lies inside the frame's margin. A flat button has no frame at rest:
-// its face is the system's button colour, or its coloured face, edge to edge, and it shows the
-// frame only while it is pressed. Face and picture move by a pixel while the button is down.
+// its face is the system's button colour, or its coloured face, edge to edge inside a thin edge, and
+// it shows the frame only while it is pressed. Face and picture move by a pixel while the button is
+// down.
 void ButtonWidget::paintEvent(QPaintEvent*)
 {
     constexpr int kFrameMargin = 2;
@@ -472,10 +473,17 @@ void ButtonWidget::paintEvent(QPaintEvent*)
     painter.setClipRect(inside);
     if (face_ && framed)
         painter.drawPixmap(shift, shift, *face_);
-    if (picture_.isNull())
-        return;
-    const QPoint topLeft((width() - picture_.width()) / 2 + shift, (height() - picture_.height()) / 2 + shift);
-    painter.drawImage(topLeft, picture_);
+    if (!picture_.isNull()) {
+        const QPoint topLeft((width() - picture_.width()) / 2 + shift, (height() - picture_.height()) / 2 + shift);
+        painter.drawImage(topLeft, picture_);
+    }
+    // A flat button keeps a thin edge at rest, so that it shows on a face of the panel's own colour,
+    // and lights it up while the mouse is over it.
+    if (!framed) {
+        painter.setClipping(false);
+        painter.setPen(underMouse() ? palette().color(QPalette::Highlight) : palette().color(QPalette::Dark));
+        painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
 }
 
 SpinWidget::SpinWidget(int minimum, int maximum, std::function<void()> onUserAction)
