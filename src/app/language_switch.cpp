@@ -1,5 +1,6 @@
 #include "app/language_switch.h"
 
+#include "app/accessible_names.h"
 #include "app/language_texts.h"
 #include "app/numbers.h"
 #include "platform/application.h"
@@ -79,6 +80,7 @@ void SwitchTo(Program& program, const LanguageFaces& faces)
     gadgets.SetText(gadget::kEditButton, faces.editCaption);
     gadgets.SetText(gadget::kGalleryButton, GalleryButtonCaption(program.state));
     gadgets.SetState(gadget::kPlacementList, 0);
+    NameGadgetsForAssistiveTechnology(program);
 }
 
 }  // namespace

@@ -165,6 +165,30 @@ void GadgetToolkit::SetTooltip(GadgetId id, const std::string& text)
         gadget->widget->setToolTip(ToDisplayText(text));
 }
 
+void GadgetToolkit::SetAccessibleName(GadgetId id, const std::string& name)
+{
+    Gadget* gadget = impl_->Find(id);
+    if (!gadget)
+        return;
+    const QString text = ToDisplayText(name);
+    gadget->widget->setAccessibleName(text);
+    if (auto* spin = dynamic_cast<SpinWidget*>(gadget->widget.data()))
+        spin->SetAccessibleNames(text);
+}
+
+void GadgetToolkit::SetLabelOf(GadgetId id, GadgetId labelId)
+{
+    const Gadget* gadget = impl_->Find(id);
+    if (auto* label = impl_->As<QLabel>(labelId); label && gadget)
+        label->setBuddy(gadget->widget);
+}
+
+void GadgetToolkit::ExposeAsOption(GadgetId id, bool checked)
+{
+    if (auto* button = impl_->As<ButtonWidget>(id))
+        button->ExposeAsOption(checked);
+}
+
 void GadgetToolkit::SetFlatLook(GadgetId id)
 {
     Gadget* gadget = impl_->Find(id);

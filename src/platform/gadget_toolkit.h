@@ -116,6 +116,13 @@ public:
     ScreenPoint CursorPosition() const;
     void SetTooltip(GadgetId id, const std::string& text);
     void SetFlatLook(GadgetId id);
+    // What assistive technology (a screen reader) is told. The name it says for the gadget; a
+    // spin's field takes the name, its arrows the name with " +" and " -". An image button shown to
+    // it as an option (a radio button) that is checked or not.
+    void SetAccessibleName(GadgetId id, const std::string& name);
+    void ExposeAsOption(GadgetId id, bool checked);
+    // The image gadget `label` is the label of `gadget`, which it stands beside in one container.
+    void SetLabelOf(GadgetId gadget, GadgetId label);
 
     // Tab panels.
     void SetTabTitle(GadgetId panel, int index, const std::string& title);

@@ -1,5 +1,6 @@
 #include "window/window_builder.h"
 
+#include "app/accessible_names.h"
 #include "app/numbers.h"
 #include "window/text_pictures.h"
 
@@ -281,6 +282,7 @@ void OpenMainWindow(app::Program& program)
         return;
     for (const BuildStep& step : kBuildSteps)
         Run(program, step);
+    app::NameGadgetsForAssistiveTechnology(program);
 }
 
 }  // namespace window
