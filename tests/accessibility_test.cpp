@@ -126,8 +126,8 @@ TEST_F(AccessibilityTest, EveryGadgetIsNamedInTheLanguageShown)
         const char* language;
         void (*switchLanguage)(app::Program&);
     };
-    for (const Step& step : {Step{"german", nullptr}, Step{"english", app::SwitchToEnglish},
-                             Step{"german", app::SwitchToGerman}}) {
+    for (const Step& step :
+         {Step{"german", nullptr}, Step{"english", app::SwitchToEnglish}, Step{"german", app::SwitchToGerman}}) {
         SCOPED_TRACE(step.language);
         if (step.switchLanguage)
             step.switchLanguage(program);

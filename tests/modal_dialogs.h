@@ -16,22 +16,35 @@
 #include <string>
 
 // Runs `open`, which opens a modal dialog; once that dialog is up, `inspect` looks at it, and the
-// dialog is then cancelled.
+// dialog is then cancelled. A dialog that opens over it meanwhile is cancelled too and fails the test.
 inline void WhileOpen(const std::function<void()>& open, const std::function<void(QDialog&)>& inspect)
 {
-    bool inspected = false;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
+    QDialog* inspected = nullptr;
+    // A timer never fires again while its own handler runs: the watch over the dialogs that come up
+    // during the inspection is a timer of its own.
+    QTimer others;
+    QObject::connect(&others, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (dialog && dialog != inspected && dialog->isVisible()) {
+            ADD_FAILURE() << "another dialog came up: " << dialog->windowTitle().toStdString();
+            dialog->reject();
+        }
+    });
+    QTimer first;
+    QObject::connect(&first, &QTimer::timeout, [&] {
         auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
         if (!dialog || !dialog->isVisible() || inspected)
             return;
-        inspected = true;
+        inspected = dialog;
+        others.start(5);
         inspect(*dialog);
-        dialog->reject();
+        others.stop();
+        if (dialog->isVisible())
+            dialog->reject();
     });
-    poll.start(5);
+    first.start(5);
     open();
-    EXPECT_TRUE(inspected) << "no dialog came up";
+    EXPECT_NE(inspected, nullptr) << "no dialog came up";
 }
 
 inline QString NameBox(QDialog& dialog)

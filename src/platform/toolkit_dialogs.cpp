@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QColorDialog>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QLineEdit>
 #include <QMessageBox>
 
 namespace platform {
@@ -43,13 +45,38 @@ QStringList NameFilters(const FileDialogRequest& request)
     return filters;
 }
 
+// The toolkit's file dialog takes a name with wildcards for a file that is not there. As the
+// program's users know it from their system, wildcards typed into the name box filter the listing
+// instead, with a folder part before them opened first; the box keeps the wildcards.
+class FileDialog final : public QFileDialog {
+public:
+    using QFileDialog::QFileDialog;
+
+    void accept() override
+    {
+        auto* nameBox = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        auto* listing = findChild<QFileSystemModel*>();
+        const QString typed = nameBox ? nameBox->text().trimmed() : QString();
+        if (!listing || !HasWildcards(typed) || typed.contains(u'"')) {
+            QFileDialog::accept();
+            return;
+        }
+        const qsizetype folderEnd = typed.lastIndexOf(u'/');
+        const QString patterns = typed.mid(folderEnd + 1);
+        if (folderEnd >= 0)
+            setDirectory(directory().absoluteFilePath(typed.left(folderEnd + 1)));
+        listing->setNameFilters(patterns.split(u';', Qt::SkipEmptyParts));
+        nameBox->setText(patterns);
+    }
+};
+
 class ToolkitDialogs final : public SystemDialogs {
 public:
     std::vector<std::string> ChooseFiles(const FileDialogRequest& request) override
     {
         if (ending_)
             return {};
-        QFileDialog dialog(DialogParent(), ToDisplayText(request.title));
+        FileDialog dialog(DialogParent(), ToDisplayText(request.title));
         dialog.setOption(QFileDialog::DontUseNativeDialog);
         dialog.setFileMode((request.flags & kSeveralFiles) ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
         // Patterns match without regard to letter case: IMG_0001.JPG is a JPEG.
