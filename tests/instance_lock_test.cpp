@@ -301,7 +301,8 @@ TEST(InstanceLock, LocksTheUsersOwnPlaceAndTheRuntimeFolderWhenThereIsOne)
              p.Places().runtimeFolder = p.HomeLockFolder();
          },
          "home"},
-        {"a runtime folder, no home", [](LockPlaces& p) { p.Places().homeFolder.clear(); }, "runtime+tmp"},
+        // A home that cannot be had leaves the guard to the runtime folder: nothing goes to /tmp.
+        {"a runtime folder, no home", [](LockPlaces& p) { p.Places().homeFolder.clear(); }, "runtime"},
         {"no runtime folder, a home that its group may write to",
          [](LockPlaces& p) {
              p.Places().runtimeFolder.clear();
@@ -327,12 +328,6 @@ TEST(InstanceLock, LocksTheUsersOwnPlaceAndTheRuntimeFolderWhenThereIsOne)
              ::chmod((p / "home/.cache").c_str(), 0777);
          },
          "tmp"},
-        {"a runtime folder alone",
-         [](LockPlaces& p) {
-             p.Places().homeFolder.clear();
-             p.Places().temporaryFolder = p / "missing";
-         },
-         "runtime"},
         {"nowhere",
          [](LockPlaces& p) {
              p.Places().runtimeFolder.clear();
@@ -371,8 +366,9 @@ TEST(InstanceLock, LocksTheUsersOwnPlaceAndTheRuntimeFolderWhenThereIsOne)
     }
 }
 
-// One user, one guard: copies of one user started with different environments (a runtime folder or
-// none, another runtime folder, one that cannot be used) meet each other, whichever starts first.
+// One user, one guard: copies of one user with a home, started with different environments (a
+// runtime folder or none, another runtime folder, one that cannot be used), meet each other,
+// whichever starts first.
 TEST(InstanceLock, CopiesOfOneUserMeetWhateverTheirRuntimeFolder)
 {
     enum class Runtime { Usable, Other, None, Unusable };
@@ -387,38 +383,34 @@ TEST(InstanceLock, CopiesOfOneUserMeetWhateverTheirRuntimeFolder)
         {"two different runtime folders", Runtime::Usable, Runtime::Other},
         {"with, then with one anyone may write to", Runtime::Usable, Runtime::Unusable},
     };
-    for (const bool homeUsable : {true, false}) {
-        for (const Case& c : cases) {
-            SCOPED_TRACE(std::string(c.name) + (homeUsable ? ", a usable home" : ", no usable home"));
-            LockPlaces places;
-            std::filesystem::create_directory(places / "other");
-            std::filesystem::create_directory(places / "open");
-            ::chmod((places / "other").c_str(), 0700);
-            ::chmod((places / "open").c_str(), 0777);
-            const auto placesWith = [&](Runtime runtime) {
-                InstanceLock::Places copy = places.Places();
-                if (!homeUsable)
-                    copy.homeFolder.clear();
-                switch (runtime) {
-                case Runtime::Usable:
-                    break;
-                case Runtime::Other:
-                    copy.runtimeFolder = places / "other";
-                    break;
-                case Runtime::None:
-                    copy.runtimeFolder.clear();
-                    break;
-                case Runtime::Unusable:
-                    copy.runtimeFolder = places / "open";
-                    break;
-                }
-                return copy;
-            };
-            const std::optional<InstanceLock> first = InstanceLock::Acquire(kName, placesWith(c.first));
-            ASSERT_TRUE(first.has_value());
-            ASSERT_TRUE(first->Held());
-            EXPECT_FALSE(InstanceLock::Acquire(kName, placesWith(c.second)).has_value());
-        }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LockPlaces places;
+        std::filesystem::create_directory(places / "other");
+        std::filesystem::create_directory(places / "open");
+        ::chmod((places / "other").c_str(), 0700);
+        ::chmod((places / "open").c_str(), 0777);
+        const auto placesWith = [&](Runtime runtime) {
+            InstanceLock::Places copy = places.Places();
+            switch (runtime) {
+            case Runtime::Usable:
+                break;
+            case Runtime::Other:
+                copy.runtimeFolder = places / "other";
+                break;
+            case Runtime::None:
+                copy.runtimeFolder.clear();
+                break;
+            case Runtime::Unusable:
+                copy.runtimeFolder = places / "open";
+                break;
+            }
+            return copy;
+        };
+        const std::optional<InstanceLock> first = InstanceLock::Acquire(kName, placesWith(c.first));
+        ASSERT_TRUE(first.has_value());
+        ASSERT_TRUE(first->Held());
+        EXPECT_FALSE(InstanceLock::Acquire(kName, placesWith(c.second)).has_value());
     }
 }
 

@@ -136,14 +136,15 @@ std::optional<InstanceLock> InstanceLock::Acquire(const std::string& name)
 
 std::optional<InstanceLock> InstanceLock::Acquire(const std::string& name, const Places& places)
 {
-    // The user's own place comes from the user database and the user's files alone, so every copy
-    // of this user meets it, with or without a runtime folder; the home is opened (and its folders
-    // made) first, the shared temporary folder only when the home cannot be had. The runtime folder,
-    // when there is one, is locked as well.
+    // The home's place comes from the user database and the user's files alone, so every copy of
+    // this user meets it, with or without a runtime folder. The runtime folder, when there is one,
+    // is locked as well; the shared temporary folder is opened (and its folder made) only when
+    // there is neither.
     const FileDescriptor home = OpenHomeFolder(places.homeFolder);
-    const FileDescriptor temporary = home.IsOpen() ? FileDescriptor(-1) : OpenTemporaryFolder(places.temporaryFolder);
-    const int own = home.IsOpen() ? home.Get() : temporary.Get();
     const FileDescriptor runtime = OpenRuntimeFolder(places.runtimeFolder);
+    const FileDescriptor temporary =
+        home.IsOpen() || runtime.IsOpen() ? FileDescriptor(-1) : OpenTemporaryFolder(places.temporaryFolder);
+    const int own = home.IsOpen() ? home.Get() : temporary.Get();
     // A runtime folder that is the user's own place itself holds one lock, not two: a second lock
     // on the same file would meet the first.
     const bool runtimeIsOwn = own >= 0 && runtime.IsOpen() && SameFolder(own, runtime.Get());

@@ -2,21 +2,22 @@
 // long as the InstanceLock lives. The system drops the lock when the process ends, however it ends,
 // so a crashed copy never blocks the next start.
 //
-// One user meets one guard whatever the environment says: the lock lies in the user's own place,
-// which depends only on the user, and, when $XDG_RUNTIME_DIR names a usable folder, also in that
-// runtime folder (where copies of earlier versions took it). A copy that finds either lock held ends.
-// The user's own place is the first of these that can be had:
-// - <home>/.cache/bildkranz, with the home folder from the system's user database (not $HOME), when
-//   the home is a folder of this user that no one else can write (.cache and bildkranz are made
-//   with mode 0700 when missing, opened without following links, and must be this user's and not
-//   writable by others);
-// - /tmp/bildkranz-<uid>, made with mode 0700 when missing and used only while it is a real folder
-//   of this user with exactly that mode.
-// The runtime folder counts when it is an absolute path to a folder of this user that no one else
-// can write. No other user can hold or fake any of these locks: another user can take the name in
-// /tmp first, which is then refused; that leaves the guard to the runtime folder alone for a user
-// who has no usable home. Acquire returns nothing only when another holder has a lock, which is
-// always a copy of this same user.
+// One user meets one guard whatever the environment says: the lock lies in the home's place, which
+// depends only on the user, and, when $XDG_RUNTIME_DIR names a usable folder, also in that runtime
+// folder (where copies of earlier versions took it). A copy that finds either lock held ends.
+// - The home's place is <home>/.cache/bildkranz, with the home folder from the system's user
+//   database (not $HOME), when the home is a folder of this user that no one else can write
+//   (.cache and bildkranz are made with mode 0700 when missing, opened without following links,
+//   and must be this user's and not writable by others).
+// - The runtime folder counts when it is an absolute path to a folder of this user that no one
+//   else can write.
+// - Only when neither can be had: /tmp/bildkranz-<uid>, made with mode 0700 when missing and used
+//   only while it is a real folder of this user with exactly that mode.
+// So a user without a usable home (a system account) writes nothing to /tmp while it has a runtime
+// folder, and is guarded by the environment: a copy with a runtime folder and one without do not
+// meet. No other user can hold or fake any of these locks: another user can take the name in /tmp
+// first, which is then refused. Acquire returns nothing only when another holder has a lock, which
+// is always a copy of this same user.
 // When no lock can be made anywhere it returns a lock that holds nothing: a guard that cannot be
 // set up is no sign that another copy runs, so the program starts unguarded.
 //
