@@ -90,19 +90,28 @@ enter_program_folder() {
     cd "$PROGRAM_FOLDER"
 }
 
+# Writes a user database in which this user's home is the given folder, for nss_wrapper (Debian
+# package libnss-wrapper), and sets NSS_WRAPPER_LIBRARY, NSS_WRAPPER_PASSWD and NSS_WRAPPER_GROUP.
+make_user_database() { # home
+    local database
+    NSS_WRAPPER_LIBRARY=/usr/lib/x86_64-linux-gnu/libnss_wrapper.so
+    [[ -r $NSS_WRAPPER_LIBRARY ]] || NSS_WRAPPER_LIBRARY=$(find /usr/lib -name libnss_wrapper.so -print -quit 2>/dev/null)
+    [[ -n $NSS_WRAPPER_LIBRARY && -r $NSS_WRAPPER_LIBRARY ]] || fail "nss_wrapper is missing (Debian package libnss-wrapper)"
+    database=$(mktemp -d)
+    printf '%s:x:%s:%s:test user:%s:/bin/sh\n' "$(id -un)" "$(id -u)" "$(id -g)" "$1" >"$database/passwd"
+    printf '%s:x:%s:\n' "$(id -gn)" "$(id -g)" >"$database/group"
+    NSS_WRAPPER_PASSWD=$database/passwd
+    NSS_WRAPPER_GROUP=$database/group
+}
+
 # Gives the programs started from here on a user database in which this user's home is a fresh
 # folder (TEST_USER_HOME).
 use_own_user_home() {
-    local wrapper=/usr/lib/x86_64-linux-gnu/libnss_wrapper.so database
-    [[ -r $wrapper ]] || wrapper=$(find /usr/lib -name libnss_wrapper.so -print -quit 2>/dev/null)
-    [[ -n $wrapper && -r $wrapper ]] || fail "nss_wrapper is missing (Debian package libnss-wrapper)"
     TEST_USER_HOME=$(mktemp -d)
     chmod 755 "$TEST_USER_HOME"
-    database=$(mktemp -d)
-    printf '%s:x:%s:%s:test user:%s:/bin/sh\n' "$(id -un)" "$(id -u)" "$(id -g)" "$TEST_USER_HOME" >"$database/passwd"
-    printf '%s:x:%s:\n' "$(id -gn)" "$(id -g)" >"$database/group"
-    export NSS_WRAPPER_PASSWD=$database/passwd NSS_WRAPPER_GROUP=$database/group
-    export LD_PRELOAD=$wrapper${LD_PRELOAD:+:$LD_PRELOAD}
+    make_user_database "$TEST_USER_HOME"
+    export NSS_WRAPPER_PASSWD NSS_WRAPPER_GROUP
+    export LD_PRELOAD=$NSS_WRAPPER_LIBRARY${LD_PRELOAD:+:$LD_PRELOAD}
 }
 
 fail() {
