@@ -88,4 +88,5 @@ launch_from_entry() { # root prefix [command words...]
     written=$(find "$home" -type f ! -path "$home/.cache/fontconfig/*" ! -path "$home/.cache/bildkranz/Bildkranz2005 v.0.lock")
     [[ -z $written ]] || fail "written in the home folder: $written"
     rm -rf "$home" "$runtime"
+    if [[ -z $root ]]; then rm -rf "$USER_DATABASE"; fi
 }

@@ -31,6 +31,9 @@ stop_virtual_display() {
     [[ -n "${WM_PID:-}" ]] && kill "$WM_PID" 2>/dev/null || true
     [[ -n "${XVFB_PID:-}" ]] && kill "$XVFB_PID" 2>/dev/null || true
     wait 2>/dev/null || true
+    [[ -n "${TEST_USER_HOME:-}" ]] && rm -rf "$TEST_USER_HOME"
+    [[ -n "${USER_DATABASE:-}" ]] && rm -rf "$USER_DATABASE"
+    return 0
 }
 
 # Starts the command (the program) in the background and waits for the program's window: sets pid,
@@ -91,17 +94,18 @@ enter_program_folder() {
 }
 
 # Writes a user database in which this user's home is the given folder, for nss_wrapper (Debian
-# package libnss-wrapper), and sets NSS_WRAPPER_LIBRARY, NSS_WRAPPER_PASSWD and NSS_WRAPPER_GROUP.
+# package libnss-wrapper), into the folder USER_DATABASE, and sets NSS_WRAPPER_LIBRARY,
+# NSS_WRAPPER_PASSWD and NSS_WRAPPER_GROUP.
 make_user_database() { # home
     local database
     NSS_WRAPPER_LIBRARY=/usr/lib/x86_64-linux-gnu/libnss_wrapper.so
     [[ -r $NSS_WRAPPER_LIBRARY ]] || NSS_WRAPPER_LIBRARY=$(find /usr/lib -name libnss_wrapper.so -print -quit 2>/dev/null)
     [[ -n $NSS_WRAPPER_LIBRARY && -r $NSS_WRAPPER_LIBRARY ]] || fail "nss_wrapper is missing (Debian package libnss-wrapper)"
-    database=$(mktemp -d)
-    printf '%s:x:%s:%s:test user:%s:/bin/sh\n' "$(id -un)" "$(id -u)" "$(id -g)" "$1" >"$database/passwd"
-    printf '%s:x:%s:\n' "$(id -gn)" "$(id -g)" >"$database/group"
-    NSS_WRAPPER_PASSWD=$database/passwd
-    NSS_WRAPPER_GROUP=$database/group
+    USER_DATABASE=$(mktemp -d)
+    printf '%s:x:%s:%s:test user:%s:/bin/sh\n' "$(id -un)" "$(id -u)" "$(id -g)" "$1" >"$USER_DATABASE/passwd"
+    printf '%s:x:%s:\n' "$(id -gn)" "$(id -g)" >"$USER_DATABASE/group"
+    NSS_WRAPPER_PASSWD=$USER_DATABASE/passwd
+    NSS_WRAPPER_GROUP=$USER_DATABASE/group
 }
 
 # Gives the programs started from here on a user database in which this user's home is a fresh
