@@ -12,8 +12,8 @@ constexpr const char* kUsage =
     "in one window. It reads skin.ini, deutsch.dat and english.dat from its current folder and runs\n"
     "once per user: a second start while the window is open ends at once. Other arguments are ignored.\n"
     "\n"
-    "  --help     show this text and end\n"
-    "  --version  show the version and end\n";
+    "  -h, --help  show this text and end\n"
+    "  --version   show the version and end\n";
 
 }  // namespace
 

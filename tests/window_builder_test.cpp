@@ -428,7 +428,8 @@ int FocusedGadget()
 }
 
 // Forward Tab from the title field goes round the first tab and back: every control on it is on the
-// way, the multi-line description field among them, which the key leaves like every other field.
+// way, in the order of the panels, the multi-line description field among them, which the key
+// leaves like every other field.
 TEST_F(WindowBuilderTest, TabGoesForwardThroughEveryControlOfTheTab)
 {
     using namespace app::gadget;
@@ -451,11 +452,12 @@ TEST_F(WindowBuilderTest, TabGoesForwardThroughEveryControlOfTheTab)
         reached.push_back(now);
     }
     EXPECT_EQ(description->toPlainText(), QString()) << "Tab typed into the description";
-    const std::set<int> seen(reached.begin(), reached.end());
-    for (int control : {kDescriptionField, kUpperOption, kLowerOption, kFirstSpin, kSecondSpin, kEditButton,
-                        kPictureSizeList, kThumbnailSizeList, kPlacementList, kFirstSwatch, kSecondSwatch, kGermanFlag,
-                        kEnglishFlag, kPictureList, kPicturesButton, kFolderButton})
-        EXPECT_EQ(seen.count(control), 1u) << "gadget " << control << " is not reached forward";
+    // Down the left panels, then the right ones, then the tab row and the upper panel.
+    const std::vector<int> expected = {
+        kDescriptionField, kUpperOption,       kLowerOption,   kFirstSpin,      kSecondSpin,   kEditButton,
+        kPictureSizeList,  kThumbnailSizeList, kPlacementList, kFirstSwatch,    kSecondSwatch, kTabPanel,
+        kGermanFlag,       kEnglishFlag,       kPictureList,   kPicturesButton, kFolderButton};
+    EXPECT_EQ(reached, expected);
     EXPECT_LT(reached.size(), 40u) << "Tab never came back to the title field";
 }
 

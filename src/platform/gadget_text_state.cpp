@@ -176,6 +176,16 @@ void GadgetToolkit::SetAccessibleName(GadgetId id, const std::string& name)
         spin->SetAccessibleNames(text);
 }
 
+void GadgetToolkit::SetTabOrder(const std::vector<GadgetId>& order)
+{
+    for (std::size_t i = 1; i < order.size(); ++i) {
+        const Gadget* before = impl_->Find(order[i - 1]);
+        const Gadget* after = impl_->Find(order[i]);
+        if (before && after)
+            QWidget::setTabOrder(before->widget, after->widget);
+    }
+}
+
 void GadgetToolkit::SetLabelOf(GadgetId id, GadgetId labelId)
 {
     const Gadget* gadget = impl_->Find(id);

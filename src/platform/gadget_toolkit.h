@@ -27,6 +27,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -116,6 +117,8 @@ public:
     ScreenPoint CursorPosition() const;
     void SetTooltip(GadgetId id, const std::string& text);
     void SetFlatLook(GadgetId id);
+    // Tab goes from each of these gadgets to the next, in this order.
+    void SetTabOrder(const std::vector<GadgetId>& order);
     // What assistive technology (a screen reader) is told. The name it says for the gadget; a
     // spin's field takes the name, its arrows the name with " +" and " -". An image button shown to
     // it as an option (a radio button) that is checked or not.
