@@ -5,10 +5,10 @@ set -euo pipefail
 
 packages=(
     cmake g++ make pkg-config
-    qt6-base-dev libgl-dev libjpeg-dev libturbojpeg0-dev libfontconfig-dev libxcb1-dev libssl-dev
+    qt6-base-dev qt6-translations-l10n libgl-dev libjpeg-dev libturbojpeg0-dev libfontconfig-dev libxcb1-dev libssl-dev
     libgtest-dev libbenchmark-dev clang clang-format libclang-rt-14-dev
     fonts-liberation2 fonts-wine
-    xvfb xdotool x11-utils openbox imagemagick libjpeg-turbo-progs
+    xvfb xdotool x11-utils openbox libnss-wrapper imagemagick libjpeg-turbo-progs
     dpkg-dev file desktop-file-utils appstream libglib2.0-bin mmdebstrap
     chromium tidy
     at-spi2-core dbus-daemon python3-pyatspi

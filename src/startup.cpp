@@ -1,5 +1,6 @@
 #include "startup.h"
 
+#include "app/language_switch.h"
 #include "app/language_texts.h"
 #include "app/skin.h"
 #include "interaction/event_loop.h"
@@ -20,12 +21,18 @@ namespace {
 
 void GuardSingleInstance(Program& program)
 {
-    program.state.instanceLock = platform::InstanceLock::Acquire(program.instanceName);
+    program.state.instanceLock = program.instancePlaces
+                                     ? platform::InstanceLock::Acquire(program.instanceName, *program.instancePlaces)
+                                     : platform::InstanceLock::Acquire(program.instanceName);
     if (!program.state.instanceLock)
         EndProgram(program);
 }
 
-void SetStartLanguage(Program& program) { program.state.language = "german"; }
+void SetStartLanguage(Program& program)
+{
+    program.state.language = "german";
+    UseToolkitTextsOfTheLanguage(program);
+}
 
 void ChooseLowerOption(Program& program)
 {

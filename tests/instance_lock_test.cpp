@@ -214,18 +214,6 @@ TEST(InstanceLock, UnsafePlaceGivesAnEmptyGuardNotABusyOne)
     EXPECT_FALSE(std::filesystem::exists(folder / "open/Bildkranz2005 v.0.lock"));
 }
 
-TEST(InstanceLock, LiesInTheRuntimeFolderWhenThatIsUsable)
-{
-    TempFolder runtime;
-    const ScopedEnvironment environment("XDG_RUNTIME_DIR", runtime.Path().c_str());
-    const std::string name = "instance-lock-test-" + std::to_string(::getpid());
-    const std::optional<InstanceLock> lock = InstanceLock::Acquire(name);
-    ASSERT_TRUE(lock.has_value());
-    EXPECT_TRUE(lock->Held());
-    EXPECT_TRUE(std::filesystem::is_regular_file(runtime / (name + ".lock")));
-    EXPECT_FALSE(InstanceLock::Acquire(name).has_value());
-}
-
 TEST(InstanceLock, PlacesOfThisUserAreTheRuntimeFolderTheHomeOfTheUserDatabaseAndTmp)
 {
     const ScopedEnvironment runtime("XDG_RUNTIME_DIR", "/run/user/test");
@@ -265,7 +253,8 @@ private:
     InstanceLock::Places places_;
 };
 
-// "runtime", "home" or "tmp": where a lock file of kName that is this user's lies, "" when in none.
+// Where lock files of kName that are this user's lie: "runtime", "home" and "tmp" joined by "+" in
+// this order, "" when in none.
 std::string WhereTheLockLies(LockPlaces& places)
 {
     const std::string fileName = InstanceLock::LockFileName(kName);
@@ -276,7 +265,7 @@ std::string WhereTheLockLies(LockPlaces& places)
         struct stat status {};
         if (::lstat((folder + "/" + fileName).c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
             status.st_uid == ::geteuid())
-            where += name;
+            where += (where.empty() ? "" : "+") + std::string(name);
     }
     return where;
 }
@@ -290,7 +279,7 @@ void ExpectPrivateFolder(const std::string& path)
     EXPECT_EQ(status.st_uid, ::geteuid()) << path;
 }
 
-TEST(InstanceLock, TakesTheFirstPlaceThatCanBeHad)
+TEST(InstanceLock, LocksTheUsersOwnPlaceAndTheRuntimeFolderWhenThereIsOne)
 {
     struct Case {
         const char* name;
@@ -298,12 +287,22 @@ TEST(InstanceLock, TakesTheFirstPlaceThatCanBeHad)
         const char* where;  // "" for the empty guard
     };
     const Case cases[] = {
-        {"a usable runtime folder", [](LockPlaces&) {}, "runtime"},
+        {"a usable runtime folder and home", [](LockPlaces&) {}, "runtime+home"},
         {"no runtime folder", [](LockPlaces& p) { p.Places().runtimeFolder.clear(); }, "home"},
         {"a relative runtime folder",
          [](LockPlaces& p) { p.Places().runtimeFolder = std::filesystem::relative(p / "runtime").string(); }, "home"},
         {"a runtime folder anyone may write to", [](LockPlaces& p) { ::chmod((p / "runtime").c_str(), 0777); }, "home"},
         {"a runtime folder that is missing", [](LockPlaces& p) { p.Places().runtimeFolder = p / "gone"; }, "home"},
+        {"the runtime folder is the home's lock folder",
+         [](LockPlaces& p) {
+             std::filesystem::create_directories(p.HomeLockFolder());
+             ::chmod((p / "home/.cache").c_str(), 0700);
+             ::chmod(p.HomeLockFolder().c_str(), 0700);
+             p.Places().runtimeFolder = p.HomeLockFolder();
+         },
+         "home"},
+        // A home that cannot be had leaves the guard to the runtime folder: nothing goes to /tmp.
+        {"a runtime folder, no home", [](LockPlaces& p) { p.Places().homeFolder.clear(); }, "runtime"},
         {"no runtime folder, a home that its group may write to",
          [](LockPlaces& p) {
              p.Places().runtimeFolder.clear();
@@ -341,27 +340,77 @@ TEST(InstanceLock, TakesTheFirstPlaceThatCanBeHad)
         SCOPED_TRACE(c.name);
         LockPlaces places;
         c.spoil(places);
+        const std::string where = c.where;
+        const bool guarded = !where.empty();
         {
             const std::optional<InstanceLock> lock = InstanceLock::Acquire(kName, places.Places());
             ASSERT_TRUE(lock.has_value());
-            EXPECT_EQ(lock->Held(), c.where[0] != '\0');
-            EXPECT_EQ(WhereTheLockLies(places), c.where);
+            EXPECT_EQ(lock->Held(), guarded);
+            EXPECT_EQ(WhereTheLockLies(places), where);
             // A second copy meets the same lock; nothing is set up where the lock does not lie.
             const std::optional<InstanceLock> second = InstanceLock::Acquire(kName, places.Places());
-            EXPECT_EQ(second.has_value(), c.where[0] == '\0');
-            EXPECT_EQ(std::filesystem::exists(places / "home/.cache/bildkranz"), c.where == std::string("home"));
-            EXPECT_EQ(std::filesystem::exists(places.TmpLockFolder()), c.where == std::string("tmp"));
+            EXPECT_EQ(second.has_value(), !guarded);
+            EXPECT_EQ(std::filesystem::exists(places.HomeLockFolder()), where.find("home") != std::string::npos);
+            EXPECT_EQ(std::filesystem::exists(places.TmpLockFolder()), where.find("tmp") != std::string::npos);
         }
-        if (c.where == std::string("home")) {
+        if (where.find("home") != std::string::npos) {
             ExpectPrivateFolder(places / "home/.cache");
             ExpectPrivateFolder(places.HomeLockFolder());
         }
-        if (c.where == std::string("tmp"))
+        if (where.find("tmp") != std::string::npos)
             ExpectPrivateFolder(places.TmpLockFolder());
-        // Once the first copy has ended, the next one takes the lock in the same place.
+        // Once the first copy has ended, the next one takes the locks in the same places.
         const std::optional<InstanceLock> again = InstanceLock::Acquire(kName, places.Places());
         ASSERT_TRUE(again.has_value());
-        EXPECT_EQ(again->Held(), c.where[0] != '\0');
+        EXPECT_EQ(again->Held(), guarded);
+    }
+}
+
+// One user, one guard: copies of one user with a home, started with different environments (a
+// runtime folder or none, another runtime folder, one that cannot be used), meet each other,
+// whichever starts first.
+TEST(InstanceLock, CopiesOfOneUserMeetWhateverTheirRuntimeFolder)
+{
+    enum class Runtime { Usable, Other, None, Unusable };
+    struct Case {
+        const char* name;
+        Runtime first;
+        Runtime second;
+    };
+    const Case cases[] = {
+        {"with, then without a runtime folder", Runtime::Usable, Runtime::None},
+        {"without, then with a runtime folder", Runtime::None, Runtime::Usable},
+        {"two different runtime folders", Runtime::Usable, Runtime::Other},
+        {"with, then with one anyone may write to", Runtime::Usable, Runtime::Unusable},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LockPlaces places;
+        std::filesystem::create_directory(places / "other");
+        std::filesystem::create_directory(places / "open");
+        ::chmod((places / "other").c_str(), 0700);
+        ::chmod((places / "open").c_str(), 0777);
+        const auto placesWith = [&](Runtime runtime) {
+            InstanceLock::Places copy = places.Places();
+            switch (runtime) {
+            case Runtime::Usable:
+                break;
+            case Runtime::Other:
+                copy.runtimeFolder = places / "other";
+                break;
+            case Runtime::None:
+                copy.runtimeFolder.clear();
+                break;
+            case Runtime::Unusable:
+                copy.runtimeFolder = places / "open";
+                break;
+            }
+            return copy;
+        };
+        const std::optional<InstanceLock> first = InstanceLock::Acquire(kName, placesWith(c.first));
+        ASSERT_TRUE(first.has_value());
+        ASSERT_TRUE(first->Held());
+        EXPECT_FALSE(InstanceLock::Acquire(kName, placesWith(c.second)).has_value());
     }
 }
 

@@ -1,13 +1,15 @@
 // What the tests of the interaction layer share: a whole offscreen program (ProgramFixture) plus
 // ways to read back what a gadget shows and to feed queued toolkit events through the loop.
 //
-// ShownImage compares the pixels the widget draws with the pixels of image slots: an image button
-// draws its picture centred and clipped 2 pixels inside its edge, an image gadget at its top-left.
+// ShownImage compares the pixels the widget draws with the opaque pixels of image slots: an image
+// button draws its picture centred and clipped 2 pixels inside its edge, an image gadget at its
+// top-left.
 // Comparing every visible pixel tells apart faces that differ only in a thin frame.
 #pragma once
 
 #include "app/numbers.h"
 #include "interaction/preview.h"
+#include "platform/qt/native_image.h"
 #include "program_fixture.h"
 
 #include <QAbstractButton>
@@ -129,11 +131,14 @@ private:
         visible &= QRect(offset, QSize(width, height));
         if (visible.isEmpty())
             return false;
+        // Where the picture lets the face through, what shows is the face's.
+        const QImage& picture = images.Handle(image)->image;
         for (int y = visible.top(); y <= visible.bottom(); ++y) {
             for (int x = visible.left(); x <= visible.right(); ++x) {
                 const QRgb pixel = shown.pixel(x, y);
-                if (platform::MakeColour(qRed(pixel), qGreen(pixel), qBlue(pixel)) !=
-                    images.PixelAt(x - offset.x(), y - offset.y()))
+                if (qAlpha(picture.pixel(x - offset.x(), y - offset.y())) == 255 &&
+                    platform::MakeColour(qRed(pixel), qGreen(pixel), qBlue(pixel)) !=
+                        images.PixelAt(x - offset.x(), y - offset.y()))
                     return false;
             }
         }

@@ -4,6 +4,8 @@
 
 #include "app/language_switch.h"
 #include "interaction/event_loop.h"
+#include "modal_dialogs.h"
+#include "platform/application.h"
 
 #include <array>
 #include <filesystem>
@@ -267,6 +269,38 @@ TEST_F(LanguageSwitchTest, MissingOrEmptyEntriesGiveEmptyTitles)
         EXPECT_EQ(gadgets.GetText(gadget::kEditButton), "Bearbeiten");
     }
     EXPECT_TRUE(dialogs.messages.empty());
+}
+
+// The system's standard dialogs (the program's are scripted here, so the toolkit's own are opened
+// beside them) speak the language on screen from the start on and follow each switch.
+TEST_F(LanguageSwitchTest, StandardDialogsSpeakTheLanguageShown)
+{
+    struct Case {
+        const char* name;
+        void (*switchLanguage)(app::Program&);
+        const char* fileDialog;
+        const char* colourDialog;
+    };
+    const Case cases[] = {
+        {"at start", nullptr, "Bilder | Suchen in: | Abbrechen", "Farbauswahl | Abbrechen"},
+        {"English", app::SwitchToEnglish, "Bilder | Look in: | Cancel", "Select Color | Cancel"},
+        {"German again", app::SwitchToGerman, "Bilder | Suchen in: | Abbrechen", "Farbauswahl | Abbrechen"},
+    };
+    StartWithShippedData();
+    const std::unique_ptr<platform::SystemDialogs> standard = platform::MakeToolkitDialogs();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.switchLanguage)
+            c.switchLanguage(program);
+        WhileOpen(
+            [&] {
+                standard->ChooseFiles({"Bilder", "*.jpg", "Jpeg", 0, 0});
+            },
+            [&](QDialog& dialog) { EXPECT_EQ(DialogTexts(dialog), c.fileDialog); });
+        WhileOpen([&] { standard->ChooseColour(0); },
+                  [&](QDialog& dialog) { EXPECT_EQ(DialogTexts(dialog), c.colourDialog); });
+    }
+    platform::Application::UseLanguage("en");
 }
 
 }  // namespace

@@ -46,7 +46,12 @@ private:
 
 class ProgramFixture : public ::testing::Test {
 protected:
-    ProgramFixture() { program.instanceName = "bildkranz-test-" + std::to_string(::getpid()); }
+    // The single-instance guard lies in a folder of the test's own, never in the user's home.
+    ProgramFixture()
+    {
+        program.instanceName = "bildkranz-test-" + std::to_string(::getpid());
+        program.instancePlaces = platform::InstanceLock::Places{lockFolder.Path(), "", ""};
+    }
 
     ~ProgramFixture() override { platform::StopThread(program.state.creditsThread); }
 
@@ -79,6 +84,7 @@ protected:
         return nullptr;
     }
 
+    TempFolder lockFolder;
     TemporaryCurrentFolder folder;
     ScriptedDialogs dialogs;
     platform::GadgetToolkit gadgets{dialogs};

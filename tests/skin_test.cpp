@@ -185,13 +185,13 @@ TEST_F(AppliedSkinTest, PanelsShowTheSkinAndThePreviewPaneWhite)
 }
 
 // A coloured face is the inside of a button: the system's frame stays around it and shows the
-// press. The flat option marks have no frame at rest: the upper one is its face edge to edge, the
-// lower one, which is not coloured, the system's button colour; pressed, both show the frame.
+// press. The flat option marks have a thin edge at rest around their face: the upper one's is
+// coloured, the lower one's, which is not coloured, the system's button colour; pressed, both show
+// the frame.
 TEST_F(AppliedSkinTest, ColouredFacesKeepTheButtonFrameAndItsPressedState)
 {
     struct Case {
         int gadget;
-        bool frameAtRest;
         int faceX, faceY;  // a spot of the face: inside the frame's margin, beside a mark
         platform::ColourValue face;
     };
@@ -201,8 +201,7 @@ TEST_F(AppliedSkinTest, ColouredFacesKeepTheButtonFrameAndItsPressedState)
     }();
     ASSERT_NE(systemButton, kSkin);
     const Case kCases[] = {
-        {85, true, 2, 2, kSkin},  {86, true, 2, 2, kWhite},        {87, true, 2, 2, kBlack},
-        {30, false, 1, 1, kSkin}, {31, false, 1, 1, systemButton},
+        {85, 2, 2, kSkin}, {86, 2, 2, kWhite}, {87, 2, 2, kBlack}, {30, 1, 1, kSkin}, {31, 1, 1, systemButton},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE("gadget " + std::to_string(c.gadget));
@@ -210,7 +209,7 @@ TEST_F(AppliedSkinTest, ColouredFacesKeepTheButtonFrameAndItsPressedState)
         ASSERT_NE(button, nullptr);
         const int middle = button->height() / 2;
         EXPECT_EQ(GrabbedPixel(c.gadget, c.faceX, c.faceY), c.face);
-        EXPECT_EQ(GrabbedPixel(c.gadget, 0, middle) != c.face, c.frameAtRest);
+        EXPECT_NE(GrabbedPixel(c.gadget, 0, middle), c.face);  // a frame or an edge at rest
         const QImage atRest = button->grab().toImage();
         button->setDown(true);
         const QImage pressed = button->grab().toImage();
@@ -219,6 +218,62 @@ TEST_F(AppliedSkinTest, ColouredFacesKeepTheButtonFrameAndItsPressedState)
         EXPECT_NE(platform::MakeColour(qRed(pressed.pixel(0, middle)), qGreen(pressed.pixel(0, middle)),
                                        qBlue(pressed.pixel(0, middle))),
                   c.face);  // the frame shows while pressed
+    }
+}
+
+// The option marks stand on the face of their button, whatever its colour: the upper one on the
+// panel's colour, the lower one on the system's button colour. Around the disc the face shows, not
+// a square of another colour, and a thin edge marks the button at rest and while the mouse is over
+// it.
+class OptionMarksTest : public ProgramFixture {};
+
+TEST_F(OptionMarksTest, StandOnTheFaceOfTheirButtonWhateverItsColour)
+{
+    struct Skin {
+        const char* name;
+        const char* file;
+        platform::ColourValue panel;
+    };
+    const Skin skins[] = {
+        {"the default skin", "", platform::MakeColour(112, 166, 248)},
+        {"an olive skin", "rot=100\ngruen=102\nblau=25\n", platform::MakeColour(100, 102, 25)},
+        {"a grey skin", "rot=160\ngruen=160\nblau=160\n", platform::MakeColour(160, 160, 160)},
+    };
+    StartWithShippedData();
+    const auto colourOf = [](const QImage& shot, int x, int y) {
+        const QRgb pixel = shot.pixel(x, y);
+        return platform::MakeColour(qRed(pixel), qGreen(pixel), qBlue(pixel));
+    };
+    for (const Skin& skin : skins) {
+        folder.Write("skin.ini", skin.file);
+        app::LoadSkinColours(program);
+        app::ApplySkinColours(program);
+        const QColor button = Widget(app::gadget::kLowerOption)->palette().color(QPalette::Button);
+        struct Mark {
+            int gadget;
+            platform::ColourValue face;
+            bool dot;  // the chosen mark (the lower one at start) has a dark centre
+        };
+        for (const Mark& mark : {Mark{app::gadget::kUpperOption, skin.panel, false},
+                                 Mark{app::gadget::kLowerOption,
+                                      platform::MakeColour(button.red(), button.green(), button.blue()), true}}) {
+            SCOPED_TRACE(std::string(skin.name) + ", gadget " + std::to_string(mark.gadget));
+            QWidget* widget = Widget(mark.gadget);
+            ASSERT_EQ(widget->size(), QSize(14, 14));
+            const QImage atRest = widget->grab().toImage();
+            // The mark's 10 x 10 lie at 2..11; its corners are outside the disc.
+            for (const QPoint corner : {QPoint(2, 2), QPoint(11, 2), QPoint(2, 11), QPoint(11, 11)})
+                EXPECT_EQ(colourOf(atRest, corner.x(), corner.y()), mark.face) << corner.x() << "," << corner.y();
+            const QColor centre = atRest.pixelColor(7, 7);
+            EXPECT_EQ(centre.lightness() < 80, mark.dot) << "centre lightness " << centre.lightness();
+            widget->setAttribute(Qt::WA_UnderMouse, true);
+            const QImage hovered = widget->grab().toImage();
+            widget->setAttribute(Qt::WA_UnderMouse, false);
+            for (const QPoint edge : {QPoint(0, 7), QPoint(7, 0), QPoint(13, 7), QPoint(7, 13)}) {
+                EXPECT_NE(colourOf(atRest, edge.x(), edge.y()), mark.face) << "no edge at rest";
+                EXPECT_NE(colourOf(hovered, edge.x(), edge.y()), mark.face) << "no edge under the mouse";
+            }
+        }
     }
 }
 

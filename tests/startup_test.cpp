@@ -1,6 +1,7 @@
 #include "startup.h"
 #include "platform/instance_lock.h"
 #include "scripted_dialogs.h"
+#include "temp_folder.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -17,7 +18,11 @@ namespace {
 
 class StartupTest : public ::testing::Test {
 protected:
-    StartupTest() { program.instanceName = "bildkranz-startup-test-" + std::to_string(::getpid()); }
+    StartupTest()
+    {
+        program.instanceName = "bildkranz-startup-test-" + std::to_string(::getpid());
+        program.instancePlaces = platform::InstanceLock::Places{lockFolder.Path(), "", ""};
+    }
 
     static void CloseMainWindowSoon()
     {
@@ -29,6 +34,7 @@ protected:
         });
     }
 
+    TempFolder lockFolder;
     ScriptedDialogs dialogs;
     platform::GadgetToolkit gadgets{dialogs};
     platform::ImageToolkit images;
@@ -76,7 +82,7 @@ TEST_F(StartupTest, StepsRunInTheirFixedOrderAndTheCloseRequestEndsTheProgram)
 
 TEST_F(StartupTest, SecondCopyEndsBeforeReadingAnythingOrShowingAWindow)
 {
-    const auto firstCopy = platform::InstanceLock::Acquire(program.instanceName);
+    const auto firstCopy = platform::InstanceLock::Acquire(program.instanceName, *program.instancePlaces);
     ASSERT_TRUE(firstCopy.has_value());
     std::vector<std::string> steps;
     EXPECT_THROW(RunStartup(program, [&](std::string_view step) { steps.emplace_back(step); }), ProgramEnded);

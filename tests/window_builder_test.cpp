@@ -6,12 +6,14 @@
 #include "platform/qt/gadget_widgets.h"
 #include "platform/qt/native_image.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -27,6 +29,7 @@
 #include <array>
 #include <ostream>
 #include <set>
+#include <vector>
 
 // Qt's point in failure messages (found by argument-dependent lookup in the global namespace).
 void PrintTo(const QPoint& point, std::ostream* out) { *out << "(" << point.x() << ", " << point.y() << ")"; }
@@ -200,7 +203,8 @@ TEST_F(WindowBuilderTest, EveryGadgetHasItsKindParentPlaceAndSize)
         if (expected.image != 0) {
             const QImage shown = ShownPicture(widget);
             EXPECT_FALSE(shown.isNull());
-            EXPECT_TRUE(shown == Picture(expected.image)) << "does not show image " << expected.image;
+            EXPECT_TRUE(shown == Picture(expected.image).convertToFormat(QImage::Format_RGB32))
+                << "does not show image " << expected.image;
         }
     }
 }
@@ -392,21 +396,18 @@ TEST_F(WindowBuilderTest, FlagButtonsCarryTheirTooltips)
     EXPECT_EQ(Widget(app::gadget::kEnglishFlag)->toolTip(), QStringLiteral("English"));
 }
 
-// The upper mark's button face is the panel colour, so the artwork around the disc must be that
-// colour too (JPEG leaves a few levels of noise); a lighter square would show around the mark.
-TEST_F(WindowBuilderTest, OptionMarksStandOnTheDefaultPanelColour)
+// The marks keep only their discs: transparent outside, opaque in the middle.
+TEST_F(WindowBuilderTest, OptionMarksAreDiscs)
 {
     for (int mark : {app::image::kMarkEmpty, app::image::kMarkChosen}) {
         const QImage picture = Picture(mark);
-        ASSERT_EQ(picture.size(), QSize(10, 10)) << "image " << mark;
-        for (QPoint corner : {QPoint(0, 0), QPoint(9, 0), QPoint(0, 9), QPoint(9, 9)}) {
-            const QColor colour = picture.pixelColor(corner);
-            SCOPED_TRACE("image " + std::to_string(mark) + " at " + std::to_string(corner.x()) + "," +
-                         std::to_string(corner.y()));
-            EXPECT_NEAR(colour.red(), 112, 6);
-            EXPECT_NEAR(colour.green(), 166, 6);
-            EXPECT_NEAR(colour.blue(), 248, 6);
-        }
+        SCOPED_TRACE("image " + std::to_string(mark));
+        ASSERT_EQ(picture.size(), QSize(10, 10));
+        for (QPoint corner : {QPoint(0, 0), QPoint(9, 0), QPoint(0, 9), QPoint(9, 9)})
+            EXPECT_EQ(qAlpha(picture.pixel(corner)), 0) << corner.x() << "," << corner.y();
+        for (QPoint inside : {QPoint(4, 4), QPoint(5, 5), QPoint(0, 5), QPoint(5, 0)})
+            EXPECT_GT(qAlpha(picture.pixel(inside)), 100) << inside.x() << "," << inside.y();
+        EXPECT_EQ(qAlpha(picture.pixel(5, 5)), 255);
     }
 }
 
@@ -419,6 +420,51 @@ TEST_F(WindowBuilderTest, OnlyTheOptionMarksAreDrawnFlat)
     }
     for (int plain : {16, 17, 19, 20, 85, 86, 87, 93})
         EXPECT_FALSE(qobject_cast<QPushButton*>(Widget(plain))->isFlat()) << "gadget " << plain;
+}
+
+// The gadget whose widget (or a part of it) has the keyboard focus, -1 for none of the table.
+int FocusedGadget()
+{
+    for (const QWidget* widget = QApplication::focusWidget(); widget; widget = widget->parentWidget()) {
+        const QString name = widget->objectName();
+        if (name.startsWith(QLatin1String("gadget-")))
+            return name.mid(7).toInt();
+    }
+    return -1;
+}
+
+// Forward Tab from the title field goes round the first tab and back: every control on it is on the
+// way, in the order of the panels, the multi-line description field among them, which the key
+// leaves like every other field.
+TEST_F(WindowBuilderTest, TabGoesForwardThroughEveryControlOfTheTab)
+{
+    using namespace app::gadget;
+    QWidget* window = Window();
+    window->show();
+    window->activateWindow();
+    QApplication::setActiveWindow(window);
+    Widget(kTitleField)->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(FocusedGadget(), kTitleField);
+    const auto* description = qobject_cast<QPlainTextEdit*>(Widget(kDescriptionField));
+    ASSERT_NE(description, nullptr);
+
+    std::vector<int> reached;
+    for (int press = 0; press < 40; ++press) {
+        QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier, QStringLiteral("\t"));
+        QApplication::sendEvent(QApplication::focusWidget(), &tab);
+        const int now = FocusedGadget();
+        if (now == kTitleField)
+            break;
+        reached.push_back(now);
+    }
+    EXPECT_EQ(description->toPlainText(), QString()) << "Tab typed into the description";
+    // Down the left panels, then the right ones, then the tab row and the upper panel.
+    const std::vector<int> expected = {
+        kDescriptionField, kUpperOption,       kLowerOption,   kFirstSpin,      kSecondSpin,   kEditButton,
+        kPictureSizeList,  kThumbnailSizeList, kPlacementList, kFirstSwatch,    kSecondSwatch, kTabPanel,
+        kGermanFlag,       kEnglishFlag,       kPictureList,   kPicturesButton, kFolderButton};
+    EXPECT_EQ(reached, expected);
+    EXPECT_LT(reached.size(), 40u) << "Tab never came back to the title field";
 }
 
 }  // namespace

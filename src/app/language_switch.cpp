@@ -1,8 +1,10 @@
 #include "app/language_switch.h"
 
+#include "app/accessible_names.h"
 #include "app/gallery_texts.h"
 #include "app/language_texts.h"
 #include "app/numbers.h"
+#include "platform/application.h"
 
 #include <array>
 
@@ -65,6 +67,7 @@ void SwitchTo(Program& program, const LanguageFaces& faces)
     const UiTexts& texts = program.state.uiTexts;
     program.state.language = faces.language;
     LoadUiTexts(program, faces.fileName);
+    UseToolkitTextsOfTheLanguage(program);
     for (const Retitle& tab : kTabTitles)
         gadgets.SetTabTitle(gadget::kTabPanel, tab.target, texts[tab.entry]);
     gadgets.SetImage(gadget::kPicturesButton, program.images.Handle(faces.picturesFace));
@@ -79,11 +82,17 @@ void SwitchTo(Program& program, const LanguageFaces& faces)
     gadgets.SetText(gadget::kGalleryButton, GalleryButtonCaption(program.state));
     ShowGalleryStatus(program);
     gadgets.SetState(gadget::kPlacementList, 0);
+    NameGadgetsForAssistiveTechnology(program);
 }
 
 }  // namespace
 
 void SwitchToGerman(Program& program) { SwitchTo(program, kGerman); }
+
+void UseToolkitTextsOfTheLanguage(const Program& program)
+{
+    platform::Application::UseLanguage(program.state.language == kGerman.language ? "de" : "en");
+}
 
 void SwitchToEnglish(Program& program) { SwitchTo(program, kEnglish); }
 

@@ -13,4 +13,7 @@ namespace app {
 void SwitchToGerman(Program& program);
 void SwitchToEnglish(Program& program);
 
+// The toolkit's own texts (the standard dialogs among them) in the language of `language`.
+void UseToolkitTextsOfTheLanguage(const Program& program);
+
 }  // namespace app

@@ -9,6 +9,7 @@
 #include "platform/image_toolkit.h"
 #include "platform/picture_worker.h"
 
+#include <optional>
 #include <string>
 
 // Gadgets, images and fonts are named by number throughout the program's layers.
@@ -51,6 +52,8 @@ struct Program {
     platform::ColouringKit& colouring;
     PreferenceFile preferences;
     std::string instanceName = kInstanceName;
+    // Where the single-instance guard lies; empty: the places of this user (tests keep theirs aside).
+    std::optional<platform::InstanceLock::Places> instancePlaces;
     // Decodes the previews off the GUI thread; stopped by EndProgram, or at the latest with the
     // program, before the toolkits go.
     platform::PictureWorker previewWorker;

@@ -26,6 +26,8 @@ void ShowMarks(app::Program& program)
                              program.images.Handle(upper ? image::kMarkChosen : image::kMarkEmpty));
     program.gadgets.SetImage(gadget::kLowerOption,
                              program.images.Handle(upper ? image::kMarkEmpty : image::kMarkChosen));
+    program.gadgets.ExposeAsOption(gadget::kUpperOption, upper);
+    program.gadgets.ExposeAsOption(gadget::kLowerOption, !upper);
 }
 
 }  // namespace

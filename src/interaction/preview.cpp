@@ -42,6 +42,10 @@ bool ShowDecodedPreview(app::Program& program)
     const platform::GadgetRect place{kPreviewCentreX - shown.width / 2, kPreviewCentreY - shown.height / 2, 0, 0};
     program.gadgets.CreateImage(gadget::kPreviewPicture, place, picture);
     program.gadgets.EndContainer();
+    // Assistive technology names the picture by its file's name, as the selected row shows it.
+    const std::string row =
+        program.gadgets.GetCell(gadget::kPictureList, program.gadgets.GetState(gadget::kPictureList), 0);
+    program.gadgets.SetAccessibleName(gadget::kPreviewPicture, row.substr(row.find_last_of('/') + 1));
     return true;
 }
 

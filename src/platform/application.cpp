@@ -3,14 +3,20 @@
 #include <QApplication>
 #include <QFont>
 #include <QFontDatabase>
+#include <QLibraryInfo>
 #include <QScreen>
 #include <QSettings>
+#include <QTranslator>
 
 #include <fontconfig/fontconfig.h>
 #include <malloc.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <optional>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace platform {
 namespace {
@@ -115,6 +121,73 @@ std::thread ReadFontConfigurationAside(std::optional<bool>& systemHasTahoma)
     });
 }
 
+// While the toolkit connects to the display, its messages are held back: when it cannot, the user
+// reads one plain sentence instead of the toolkit's advice to reinstall, and the program ends with
+// exit code 1 instead of the abort that the toolkit's fatal message would bring. When it can, the
+// held messages go out as they would have.
+class StartMessages {
+public:
+    StartMessages() : previous_(qInstallMessageHandler(Hold)) { current_ = this; }
+    ~StartMessages()
+    {
+        qInstallMessageHandler(previous_);
+        current_ = nullptr;
+        for (const Held& held : held_) {
+            const QMessageLogContext context(nullptr, 0, nullptr, held.category.c_str());
+            if (previous_)
+                previous_(held.type, context, held.message);
+            else
+                std::fprintf(stderr, "%s\n", qPrintable(held.message));
+        }
+    }
+    StartMessages(const StartMessages&) = delete;
+    StartMessages& operator=(const StartMessages&) = delete;
+
+private:
+    struct Held {
+        QtMsgType type;
+        std::string category;
+        QString message;
+    };
+
+    static void Hold(QtMsgType type, const QMessageLogContext& context, const QString& message)
+    {
+        StartMessages& self = *current_;
+        if (type == QtFatalMsg)
+            self.EndWithoutDisplay(message);
+        self.held_.push_back({type, context.category ? context.category : "", message});
+    }
+
+    [[noreturn]] void EndWithoutDisplay(const QString& fatal)
+    {
+        const char* display = std::getenv("DISPLAY");
+        const char* wayland = std::getenv("WAYLAND_DISPLAY");
+        bool unreachable = false;
+        for (const Held& held : held_)
+            unreachable = unreachable || held.message.contains(QLatin1String("could not connect to display"));
+        if ((display == nullptr || *display == '\0') && (wayland == nullptr || *wayland == '\0'))
+            std::fputs(
+                "bildkranz: no display was found: DISPLAY is not set. The program shows a window and "
+                "needs a desktop or an X server (DISPLAY) to show it on.\n",
+                stderr);
+        else if (unreachable)
+            std::fprintf(stderr, "bildkranz: no display was found: the X server of DISPLAY=%s cannot be reached.\n",
+                         display ? display : "");
+        else {
+            std::fputs("bildkranz: the window system could not be started:\n", stderr);
+            for (const Held& held : held_)
+                std::fprintf(stderr, "  %s\n", qPrintable(held.message));
+            std::fprintf(stderr, "  %s\n", qPrintable(fatal));
+        }
+        std::fflush(stderr);
+        std::_Exit(1);
+    }
+
+    static inline StartMessages* current_ = nullptr;
+    QtMessageHandler previous_;
+    std::vector<Held> held_;
+};
+
 }  // namespace
 
 struct Application::Impl {
@@ -126,7 +199,10 @@ struct Application::Impl {
         SendUpdatesThroughTheDisplayConnection();
         std::optional<bool> systemHasTahoma;
         std::thread fontConfiguration = ReadFontConfigurationAside(systemHasTahoma);
-        application = std::make_unique<QApplication>(argumentCount, arguments);
+        {
+            const StartMessages held;
+            application = std::make_unique<QApplication>(argumentCount, arguments);
+        }
         fontConfiguration.join();
         UseTheInterfaceFont(systemHasTahoma);
     }
@@ -142,5 +218,28 @@ Application::Application(const char* programName) : impl_(std::make_unique<Impl>
 Application::~Application() = default;
 
 void Application::ReturnFreedMemory() { malloc_trim(0); }
+
+void Application::UseLanguage(const std::string& code)
+{
+    QCoreApplication* application = QCoreApplication::instance();
+    if (!application)
+        return;
+    const QString name = QStringLiteral("toolkit-texts-") + QString::fromStdString(code);
+    auto* current = application->findChild<QTranslator*>(QString(), Qt::FindDirectChildrenOnly);
+    if (current && current->objectName() == name)
+        return;
+    // Removing or installing a translator has every widget of the toolkit retranslate itself.
+    if (current) {
+        QCoreApplication::removeTranslator(current);
+        delete current;
+    }
+    if (code == "en")
+        return;
+    auto translator = std::make_unique<QTranslator>(application);
+    translator->setObjectName(name);
+    if (translator->load(QStringLiteral("qtbase_") + QString::fromStdString(code),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(translator.release());
+}
 
 }  // namespace platform

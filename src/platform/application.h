@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 namespace platform {
 
@@ -18,6 +19,11 @@ public:
     // a thread that made and dropped many small objects has ended, its heap keeps their pages
     // otherwise.
     static void ReturnFreedMemory();
+
+    // The toolkit's own texts (its standard dialogs, the context menus of the fields) in the
+    // language with this code ("de", "en"), from the toolkit's translations where they are installed;
+    // its untranslated texts are English. Main thread, while an Application exists.
+    static void UseLanguage(const std::string& code);
 
 private:
     struct Impl;

@@ -145,6 +145,9 @@ void GadgetToolkit::CreateMultiLineTextField(GadgetId id, GadgetRect rect, const
 {
     auto* field = impl_->Place(id, GadgetKind::MultiLineTextField, new QPlainTextEdit, rect);
     field->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // Tab moves on to the next control, as from every other field; a tab character is not text the
+    // gallery can use.
+    field->setTabChangesFocus(true);
     SetText(id, text);
     QObject::connect(field, &QPlainTextEdit::textChanged, field, [this, id] {
         const Gadget* gadget = impl_->Find(id);

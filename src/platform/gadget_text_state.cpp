@@ -171,6 +171,40 @@ void GadgetToolkit::SetEnabled(GadgetId id, bool enabled)
         gadget->widget->setEnabled(enabled);
 }
 
+void GadgetToolkit::SetAccessibleName(GadgetId id, const std::string& name)
+{
+    Gadget* gadget = impl_->Find(id);
+    if (!gadget)
+        return;
+    const QString text = ToDisplayText(name);
+    gadget->widget->setAccessibleName(text);
+    if (auto* spin = dynamic_cast<SpinWidget*>(gadget->widget.data()))
+        spin->SetAccessibleNames(text);
+}
+
+void GadgetToolkit::SetTabOrder(const std::vector<GadgetId>& order)
+{
+    for (std::size_t i = 1; i < order.size(); ++i) {
+        const Gadget* before = impl_->Find(order[i - 1]);
+        const Gadget* after = impl_->Find(order[i]);
+        if (before && after)
+            QWidget::setTabOrder(before->widget, after->widget);
+    }
+}
+
+void GadgetToolkit::SetLabelOf(GadgetId id, GadgetId labelId)
+{
+    const Gadget* gadget = impl_->Find(id);
+    if (auto* label = impl_->As<QLabel>(labelId); label && gadget)
+        label->setBuddy(gadget->widget);
+}
+
+void GadgetToolkit::ExposeAsOption(GadgetId id, bool checked)
+{
+    if (auto* button = impl_->As<ButtonWidget>(id))
+        button->ExposeAsOption(checked);
+}
+
 void GadgetToolkit::SetFlatLook(GadgetId id)
 {
     Gadget* gadget = impl_->Find(id);

@@ -27,6 +27,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -118,6 +119,15 @@ public:
     // A disabled gadget is drawn greyed and takes no input, so it raises no event.
     void SetEnabled(GadgetId id, bool enabled);
     void SetFlatLook(GadgetId id);
+    // Tab goes from each of these gadgets to the next, in this order.
+    void SetTabOrder(const std::vector<GadgetId>& order);
+    // What assistive technology (a screen reader) is told. The name it says for the gadget; a
+    // spin's field takes the name, its arrows the name with " +" and " -". An image button shown to
+    // it as an option (a radio button) that is checked or not.
+    void SetAccessibleName(GadgetId id, const std::string& name);
+    void ExposeAsOption(GadgetId id, bool checked);
+    // The image gadget `label` is the label of `gadget`, which it stands beside in one container.
+    void SetLabelOf(GadgetId gadget, GadgetId label);
 
     // Tab panels.
     void SetTabTitle(GadgetId panel, int index, const std::string& title);

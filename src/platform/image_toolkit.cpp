@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QScreen>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <unordered_map>
@@ -339,6 +340,57 @@ void ImageToolkit::Resize(ImageId slot, int width, int height)
         return;
     }
     image = image.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+void ImageToolkit::CutOutDisc(ImageId slot)
+{
+    auto found = impl_->pictures.find(slot);
+    if (found == impl_->pictures.end())
+        return;
+    impl_->current = slot;
+    const QImage picture = found->second.image.convertToFormat(QImage::Format_RGB32);
+    const int width = picture.width();
+    const int height = picture.height();
+    // The background is what the four corners show: the disc does not reach into them.
+    const QRgb corners[] = {picture.pixel(0, 0), picture.pixel(width - 1, 0), picture.pixel(0, height - 1),
+                            picture.pixel(width - 1, height - 1)};
+    double background[3] = {0, 0, 0};
+    for (const QRgb corner : corners) {
+        background[0] += qRed(corner) / 4.0;
+        background[1] += qGreen(corner) / 4.0;
+        background[2] += qBlue(corner) / 4.0;
+    }
+    // Each pixel's share of the disc, from 8 x 8 points spread over it; its colour is the disc's
+    // colour blended over the background by that share, so taking the background's part away leaves
+    // the disc's colour premultiplied by it.
+    constexpr int kSamples = 8;
+    const double centreX = width / 2.0;
+    const double centreY = height / 2.0;
+    const double radius = std::min(width, height) / 2.0;
+    QImage cut(width, height, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            int inside = 0;
+            for (int i = 0; i < kSamples; ++i) {
+                for (int j = 0; j < kSamples; ++j) {
+                    const double dx = x + (i + 0.5) / kSamples - centreX;
+                    const double dy = y + (j + 0.5) / kSamples - centreY;
+                    inside += dx * dx + dy * dy <= radius * radius ? 1 : 0;
+                }
+            }
+            const double share = inside / double(kSamples * kSamples);
+            const QRgb pixel = picture.pixel(x, y);
+            const int channels[] = {qRed(pixel), qGreen(pixel), qBlue(pixel)};
+            int premultiplied[3];
+            for (int c = 0; c < 3; ++c)
+                premultiplied[c] = static_cast<int>(
+                    std::lround(std::clamp(channels[c] - (1.0 - share) * background[c], 0.0, share * 255.0)));
+            cut.setPixel(x, y,
+                         qRgba(premultiplied[0], premultiplied[1], premultiplied[2],
+                               static_cast<int>(std::lround(share * 255.0))));
+        }
+    }
+    found->second.image = std::move(cut);
 }
 
 ImageHandle ImageToolkit::Handle(ImageId slot)

@@ -1,7 +1,7 @@
 // ImageToolkit: numbered image slots, decoding, fonts and drawing on an image.
 //
-// A slot holds a picture (RGB32) or nothing. One slot is current: the last one created, loaded,
-// decoded, resized or whose handle was asked for; Width and Height answer for it (0 when it is
+// A slot holds a picture (RGB32; one cut out by CutOutDisc has transparency) or nothing. One slot is current: the last
+// one created, loaded, decoded, resized or whose handle was asked for; Width and Height answer for it (0 when it is
 // empty). The first bytes pick the decoder: "BM" a bitmap, FF D8 JPEG, and, from a file only,
 // 00 00 01 00 an icon; DecodeFromMemory, which always takes the data's length, decodes bitmaps and
 // JPEG only. Anything else (PNG among it, and icon data from memory) fails and leaves the slot
@@ -81,6 +81,11 @@ public:
     ImageHandle Adopt(ImageId slot, DetachedPicture picture);
     ImageHandle Create(ImageId slot, int width, int height);
     void Resize(ImageId slot, int width, int height);
+    // Keeps of the slot's picture only the disc inscribed in it, with soft edges, and makes the rest
+    // transparent, so that the disc stands on whatever it is drawn over. The picture's corners show
+    // the background that the disc was drawn on; its part is taken out of the disc's edge. The slot
+    // becomes current.
+    void CutOutDisc(ImageId slot);
     ImageHandle Handle(ImageId slot);
     int Width() const;
     int Height() const;

@@ -30,6 +30,14 @@ bool IsPrivateFolder(int folder, FolderMode required)
     return (status.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
+bool SameFolder(int first, int second)
+{
+    struct stat one {};
+    struct stat other {};
+    return ::fstat(first, &one) == 0 && ::fstat(second, &other) == 0 && one.st_dev == other.st_dev &&
+           one.st_ino == other.st_ino;
+}
+
 FileDescriptor OpenAbsoluteFolder(const std::string& path)
 {
     if (path.empty() || path.front() != '/')
@@ -128,24 +136,27 @@ std::optional<InstanceLock> InstanceLock::Acquire(const std::string& name)
 
 std::optional<InstanceLock> InstanceLock::Acquire(const std::string& name, const Places& places)
 {
-    // The first place that can be had decides; a place is opened (and its folders made) only when
-    // those before it could not be had. Whether the runtime folder or the home can be had depends
-    // only on this user's environment, home and files, never on what another user can make, so
-    // every copy of this user meets the same lock. Only the last resort, the shared temporary
-    // folder, can be taken by someone else first.
-    using Opener = FileDescriptor (*)(const std::string&);
-    const std::pair<Opener, const std::string*> steps[] = {
-        {OpenRuntimeFolder, &places.runtimeFolder},
-        {OpenHomeFolder, &places.homeFolder},
-        {OpenTemporaryFolder, &places.temporaryFolder},
-    };
-    for (const auto& [openPlace, place] : steps) {
-        const FileDescriptor folder = openPlace(*place);
-        std::optional<InstanceLock> lock = LockIn(folder.Get(), name);
-        if (!lock || lock->Held())
-            return lock;
+    // The home's place comes from the user database and the user's files alone, so every copy of
+    // this user meets it, with or without a runtime folder. The runtime folder, when there is one,
+    // is locked as well; the shared temporary folder is opened (and its folder made) only when
+    // there is neither.
+    const FileDescriptor home = OpenHomeFolder(places.homeFolder);
+    const FileDescriptor runtime = OpenRuntimeFolder(places.runtimeFolder);
+    const FileDescriptor temporary =
+        home.IsOpen() || runtime.IsOpen() ? FileDescriptor(-1) : OpenTemporaryFolder(places.temporaryFolder);
+    const int own = home.IsOpen() ? home.Get() : temporary.Get();
+    // A runtime folder that is the user's own place itself holds one lock, not two: a second lock
+    // on the same file would meet the first.
+    const bool runtimeIsOwn = own >= 0 && runtime.IsOpen() && SameFolder(own, runtime.Get());
+    InstanceLock guard(-1);
+    const int folders[] = {own, runtimeIsOwn ? -1 : runtime.Get()};
+    for (std::size_t place = 0; place < 2; ++place) {
+        std::optional<InstanceLock> lock = LockIn(folders[place], name);
+        if (!lock)
+            return std::nullopt;
+        guard.descriptors_[place] = std::exchange(lock->descriptors_[0], -1);
     }
-    return InstanceLock(-1);
+    return guard;
 }
 
 std::optional<InstanceLock> InstanceLock::Acquire(const std::string& name, const std::string& folder)
@@ -174,22 +185,26 @@ std::optional<InstanceLock> InstanceLock::LockIn(int folder, const std::string& 
     return InstanceLock(-1);
 }
 
-InstanceLock::InstanceLock(InstanceLock&& other) noexcept : descriptor_(std::exchange(other.descriptor_, -1)) {}
+InstanceLock::InstanceLock(InstanceLock&& other) noexcept : descriptors_(std::exchange(other.descriptors_, {-1, -1})) {}
 
 InstanceLock& InstanceLock::operator=(InstanceLock&& other) noexcept
 {
     if (this != &other) {
-        if (descriptor_ >= 0)
-            ::close(descriptor_);
-        descriptor_ = std::exchange(other.descriptor_, -1);
+        for (const int descriptor : descriptors_) {
+            if (descriptor >= 0)
+                ::close(descriptor);
+        }
+        descriptors_ = std::exchange(other.descriptors_, {-1, -1});
     }
     return *this;
 }
 
 InstanceLock::~InstanceLock()
 {
-    if (descriptor_ >= 0)
-        ::close(descriptor_);
+    for (const int descriptor : descriptors_) {
+        if (descriptor >= 0)
+            ::close(descriptor);
+    }
 }
 
 }  // namespace platform

@@ -2,20 +2,22 @@
 // long as the InstanceLock lives. The system drops the lock when the process ends, however it ends,
 // so a crashed copy never blocks the next start.
 //
-// The lock file lies in the first of these places that can be had:
-// - the user's runtime folder, $XDG_RUNTIME_DIR, when that is an absolute path to a folder of this
-//   user that no one else can write;
-// - <home>/.cache/bildkranz, with the home folder from the system's user database, when the home is
-//   a folder of this user that no one else can write (.cache and bildkranz are made with mode 0700
-//   when missing, opened without following links, and must be this user's and not writable by
-//   others);
-// - /tmp/bildkranz-<uid>, made with mode 0700 when missing and used only while it is a real folder
-//   of this user with exactly that mode.
-// Which place that is depends only on this user's environment, home and files, so every copy of
-// this user meets the same lock, and no other user can hold or fake it. Another user can take the
-// name in /tmp first; it is then refused, which leaves the guard off only for a user who has no
-// usable runtime folder and no usable home. Acquire returns nothing only when another holder has
-// the lock, which is always a copy of this same user.
+// One user meets one guard whatever the environment says: the lock lies in the home's place, which
+// depends only on the user, and, when $XDG_RUNTIME_DIR names a usable folder, also in that runtime
+// folder (where copies of earlier versions took it). A copy that finds either lock held ends.
+// - The home's place is <home>/.cache/bildkranz, with the home folder from the system's user
+//   database (not $HOME), when the home is a folder of this user that no one else can write
+//   (.cache and bildkranz are made with mode 0700 when missing, opened without following links,
+//   and must be this user's and not writable by others).
+// - The runtime folder counts when it is an absolute path to a folder of this user that no one
+//   else can write.
+// - Only when neither can be had: /tmp/bildkranz-<uid>, made with mode 0700 when missing and used
+//   only while it is a real folder of this user with exactly that mode.
+// So a user without a usable home (a system account) writes nothing to /tmp while it has a runtime
+// folder, and is guarded by the environment: a copy with a runtime folder and one without do not
+// meet. No other user can hold or fake any of these locks: another user can take the name in /tmp
+// first, which is then refused. Acquire returns nothing only when another holder has a lock, which
+// is always a copy of this same user.
 // When no lock can be made anywhere it returns a lock that holds nothing: a guard that cannot be
 // set up is no sign that another copy runs, so the program starts unguarded.
 //
@@ -24,6 +26,7 @@
 // the lock until it closes the inherited descriptor or ends.
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string>
 
@@ -31,7 +34,7 @@ namespace platform {
 
 class InstanceLock {
 public:
-    // The places tried in turn; an empty or relative path is no place.
+    // The places of the locks; an empty or relative path is no place.
     struct Places {
         std::string runtimeFolder;
         std::string homeFolder;
@@ -53,18 +56,19 @@ public:
     ~InstanceLock();
 
     // False for the empty guard that Acquire hands out when no lock could be made.
-    bool Held() const { return descriptor_ >= 0; }
+    bool Held() const { return descriptors_[0] >= 0 || descriptors_[1] >= 0; }
 
     // The name as it appears in the lock file's name: "/" and every byte outside printable ASCII
     // become "_", and ".lock" is appended ("Bildkranz2005 v.0" -> "Bildkranz2005 v.0.lock").
     static std::string LockFileName(const std::string& name);
 
 private:
-    explicit InstanceLock(int descriptor) : descriptor_(descriptor) {}
+    explicit InstanceLock(int descriptor) : descriptors_{descriptor, -1} {}
     // Locks the file in an opened folder (-1: none could be opened, which gives the empty guard).
     static std::optional<InstanceLock> LockIn(int folder, const std::string& name);
 
-    int descriptor_ = -1;
+    // The lock in the user's own place and the one in the runtime folder; -1 where none is held.
+    std::array<int, 2> descriptors_ = {-1, -1};
 };
 
 }  // namespace platform

@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QColorDialog>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QLineEdit>
 #include <QMessageBox>
 
 namespace platform {
@@ -21,18 +23,16 @@ QWidget* DialogParent()
     return nullptr;
 }
 
+bool HasWildcards(const QString& name) { return name.contains(u'*') || name.contains(u'?'); }
+
 // "label|pattern|label|pattern": the labels and their patterns. A list without "|" is one label
 // whose patterns come from the wildcards of the initial name.
-QStringList NameFilters(const FileDialogRequest& request, QString* wildcardName)
+QStringList NameFilters(const FileDialogRequest& request)
 {
     const QString initial = ToDisplayText(request.initialName);
-    const bool initialIsWildcard = initial.contains(u'*') || initial.contains(u'?');
     QString initialPatterns;
-    if (initialIsWildcard) {
+    if (HasWildcards(initial))
         initialPatterns = initial.mid(initial.lastIndexOf(u'/') + 1);
-        initialPatterns.replace(u';', u' ');
-        *wildcardName = initialPatterns;
-    }
     const QStringList parts = ToDisplayText(request.typeList).split(u'|');
     QStringList filters;
     for (qsizetype i = 0; i < parts.size(); i += 2) {
@@ -45,19 +45,43 @@ QStringList NameFilters(const FileDialogRequest& request, QString* wildcardName)
     return filters;
 }
 
+// The toolkit's file dialog takes a name with wildcards for a file that is not there. As the
+// program's users know it from their system, wildcards typed into the name box filter the listing
+// instead, with a folder part before them opened first; the box keeps the wildcards.
+class FileDialog final : public QFileDialog {
+public:
+    using QFileDialog::QFileDialog;
+
+    void accept() override
+    {
+        auto* nameBox = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        auto* listing = findChild<QFileSystemModel*>();
+        const QString typed = nameBox ? nameBox->text().trimmed() : QString();
+        if (!listing || !HasWildcards(typed) || typed.contains(u'"')) {
+            QFileDialog::accept();
+            return;
+        }
+        const qsizetype folderEnd = typed.lastIndexOf(u'/');
+        const QString patterns = typed.mid(folderEnd + 1);
+        if (folderEnd >= 0)
+            setDirectory(directory().absoluteFilePath(typed.left(folderEnd + 1)));
+        listing->setNameFilters(patterns.split(u';', Qt::SkipEmptyParts));
+        nameBox->setText(patterns);
+    }
+};
+
 class ToolkitDialogs final : public SystemDialogs {
 public:
     std::vector<std::string> ChooseFiles(const FileDialogRequest& request) override
     {
         if (ending_)
             return {};
-        QFileDialog dialog(DialogParent(), ToDisplayText(request.title));
+        FileDialog dialog(DialogParent(), ToDisplayText(request.title));
         dialog.setOption(QFileDialog::DontUseNativeDialog);
         dialog.setFileMode((request.flags & kSeveralFiles) ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
         // Patterns match without regard to letter case: IMG_0001.JPG is a JPEG.
         dialog.setFilter(dialog.filter() & ~QDir::CaseSensitive);
-        QString wildcardName;
-        const QStringList filters = NameFilters(request, &wildcardName);
+        const QStringList filters = NameFilters(request);
         dialog.setNameFilters(filters);
         if (request.typeIndex >= 0 && request.typeIndex < filters.size())
             dialog.selectNameFilter(filters[request.typeIndex]);
@@ -65,7 +89,8 @@ public:
         const qsizetype folderEnd = initial.lastIndexOf(u'/');
         if (folderEnd >= 0)
             dialog.setDirectory(initial.left(folderEnd + 1));
-        if (wildcardName.isEmpty() && !initial.isEmpty())
+        // The name box starts with the initial name as it was given, wildcards and all.
+        if (!initial.isEmpty())
             dialog.selectFile(initial.mid(folderEnd + 1));
         if (dialog.exec() != QDialog::Accepted)
             return {};

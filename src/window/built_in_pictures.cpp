@@ -44,6 +44,10 @@ void DecodeBuiltInPictures(app::Program& program)
 {
     for (const BuiltInPicture& picture : kBuiltInPictures)
         Decode(program, picture.image, picture.name);
+    // The marks stand on the face of their buttons, which is the panel's colour on one and the
+    // system's button colour on the other: only their discs are kept.
+    program.images.CutOutDisc(app::image::kMarkEmpty);
+    program.images.CutOutDisc(app::image::kMarkChosen);
     Decode(program, app::image::kWindowIcon, kWindowIconName);
 }
 

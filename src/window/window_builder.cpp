@@ -1,5 +1,6 @@
 #include "window/window_builder.h"
 
+#include "app/accessible_names.h"
 #include "app/numbers.h"
 #include "window/text_pictures.h"
 
@@ -288,6 +289,11 @@ void OpenMainWindow(app::Program& program)
         return;
     for (const BuildStep& step : kBuildSteps)
         Run(program, step);
+    // Tab follows the creation order, in which the two fields come last in their panel: they are
+    // taken first, after the buttons of the panel above them, so that the description is followed
+    // by the marks and spins below it.
+    program.gadgets.SetTabOrder({kFolderButton, kTitleField, kDescriptionField});
+    app::NameGadgetsForAssistiveTechnology(program);
 }
 
 }  // namespace window

@@ -39,9 +39,10 @@ check_installed_tree() { # root prefix
 # Starts the installed program as a desktop does, through GLib's launcher from the menu entry, with a
 # home and a runtime folder of its own below root/tmp. The window must appear with the program
 # running from the installed file in the entry's Path. After the close box has ended it, nothing
-# below the prefix, nothing in the home folder but the system's font cache, and, in a changed root,
-# nothing in its folders for temporary files may have changed. Any words after the prefix go before
-# the launcher, to run it in a changed root as the unprivileged user nobody.
+# below the prefix, nothing in the home folder but the system's font cache and the program's
+# single-instance lock file, and, in a changed root, nothing in its folders for temporary files may
+# have changed. Any words after the prefix go before the launcher, to run it in a changed root as
+# the unprivileged user nobody.
 launch_from_entry() { # root prefix [command words...]
     local root=$1 prefix=$2 home runtime window pid before tries written watched
     shift 2
@@ -56,11 +57,22 @@ launch_from_entry() { # root prefix [command words...]
         find "${watched[@]}" -path "$home" -prune -o -path "$runtime" -prune -o -printf '%p %s %T@ %m %u\n' | sort
     }
     before=$(snapshot)
-    "$@" env -i PATH=/usr/bin:/bin LANG=C.UTF-8 DISPLAY="$DISPLAY" HOME="${home#"$root"}" \
+    # On this system the user database gives the user the fresh home, where the program keeps its
+    # single-instance guard, so that it meets no other copy of this user's.
+    local own_home=()
+    if [[ -z $root ]]; then
+        make_user_database "$home"
+        own_home=(LD_PRELOAD="$NSS_WRAPPER_LIBRARY" NSS_WRAPPER_PASSWD="$NSS_WRAPPER_PASSWD"
+            NSS_WRAPPER_GROUP="$NSS_WRAPPER_GROUP")
+    fi
+    "$@" env -i PATH=/usr/bin:/bin LANG=C.UTF-8 DISPLAY="$DISPLAY" HOME="${home#"$root"}" "${own_home[@]}" \
         XDG_RUNTIME_DIR="${runtime#"$root"}" gio launch "$prefix/share/applications/$APP_ID.desktop" ||
         fail "gio could not launch the menu entry"
     window=$(wait_for_window "Bildkranz 2005 Ver.0.3") || fail "no window after launching the menu entry"
     pid=$(xdotool getwindowpid "$window")
+    if [[ -z $root && ! -f "$home/.cache/bildkranz/Bildkranz2005 v.0.lock" ]]; then
+        fail "the single-instance guard is not in the home that the user database gives"
+    fi
     [[ $(readlink "/proc/$pid/exe") == "$root$prefix/bin/bildkranz" ]] ||
         fail "the window belongs to $(readlink "/proc/$pid/exe")"
     [[ $(readlink "/proc/$pid/cwd") == "$root$prefix/share/bildkranz" ]] ||
@@ -73,7 +85,8 @@ launch_from_entry() { # root prefix [command words...]
     [[ -e /proc/$pid ]] && fail "still running 5 s after the close box"
     [[ "$(snapshot)" == "$before" ]] ||
         fail "files changed: $(diff <(echo "$before") <(snapshot) | head -5)"
-    written=$(find "$home" -type f ! -path "$home/.cache/fontconfig/*")
+    written=$(find "$home" -type f ! -path "$home/.cache/fontconfig/*" ! -path "$home/.cache/bildkranz/Bildkranz2005 v.0.lock")
     [[ -z $written ]] || fail "written in the home folder: $written"
     rm -rf "$home" "$runtime"
+    if [[ -z $root ]]; then rm -rf "$USER_DATABASE"; fi
 }

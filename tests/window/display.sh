@@ -105,16 +105,43 @@ click_close_box() {
     xdotool mousemove $((x + w + right - 9)) $((y - top / 2)) click 1
 }
 
-# A fresh current folder holding copies of the data files, and a private runtime folder for the
-# instance lock, so that a test never meets a copy of the program that runs elsewhere.
+# A fresh current folder holding copies of the data files, and a private runtime folder and home
+# for the instance lock, so that a test never meets a copy of the program that runs elsewhere. The
+# program takes the home for its lock from the user database, not from $HOME: the user database
+# that the programs started from here see (nss_wrapper) gives this user a home of the test's own.
 enter_program_folder() {
     local data=$1
-    PROGRAM_RUNTIME=$(mktemp -d)
-    chmod 700 "$PROGRAM_RUNTIME"
-    export XDG_RUNTIME_DIR=$PROGRAM_RUNTIME
+    export XDG_RUNTIME_DIR=$(mktemp -d)
+    chmod 700 "$XDG_RUNTIME_DIR"
+    use_own_user_home
     PROGRAM_FOLDER=$(mktemp -d)
     cp "$data"/* "$PROGRAM_FOLDER"/
     cd "$PROGRAM_FOLDER"
+}
+
+# Writes a user database in which this user's home is the given folder, for nss_wrapper (Debian
+# package libnss-wrapper), into the folder USER_DATABASE, and sets NSS_WRAPPER_LIBRARY,
+# NSS_WRAPPER_PASSWD and NSS_WRAPPER_GROUP.
+make_user_database() { # home
+    local database
+    NSS_WRAPPER_LIBRARY=/usr/lib/x86_64-linux-gnu/libnss_wrapper.so
+    [[ -r $NSS_WRAPPER_LIBRARY ]] || NSS_WRAPPER_LIBRARY=$(find /usr/lib -name libnss_wrapper.so -print -quit 2>/dev/null)
+    [[ -n $NSS_WRAPPER_LIBRARY && -r $NSS_WRAPPER_LIBRARY ]] || fail "nss_wrapper is missing (Debian package libnss-wrapper)"
+    USER_DATABASE=$(mktemp -d)
+    printf '%s:x:%s:%s:test user:%s:/bin/sh\n' "$(id -un)" "$(id -u)" "$(id -g)" "$1" >"$USER_DATABASE/passwd"
+    printf '%s:x:%s:\n' "$(id -gn)" "$(id -g)" >"$USER_DATABASE/group"
+    NSS_WRAPPER_PASSWD=$USER_DATABASE/passwd
+    NSS_WRAPPER_GROUP=$USER_DATABASE/group
+}
+
+# Gives the programs started from here on a user database in which this user's home is a fresh
+# folder (TEST_USER_HOME).
+use_own_user_home() {
+    TEST_USER_HOME=$(mktemp -d)
+    chmod 755 "$TEST_USER_HOME"
+    make_user_database "$TEST_USER_HOME"
+    export NSS_WRAPPER_PASSWD NSS_WRAPPER_GROUP
+    export LD_PRELOAD=$NSS_WRAPPER_LIBRARY${LD_PRELOAD:+:$LD_PRELOAD}
 }
 
 fail() {

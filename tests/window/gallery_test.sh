@@ -36,14 +36,14 @@ in_folder_dialog() {  # path
 }
 in_colour_dialog() {  # #rrggbb
     local dialog dx dy
-    dialog=$(wait_for_window "Select Color") || fail "the colour dialog did not open"
+    dialog=$(wait_for_window "Farbauswahl") || fail "the colour dialog did not open"
     read -r dx dy _ < <(client_geometry "$dialog")
     xdotool mousemove $((dx + 406)) $((dy + 347)) click 1  # its HTML field
     xdotool key ctrl+a
     xdotool type --delay 10 "$1"
     xdotool key Return
     sleep 0.6
-    xdotool search --onlyvisible --name "^Select Color\$" >/dev/null && fail "the colour dialog stayed open"
+    xdotool search --onlyvisible --name "^Farbauswahl\$" >/dev/null && fail "the colour dialog stayed open"
     return 0
 }
 # Waits for the record of a finished run newer than the file given.

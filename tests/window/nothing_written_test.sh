@@ -38,11 +38,11 @@ for row in 107 122 137 152; do click 71 "$row"; done
 click 129 65                        # English
 click 106 65                        # German
 click 610 533                       # the first colour swatch
-wait_for_window "Select Color" >/dev/null || fail "no colour dialog"
+wait_for_window "Farbauswahl" >/dev/null || fail "no colour dialog"
 xdotool key Return                  # the colour dialog's OK
 sleep 0.5
 click 610 552                       # the second swatch
-wait_for_window "Select Color" >/dev/null || fail "no colour dialog for the second swatch"
+wait_for_window "Farbauswahl" >/dev/null || fail "no colour dialog for the second swatch"
 xdotool key Escape
 sleep 0.5
 click 390 13                        # the tab with the target folder

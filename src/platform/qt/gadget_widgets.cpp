@@ -2,6 +2,8 @@
 
 #include "platform/qt/text_codec.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QCloseEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -436,6 +438,64 @@ void ContainerWidget::resizeEvent(QResizeEvent* event)
 
 ButtonWidget::ButtonWidget() { setFocusPolicy(Qt::StrongFocus); }
 
+namespace {
+
+// An image button shown as an option: a radio button with its checked state, pressed by a click.
+class AccessibleOption : public QAccessibleWidget {
+public:
+    explicit AccessibleOption(ButtonWidget* button) : QAccessibleWidget(button, QAccessible::RadioButton) {}
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.checkable = true;
+        state.checked = Button()->OptionChecked();
+        return state;
+    }
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString& action) override
+    {
+        if (action == pressAction())
+            Button()->click();
+    }
+
+private:
+    ButtonWidget* Button() const { return static_cast<ButtonWidget*>(widget()); }
+};
+
+QAccessibleInterface* MakeAccessibleOption(const QString&, QObject* object)
+{
+    auto* button = dynamic_cast<ButtonWidget*>(object);
+    return button && button->IsOption() ? new AccessibleOption(button) : nullptr;
+}
+
+}  // namespace
+
+void ButtonWidget::ExposeAsOption(bool checked)
+{
+    if (!option_) {
+        static const bool installed = [] {
+            QAccessible::installFactory(MakeAccessibleOption);
+            return true;
+        }();
+        (void)installed;
+        option_ = checked;
+        // An interface made for the button before it became an option is a push button's: the next
+        // one asked for is made anew.
+        if (QAccessibleInterface* made = QAccessible::queryAccessibleInterface(this);
+            made && made->role() != QAccessible::RadioButton)
+            QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
+        return;
+    }
+    if (*option_ == checked)
+        return;
+    option_ = checked;
+    QAccessible::State changed;
+    changed.checked = true;
+    QAccessibleStateChangeEvent event(this, changed);
+    QAccessible::updateAccessibility(&event);
+}
+
 void ButtonWidget::SetPicture(const QImage& picture)
 {
     picture_ = picture;
@@ -450,8 +510,9 @@ void ButtonWidget::SetFace(const QPixmap& face)
 
 // The platform's button is drawn first, frame, hover and pressed state included; a coloured face or
 // a picture then covers what lies inside the frame's margin. A flat button has no frame at rest:
-// its face is the system's button colour, or its coloured face, edge to edge, and it shows the
-// frame only while it is pressed. Face and picture move by a pixel while the button is down.
+// its face is the system's button colour, or its coloured face, edge to edge inside a thin edge, and
+// it shows the frame only while it is pressed. Face and picture move by a pixel while the button is
+// down.
 void ButtonWidget::paintEvent(QPaintEvent*)
 {
     constexpr int kFrameMargin = 2;
@@ -472,10 +533,17 @@ void ButtonWidget::paintEvent(QPaintEvent*)
     painter.setClipRect(inside);
     if (face_ && framed)
         painter.drawPixmap(shift, shift, *face_);
-    if (picture_.isNull())
-        return;
-    const QPoint topLeft((width() - picture_.width()) / 2 + shift, (height() - picture_.height()) / 2 + shift);
-    painter.drawImage(topLeft, picture_);
+    if (!picture_.isNull()) {
+        const QPoint topLeft((width() - picture_.width()) / 2 + shift, (height() - picture_.height()) / 2 + shift);
+        painter.drawImage(topLeft, picture_);
+    }
+    // A flat button keeps a thin edge at rest, so that it shows on a face of the panel's own colour,
+    // and lights it up while the mouse is over it.
+    if (!framed) {
+        painter.setClipping(false);
+        painter.setPen(underMouse() ? palette().color(QPalette::Highlight) : palette().color(QPalette::Dark));
+        painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
 }
 
 SpinWidget::SpinWidget(int minimum, int maximum, std::function<void()> onUserAction)
@@ -498,6 +566,13 @@ SpinWidget::SpinWidget(int minimum, int maximum, std::function<void()> onUserAct
     }
     QObject::connect(up_, &QToolButton::clicked, this, [this] { Step(+1); });
     QObject::connect(down_, &QToolButton::clicked, this, [this] { Step(-1); });
+}
+
+void SpinWidget::SetAccessibleNames(const QString& name)
+{
+    field_->setAccessibleName(name);
+    up_->setAccessibleName(name + QStringLiteral(" +"));
+    down_->setAccessibleName(name + QStringLiteral(" -"));
 }
 
 void SpinWidget::SetValue(int value) { value_ = std::clamp(value, minimum_, maximum_); }

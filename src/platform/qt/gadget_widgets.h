@@ -116,12 +116,17 @@ private:
 // A push button or image button. An image is drawn centred and clipped to the face inside a 2-pixel
 // frame margin; a face set by SetFace (a picture of the button's size) fills that same inside, so
 // the system's frame and its hover and pressed states stay around it.
+//
+// Shown to assistive technology as an option, it is a radio button that is checked or not.
 class ButtonWidget : public QPushButton {
 public:
     ButtonWidget();
     void SetPicture(const QImage& picture);
     void SetFace(const QPixmap& face);
     const QImage& Picture() const { return picture_; }
+    void ExposeAsOption(bool checked);
+    bool IsOption() const { return option_.has_value(); }
+    bool OptionChecked() const { return option_.value_or(false); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -129,6 +134,7 @@ protected:
 private:
     QImage picture_;
     std::optional<QPixmap> face_;
+    std::optional<bool> option_;  // checked or not, while shown as an option
 };
 
 // A report list. Each user action on it is reported once: one that changes the selection (a press,
@@ -199,6 +205,8 @@ public:
     void SetValue(int value);
     int Value() const { return value_; }
     QLineEdit* Field() const { return field_; }
+    // The field takes the name, the arrows the name with " +" and " -".
+    void SetAccessibleNames(const QString& name);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

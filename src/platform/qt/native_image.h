@@ -10,7 +10,7 @@ namespace platform {
 
 class NativeImage {
 public:
-    QImage image;  // Format_RGB32
+    QImage image;  // Format_RGB32, or Format_ARGB32_Premultiplied once cut out (CutOutDisc)
 };
 
 class NativeFont {

@@ -148,18 +148,15 @@ draw_english_flag() { # target
 }
 
 # ---------------------------------------------------------------------------------------------
-# Option marks, 10 x 10. The corners outside the disc are the default skin's panel colour
-# (112, 166, 248), the face colour of the upper mark's button, so the disc stands on the panel
-# without a lighter square around it.
-
-mark_corner='#70a6f8'
+# Option marks, 10 x 10: a disc that fills the picture. The program keeps only the disc when it
+# decodes the marks, so that they stand on a button face of any colour; the corners are drawn white.
 
 draw_mark() { # rim_colour with_dot target
     local s=8
     local dot=()
     if [[ $2 == yes ]]; then dot=(-fill '#101010' -stroke none -draw "circle 40,40 40,24"); fi
-    convert -size $((10 * s))x$((10 * s)) xc:"$mark_corner" \
-        -fill white -stroke "$1" -strokewidth 12 -draw "circle 40,40 40,7" \
+    convert -size $((10 * s))x$((10 * s)) xc:white \
+        -fill white -stroke "$1" -strokewidth 12 -draw "circle 40,40 40,6" \
         "${dot[@]}" -filter Box -resize 12.5% "$3"
 }
 
