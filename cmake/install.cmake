@@ -61,6 +61,6 @@ set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation2, fonts-wine, libxcb1 (>= 1.1
 set(CPACK_STRIP_FILES ON)
 include(CPack)
 
-if(BILDKRANZ_TESTS)
+if(BILDKRANZ_TESTS AND NOT BILDKRANZ_SANITIZE_THREAD)
     add_subdirectory(tests/install)
 endif()
