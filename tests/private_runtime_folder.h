@@ -12,8 +12,7 @@ namespace test_support {
 
 class PrivateRuntimeFolder {
 public:
-    PrivateRuntimeFolder()
-        : path_((std::filesystem::temp_directory_path() / "bildkranz-runtime-XXXXXX").string())
+    PrivateRuntimeFolder() : path_((std::filesystem::temp_directory_path() / "bildkranz-runtime-XXXXXX").string())
     {
         if (mkdtemp(path_.data()) == nullptr)
             std::abort();
