@@ -18,9 +18,9 @@ ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --test-dir "$root/build-sanitize" --output-on-failure -j "$(nproc)" -L unit
 
 # The first race or lock-order report ends the test program with an exit code of its own, so any
-# report fails the test.
+# report fails the test; only Qt's own frames are left out (tests/thread_tests.supp says why).
 "$root/scripts/build.sh" build-thread -DBILDKRANZ_SANITIZE_THREAD=ON
-TSAN_OPTIONS="halt_on_error=1 exitcode=66 second_deadlock_stack=1" \
+TSAN_OPTIONS="halt_on_error=1 exitcode=66 second_deadlock_stack=1 suppressions=$root/tests/thread_tests.supp" \
     ctest --test-dir "$root/build-thread" --output-on-failure -j "$(nproc)" -L thread
 
 # The fuzz targets for a minute each, then every input kept from earlier findings.
