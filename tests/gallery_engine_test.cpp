@@ -719,9 +719,16 @@ TEST(GalleryEngineTest, BitmapsAndPngsOnSeveralWorkersKeepTheirOwnPixels)
     const GalleryResult result = MakeGallery(description);
     ASSERT_EQ(result.stop, StopReason::None);
     EXPECT_EQ(result.picturesWritten, 8);
+    // The JPEGs are named after p0 to p7, so in name order they are in the pictures' order.
+    std::vector<fs::path> written;
+    for (const fs::directory_entry& entry : fs::directory_iterator(target / "pictures"))
+        if (entry.path().extension() == ".jpg")
+            written.push_back(entry.path());
+    std::sort(written.begin(), written.end());
+    ASSERT_EQ(written.size(), pictures.size());
     for (std::size_t index = 0; index < pictures.size(); ++index) {
-        SCOPED_TRACE(pictures[index]);
-        const auto picture = DecodeFile(target / "pictures" / ("p" + std::to_string(index) + ".jpg"));
+        SCOPED_TRACE(written[index]);
+        const auto picture = DecodeFile(written[index]);
         ASSERT_EQ(picture.width, 320);
         EXPECT_EQ(picture.height, 240);
         EXPECT_EQ(Corners(picture), std::string(4, expected[index]));
