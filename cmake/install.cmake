@@ -64,6 +64,6 @@ set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n")
 set(CPACK_STRIP_FILES ON)
 include(CPack)
 
-if(BILDKRANZ_TESTS)
+if(BILDKRANZ_TESTS AND NOT BILDKRANZ_SANITIZE_THREAD)
     add_subdirectory(tests/install)
 endif()

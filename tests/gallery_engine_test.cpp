@@ -853,6 +853,47 @@ TEST(GalleryEngineTest, BitmapAndPngPicturesAreEncodedAsJpeg)
     EXPECT_EQ(ColourAt(png, 15, 10), 'G');
 }
 
+// Bitmaps and PNGs of 16 bits a channel, large enough that the toolkit spreads their conversion over
+// threads of its own, decoded by several workers at once: each picture keeps its own size and colour.
+TEST(GalleryEngineTest, BitmapsAndPngsOnSeveralWorkersKeepTheirOwnPixels)
+{
+    ScratchFolder scratch;
+    const std::vector<std::pair<const char*, char>> colours = {
+        {"#ff0000", 'R'}, {"#00ff00", 'G'}, {"#0000ff", 'B'}, {"#ffffff", 'W'}};
+    std::vector<std::string> pictures;
+    std::vector<char> expected;
+    for (int index = 0; index < 8; ++index) {
+        const auto& [colour, letter] = colours[index % colours.size()];
+        const fs::path path = scratch / ("p" + std::to_string(index) + (index % 2 == 0 ? ".png" : ".bmp"));
+        const std::string make = "convert -size 640x480 xc:'" + std::string(colour) + "' -type TrueColor " +
+                                 (index % 2 == 0 ? "-depth 16 PNG48:" : "BMP3:") + path.string();
+        ASSERT_EQ(system(make.c_str()), 0) << make;
+        pictures.push_back(path.string());
+        expected.push_back(letter);
+    }
+    const fs::path target = scratch.Make("out");
+    GalleryDescription description = Describe(pictures, target);
+    description.pictureSize = {320, 240};
+    const GalleryResult result = MakeGallery(description);
+    ASSERT_EQ(result.stop, StopReason::None);
+    EXPECT_EQ(result.picturesWritten, 8);
+    // The JPEGs are named after p0 to p7, so in name order they are in the pictures' order.
+    std::vector<fs::path> written;
+    for (const fs::directory_entry& entry : fs::directory_iterator(target / "pictures"))
+        if (entry.path().extension() == ".jpg")
+            written.push_back(entry.path());
+    std::sort(written.begin(), written.end());
+    ASSERT_EQ(written.size(), pictures.size());
+    for (std::size_t index = 0; index < pictures.size(); ++index) {
+        SCOPED_TRACE(written[index]);
+        const auto picture = DecodeFile(written[index]);
+        ASSERT_EQ(picture.width, 320);
+        EXPECT_EQ(picture.height, 240);
+        EXPECT_EQ(Corners(picture), std::string(4, expected[index]));
+        EXPECT_EQ(ColourAt(picture, 160, 120), expected[index]);
+    }
+}
+
 // Once a stop is asked for, a decode of any format fails as stopped, not as a damaged picture.
 TEST(GalleryEngineTest, DecodeUnderAStopRequestEndsAsStopped)
 {
