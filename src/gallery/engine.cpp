@@ -18,6 +18,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <system_error>
 #include <thread>
 #include <unordered_map>
 #include <unordered_set>
@@ -73,6 +74,7 @@ BoxSize Turned(BoxSize size, int orientation)
 }
 
 // Runs work(0) .. work(count - 1) on up to workers threads; each index once, in rising order of start.
+// A thread the system cannot start (no room for its stack) leaves the work to the others.
 template <typename Work>
 void RunInParallel(int count, int workers, const std::stop_token& stop, Work work)
 {
@@ -84,8 +86,11 @@ void RunInParallel(int count, int workers, const std::stop_token& stop, Work wor
     const int threadCount = std::clamp(workers, 1, std::max(count, 1));
     std::vector<std::jthread> threads;
     threads.reserve(static_cast<std::size_t>(threadCount - 1));
-    for (int thread = 1; thread < threadCount; ++thread)
-        threads.emplace_back(loop);
+    try {
+        for (int thread = 1; thread < threadCount; ++thread)
+            threads.emplace_back(loop);
+    } catch (const std::system_error&) {
+    }
     loop();
 }
 
@@ -102,8 +107,12 @@ public:
               ready_.notify_all();
           })
     {
-        for (int thread = 0; thread < threadCount; ++thread)
-            threads_.emplace_back([this] { Loop(); });
+        try {
+            for (int thread = 0; thread < threadCount; ++thread)
+                threads_.emplace_back([this] { Loop(); });
+        } catch (const std::system_error&) {
+            // Fewer flushing threads; with none, Finish flushes everything on its caller's thread.
+        }
     }
     ~Flusher() { Finish(); }
     Flusher(const Flusher&) = delete;
@@ -124,6 +133,8 @@ public:
             closed_ = true;
             ready_.notify_all();
         }
+        if (threads_.empty())
+            Loop();
         threads_.clear();  // joins
     }
 
@@ -675,7 +686,7 @@ GalleryResult Run::Make()
     for (int page = pageCount - 1; page >= 0; --page)  // index.html last of all
         pages_.push_back({IndexPageName(page), IndexPage(d, shown, page), {}});
 
-    RunInParallel(static_cast<int>(pages_.size()), workers, stop_.get_token(), [&](int index) {
+    RunInParallel(static_cast<int>(pages_.size()), budget.threads, stop_.get_token(), [&](int index) {
         PageFile& page = pages_[static_cast<std::size_t>(index)];
         const std::string path = PathOf(page.relative);
         const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(page.content.data()),
