@@ -122,6 +122,9 @@ TEST(MemoryGateTest, HeadersGiveSizeScanModeAndCoefficients)
 // budget holds), and not so far above it that big pictures wait for each other for nothing.
 TEST(MemoryGateTest, EstimateCoversTheMeasuredPeakOfAPicture)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "under AddressSanitizer its shadow memory and its quarantine of freed blocks count in the peak";
+#endif
     const fs::path corpus = fs::path(BILDKRANZ_FIXTURE_DIR).parent_path() / "corpus/files";
     ScratchFolder scratch;
     QImage photo(3000, 2000, QImage::Format_RGB32);
