@@ -229,6 +229,17 @@ TEST_F(GalleryButtonTest, StoppingErrorsAndLeftOutPicturesShowInTheStatusLine)
     EXPECT_TRUE(Status().starts_with("2 Bilder, 1 Seite in ")) << Status();
     EXPECT_NE(Status().find(", 1 Bild nicht lesbar; Galerie in "), std::string::npos) << Status();
     EXPECT_NE(Widget(gadget::kGalleryStatus)->toolTip().indexOf(QStringLiteral("broken.jpg: beschädigt")), -1);
+
+    // A list of which no picture can be made is no success.
+    const fs::path onlyBroken = scratch.Make("only-broken");
+    gallery_test::WriteBytes(onlyBroken / "broken.jpg", {0xff, 0xd8, 0xff});
+    FillListFrom(onlyBroken);
+    ChooseTarget(scratch.Make("web-2"));
+    Click(gadget::kGalleryButton);
+    ASSERT_TRUE(WaitForResult());
+    EXPECT_EQ(Status(),
+              "Keines der Bilder konnte aufgenommen werden (1 Bild nicht lesbar); es wurde nichts geschrieben.");
+    EXPECT_TRUE(fs::is_empty(scratch.Path() / "web-2"));
 }
 
 TEST_F(GalleryButtonTest, SecondPressCancelsAndLeavesNothingOfTheRun)

@@ -786,6 +786,37 @@ TEST(GalleryEngineTest, DamagedVanishedAndForeignPicturesAreLeftOutAndCounted)
               std::string::npos);
 }
 
+// A list none of whose pictures can be made is no gallery: the run fails, names why, writes nothing
+// and leaves an earlier gallery as it was.
+TEST(GalleryEngineTest, ListWhosePicturesAllFailMakesNoGallery)
+{
+    ScratchFolder scratch;
+    const fs::path target = scratch.Make("out");
+    const std::vector<std::string> earlier = MakePictures(scratch.Path() / "earlier", 2);
+    ASSERT_EQ(MakeGallery(Describe(earlier, target)).stop, StopReason::None);
+    const std::set<std::string> before = FilesUnder(target);
+    const std::string index = ReadText(target / "index.html");
+    WriteBytes(scratch.Path() / "in/text.jpg", {'h', 'e', 'l', 'l', 'o'});
+    std::vector<std::uint8_t> truncated = GradientJpeg(400, 300);
+    truncated.resize(truncated.size() / 3);
+    WriteBytes(scratch.Path() / "in/damaged.jpg", truncated);
+    const std::vector<std::string> failing = {scratch / "in/text.jpg", scratch / "in/damaged.jpg"};
+
+    for (const fs::path& folder : {target, scratch.Make("fresh")}) {
+        SCOPED_TRACE(folder.filename().string());
+        const GalleryResult result = MakeGallery(Describe(failing, folder));
+        EXPECT_EQ(result.stop, StopReason::NothingMade);
+        EXPECT_EQ(result.picturesWritten, 0);
+        EXPECT_EQ(result.leftOut.size(), 2u);
+        EXPECT_EQ(gallery::ResultText(result, gallery::Language::German),
+                  "Keines der Bilder konnte aufgenommen werden (2 Bilder nicht lesbar); es wurde nichts geschrieben.");
+        EXPECT_FALSE(HasTemporaries(folder));
+    }
+    EXPECT_EQ(FilesUnder(target), before);
+    EXPECT_EQ(ReadText(target / "index.html"), index);
+    EXPECT_TRUE(fs::is_empty(scratch.Path() / "fresh"));
+}
+
 // At original size a JPEG is copied losslessly, which reads all its scans at full size: it must keep
 // to the limits of a full decode as the fitted sizes do. The most scans a picture may have pass.
 TEST(GalleryEngineTest, JpegBeyondTheDecodeLimitsIsLeftOutAtEverySize)
@@ -816,7 +847,8 @@ TEST(GalleryEngineTest, JpegBeyondTheDecodeLimitsIsLeftOutAtEverySize)
         GalleryDescription description = Describe({(corpus / row.file).string()}, target);
         description.originalSize = row.originalSize;
         const GalleryResult result = MakeGallery(description);
-        ASSERT_EQ(result.stop, StopReason::None);
+        // A list whose one picture is left out makes no gallery.
+        ASSERT_EQ(result.stop, row.leftOut ? StopReason::NothingMade : StopReason::None);
         if (row.leftOut) {
             EXPECT_EQ(result.picturesWritten, 0);
             ASSERT_EQ(result.leftOut.size(), 1u);
@@ -1234,6 +1266,19 @@ TEST(GalleryStatusTextTest, ResultInBothLanguages)
     result.leftOut.push_back({"/a/b.jpg", gallery::LeftOutReason::Damaged});
     EXPECT_EQ(gallery::ResultText(result, gallery::Language::English),
               "1 picture, 1 page in 3.4 s, 1 picture could not be read");
+    // Pictures left out for memory are not called unreadable.
+    result.leftOut.push_back({"/a/c.jpg", gallery::LeftOutReason::TooLargeForMemory});
+    result.leftOut.push_back({"/a/d.jpg", gallery::LeftOutReason::TooLargeForMemory});
+    EXPECT_EQ(gallery::ResultText(result, gallery::Language::English),
+              "1 picture, 1 page in 3.4 s, 1 picture could not be read, 2 pictures too large for the memory");
+    EXPECT_EQ(gallery::ResultText(result, gallery::Language::German),
+              "1 Bild, 1 Seite in 3,4 s, 1 Bild nicht lesbar, 2 Bilder zu groß für den Speicher");
+    EXPECT_EQ(gallery::LeftOutDetails(result, gallery::Language::German),
+              "/a/b.jpg: beschädigt\n/a/c.jpg: zu groß für den Speicher\n/a/d.jpg: zu groß für den Speicher");
+    result.stop = StopReason::NothingMade;
+    result.leftOut.erase(result.leftOut.begin());
+    EXPECT_EQ(gallery::ResultText(result, gallery::Language::English),
+              "None of the pictures could be made (2 pictures too large for the memory); nothing was written.");
     EXPECT_EQ(gallery::ProgressText({12, 120}, gallery::Language::German), "Bild 12 von 120");
 }
 

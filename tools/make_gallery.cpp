@@ -3,6 +3,7 @@
 #include "gallery/engine.h"
 #include "gallery/status_text.h"
 #include "platform/gallery_files.h"
+#include "platform/memory_figures.h"
 
 #include <algorithm>
 #include <atomic>
@@ -46,8 +47,11 @@ which must exist. Pictures are taken in the order given.
 Output: a result line
   result stop=REASON pages=N written=N reused=N leftout=N seconds=S
 where REASON is one of none cancelled no-target no-pictures busy folder-missing not-a-folder no-permission disk-full
-clash write-failed bad-description; then (unless --quiet) the status text in the chosen language and
-one line "left-out PATH" per picture left out, and "clash NAME" per foreign file.
+clash write-failed bad-description nothing-made; then (unless --quiet) the status text in the chosen
+language, one line "left-out PATH" per picture left out, "clash NAME" per foreign file, and
+  memory budget=BYTES admitted=BYTES peak-address-space=BYTES peak-resident=BYTES
+the memory the pictures' work was let use, the most its estimates took at once, and the process's
+own peaks.
 Exit status: 0 when the gallery was made, 1 when the run stopped, 2 on wrong usage.
 )";
 
@@ -79,6 +83,8 @@ const char* ReasonName(gallery::StopReason reason)
         return "write-failed";
     case StopReason::BadDescription:
         return "bad-description";
+    case StopReason::NothingMade:
+        return "nothing-made";
     }
     return "unknown";
 }
@@ -277,6 +283,10 @@ int main(int argc, char** argv)
             std::printf("left-out %s\n", picture.path.c_str());
         for (const std::string& clash : result.clashes)
             std::printf("clash %s\n", clash.c_str());
+        const platform::ProcessPeaks peaks = platform::ReadProcessPeaks();
+        std::printf("memory budget=%lld admitted=%lld peak-address-space=%lld peak-resident=%lld\n",
+                    static_cast<long long>(result.memoryBudget), static_cast<long long>(result.memoryAdmitted),
+                    static_cast<long long>(peaks.addressSpace), static_cast<long long>(peaks.resident));
     }
     return result.stop == gallery::StopReason::None ? 0 : 1;
 }

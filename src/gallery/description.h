@@ -61,9 +61,12 @@ enum class StopReason {
     Clash,           // the target holds files this program did not write, or that changed since (clashes)
     WriteFailed,     // any other failure to write
     BadDescription,  // sizes, columns or rows out of range
+    NothingMade,     // not one picture of the list could be made; nothing was written
 };
 
-enum class LeftOutReason { Unreadable, NotAPicture, Damaged, TooLarge };
+// TooLargeForMemory: its work needs more memory than the run may use, even with no other picture
+// made at the same time.
+enum class LeftOutReason { Unreadable, NotAPicture, Damaged, TooLarge, TooLargeForMemory };
 
 struct LeftOutPicture {
     std::string path;
@@ -79,6 +82,8 @@ struct GalleryResult {
     int picturesReused = 0;            // pictures in the gallery kept from an earlier run
     std::vector<LeftOutPicture> leftOut;
     std::chrono::duration<double> time{};
+    std::int64_t memoryBudget = 0;    // what the picture work was let use at once, in bytes
+    std::int64_t memoryAdmitted = 0;  // the most it was let use at once, by the pictures' estimates
 };
 
 }  // namespace gallery

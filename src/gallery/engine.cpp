@@ -1,6 +1,7 @@
 #include "gallery/engine.h"
 
 #include "gallery/layout.h"
+#include "gallery/memory_gate.h"
 #include "gallery/pages.h"
 #include "gallery/pixels.h"
 #include "gallery/record.h"
@@ -20,6 +21,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <system_error>
 #include <thread>
 #include <tuple>
 #include <unordered_map>
@@ -106,6 +108,7 @@ BoxSize Turned(BoxSize size, int orientation)
 }
 
 // Runs work(0) .. work(count - 1) on up to workers threads; each index once, in rising order of start.
+// A thread the system cannot start (no room for its stack) leaves the work to the others.
 template <typename Work>
 void RunInParallel(int count, int workers, const std::stop_token& stop, Work work)
 {
@@ -117,8 +120,11 @@ void RunInParallel(int count, int workers, const std::stop_token& stop, Work wor
     const int threadCount = std::clamp(workers, 1, std::max(count, 1));
     std::vector<std::jthread> threads;
     threads.reserve(static_cast<std::size_t>(threadCount - 1));
-    for (int thread = 1; thread < threadCount; ++thread)
-        threads.emplace_back(loop);
+    try {
+        for (int thread = 1; thread < threadCount; ++thread)
+            threads.emplace_back(loop);
+    } catch (const std::system_error&) {
+    }
     loop();
 }
 
@@ -135,8 +141,12 @@ public:
               ready_.notify_all();
           })
     {
-        for (int thread = 0; thread < threadCount; ++thread)
-            threads_.emplace_back([this] { Loop(); });
+        try {
+            for (int thread = 0; thread < threadCount; ++thread)
+                threads_.emplace_back([this] { Loop(); });
+        } catch (const std::system_error&) {
+            // Fewer flushing threads; with none, Finish flushes everything on its caller's thread.
+        }
     }
     ~Flusher() { Finish(); }
     Flusher(const Flusher&) = delete;
@@ -157,6 +167,8 @@ public:
             closed_ = true;
             ready_.notify_all();
         }
+        if (threads_.empty())
+            Loop();
         threads_.clear();  // joins
     }
 
@@ -196,8 +208,9 @@ struct PictureJob {
     bool inGallery = false;
     bool reused = false;
     std::optional<LeftOutReason> leftOut;
-    RecordedPicture made;       // what the record keeps of it
-    RecordedFile pictureProof;  // of its files, named relative to the target
+    bool tooLargeForCopy = false;  // beyond what the copy takes at all, whatever the memory
+    RecordedPicture made;          // what the record keeps of it
+    RecordedFile pictureProof;     // of its files, named relative to the target
     RecordedFile thumbnailProof;
     std::string pictureTemporary;
     std::string thumbnailTemporary;
@@ -239,6 +252,7 @@ private:
     std::vector<std::string> FindClashes() const;
     const RecordedPicture* ReusablePicture(const PictureJob& job) const;
     void ProcessPicture(PictureJob& job);
+    std::int64_t PeakOf(std::span<const std::uint8_t> bytes) const;
     void MakePicture(PictureJob& job, std::span<const std::uint8_t> bytes);
     void Fail(StopReason reason, const std::string& detail);
     void RemoveTemporaries();
@@ -265,6 +279,7 @@ private:
     std::vector<PageFile> pages_;
     std::vector<std::string> newFolders_;
     std::optional<Flusher> flusher_;
+    std::optional<MemoryGate> gate_;
     std::atomic<int> picturesDone_{0};
 
     std::mutex failureMutex_;
@@ -462,25 +477,94 @@ const RecordedPicture* Run::ReusablePicture(const PictureJob& job) const
 
 void Run::ProcessPicture(PictureJob& job)
 {
-    FileError readError = FileError::None;
-    std::optional<platform::FileContent> content =
-        platform::ReadFileWhole(job.source, kMaxPictureFileBytes, &readError);
-    if (!content) {
-        job.leftOut = readError == FileError::TooLarge ? LeftOutReason::TooLarge : LeftOutReason::Unreadable;
-        return;
+    const platform::PathStamp stamp = platform::StampOfFile(job.source);
+    // The picture's work goes on once its estimated peak fits the memory budget beside the others'.
+    // The file is let in by its size first; when its header then asks for more than is free, the
+    // picture waits without its bytes and reads them again once its turn comes. A picture that
+    // failed beside others, which may have been for memory, is made once more alone; failing alone
+    // when even its estimate was beyond the budget, it is too large for the memory.
+    std::optional<MemoryGate::Ticket> ticket;
+    std::optional<platform::FileContent> content;
+    // (A file beyond the size the engine reads is refused unread, so it needs nothing.)
+    std::int64_t peak = stamp.size > kMaxPictureFileBytes ? 0 : std::max<std::int64_t>(stamp.size, 0);
+    bool alone = false;
+    for (int attempt = 0; !job.inGallery; ++attempt) {
+        ticket.reset();
+        ticket = gate_->Admit(peak, alone, stop_.get_token());
+        if (!ticket)
+            return;
+        FileError readError = FileError::None;
+        content = platform::ReadFileWhole(job.source, kMaxPictureFileBytes, &readError);
+        if (!content) {
+            const bool tooLarge = readError == FileError::TooLarge;
+            if (tooLarge && stamp.size <= kMaxPictureFileBytes && !ticket->alone()) {
+                alone = true;  // the file's own bytes did not fit beside the others'
+                continue;
+            }
+            job.leftOut = !tooLarge                           ? LeftOutReason::Unreadable
+                          : stamp.size > kMaxPictureFileBytes ? LeftOutReason::TooLarge
+                                                              : LeftOutReason::TooLargeForMemory;
+            return;
+        }
+        job.made.name = job.name;
+        job.made.sourceKey = SourceKey(key_, content->Bytes());
+        job.made.settings = settings_;
+        if (const RecordedPicture* earlier = ReusablePicture(job)) {
+            job.made = *earlier;
+            job.pictureProof = owned_.at(std::string(kPictureFolder) + "/" + earlier->pictureFile).proof;
+            job.thumbnailProof = owned_.at(std::string(kThumbnailFolder) + "/" + earlier->thumbnailFile).proof;
+            job.leftOut.reset();
+            job.reused = true;
+            job.inGallery = true;
+            return;
+        }
+        peak = PeakOf(content->Bytes());
+        if (!gate_->TryGrow(*ticket, peak)) {
+            content.reset();
+            alone = alone || attempt >= 2;
+            continue;
+        }
+        job.leftOut.reset();
+        MakePicture(job, content->Bytes());
+        const bool mayBeMemory = job.leftOut == LeftOutReason::Damaged || job.leftOut == LeftOutReason::TooLarge;
+        if (!mayBeMemory || stop_.stop_requested() || job.tooLargeForCopy)
+            return;
+        if (ticket->alone()) {
+            if (peak > gate_->budget())
+                job.leftOut = LeftOutReason::TooLargeForMemory;
+            return;
+        }
+        content.reset();
+        alone = true;
     }
-    job.made.name = job.name;
-    job.made.sourceKey = SourceKey(key_, content->Bytes());
-    job.made.settings = settings_;
-    if (const RecordedPicture* earlier = ReusablePicture(job)) {
-        job.made = *earlier;
-        job.pictureProof = owned_.at(std::string(kPictureFolder) + "/" + earlier->pictureFile).proof;
-        job.thumbnailProof = owned_.at(std::string(kThumbnailFolder) + "/" + earlier->thumbnailFile).proof;
-        job.reused = true;
-        job.inGallery = true;
-        return;
-    }
-    MakePicture(job, content->Bytes());
+}
+
+// What the picture's work needs at its peak, from its header and the sizes it is to be made at.
+std::int64_t Run::PeakOf(std::span<const std::uint8_t> bytes) const
+{
+    const platform::PictureHeader header = platform::ReadPictureHeader(bytes);
+    PeakInputs in;
+    in.fileBytes = static_cast<std::int64_t>(bytes.size());
+    if (header.width <= 0 || header.height <= 0)
+        return EstimatePicturePeak(in);
+    in.width = header.width;
+    in.height = header.height;
+    in.jpeg = header.format == platform::PictureFormat::Jpeg;
+    in.png = header.format == platform::PictureFormat::Png;
+    in.progressive = header.progressive;
+    in.coefficientBytes = header.coefficientBytes;
+    const int orientation = in.jpeg ? platform::ReadExifOrientation(bytes) : 1;
+    // A copy is re-encoded instead for CMYK, and for a turn or mirror that would split blocks.
+    const bool splitsBlocks = orientation != 1 && header.mcuWidth > 0 &&
+                              (header.width % header.mcuWidth != 0 || header.height % header.mcuHeight != 0);
+    in.losslessCopy = description_.originalSize && in.jpeg && header.components != 4 && !splitsBlocks;
+    const BoxSize seen = Turned({header.width, header.height}, orientation);
+    const BoxSize picture = description_.originalSize ? seen : FitInside(seen, description_.pictureSize);
+    const BoxSize thumbnail = FitInside(picture, description_.thumbnailSize);
+    const BoxSize stored = Turned(in.losslessCopy ? thumbnail : picture, orientation);
+    in.decodeWidth = in.storedWidth = stored.width;
+    in.decodeHeight = in.storedHeight = stored.height;
+    return EstimatePicturePeak(in);
 }
 
 void Run::MakePicture(PictureJob& job, std::span<const std::uint8_t> bytes)
@@ -527,6 +611,7 @@ void Run::MakePicture(PictureJob& job, std::span<const std::uint8_t> bytes)
 
     if (copyLosslessly && platform::TooLargeForLosslessCopy(bytes)) {
         job.leftOut = LeftOutReason::TooLarge;
+        job.tooLargeForCopy = true;
         return;
     }
     PixelBuffer thumbnailSource;
@@ -697,10 +782,13 @@ GalleryResult Run::Make()
     const int workers = workers_;
     const int pictureCount = static_cast<int>(jobs_.size());
     constexpr int kFlushThreads = 4;
+    const MemoryBudget budget = ComputeMemoryBudget(workers, kFlushThreads);
+    gate_.emplace(budget.bytes);
+    result_.memoryBudget = budget.bytes;
     flusher_.emplace(kFlushThreads, stop_.get_token(), [this](FileError error, const std::string& path) {
         Fail(StopFor(error), path.substr(0, path.rfind('/')));
     });
-    RunInParallel(pictureCount, workers, stop_.get_token(), [&](int index) {
+    RunInParallel(pictureCount, budget.threads, stop_.get_token(), [&](int index) {
         ProcessPicture(jobs_[static_cast<std::size_t>(index)]);
         if (!platform::PassTestGate(platform::TestGate::GalleryPicture, stop_.get_token()))
             return;
@@ -715,6 +803,7 @@ GalleryResult Run::Make()
         const std::lock_guard lock(failureMutex_);
         return Finish(failure_ == StopReason::None ? StopReason::Cancelled : failure_, failureDetail_);
     };
+    result_.memoryAdmitted = gate_->PeakAdmitted();
     if (stop_.stop_requested())
         return stopped();
 
@@ -728,6 +817,13 @@ GalleryResult Run::Make()
         else
             result_.leftOut.push_back({job.source, LeftOutReason::Unreadable});
     }
+    if (shown.empty() && !jobs_.empty()) {
+        // Not one picture could be made: that is no gallery, and the earlier one, if any, stays.
+        flusher_.reset();
+        RemoveTemporaries();
+        RemoveNewFolders();
+        return Finish(StopReason::NothingMade);
+    }
     const int perPage = d.columns * d.rows;
     const int pageCount = IndexPageCount(static_cast<int>(shown.size()), perPage);
     for (int index = 0; index < static_cast<int>(shown.size()); ++index)
@@ -739,7 +835,7 @@ GalleryResult Run::Make()
     for (int page = pageCount - 1; page >= 0; --page)  // index.html last of all
         pages_.push_back({IndexPageName(page), IndexPage(d, shown, page), {}, {}});
 
-    RunInParallel(static_cast<int>(pages_.size()), workers, stop_.get_token(), [&](int index) {
+    RunInParallel(static_cast<int>(pages_.size()), budget.threads, stop_.get_token(), [&](int index) {
         PageFile& page = pages_[static_cast<std::size_t>(index)];
         const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(page.content.data()),
                                                   page.content.size());

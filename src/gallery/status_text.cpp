@@ -2,6 +2,7 @@
 
 #include "gallery/layout.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -54,8 +55,30 @@ const char* ReasonText(LeftOutReason reason, Language language)
         return german ? "beschädigt" : "damaged";
     case LeftOutReason::TooLarge:
         return german ? "zu groß" : "too large";
+    case LeftOutReason::TooLargeForMemory:
+        return german ? "zu groß für den Speicher" : "too large for the memory";
     }
     return "";
+}
+
+// "3 Bilder nicht lesbar" for pictures whose files failed, "2 Bilder zu groß für den Speicher" for
+// those that failed for memory, each part only when it counts any.
+std::string LeftOutSummary(const GalleryResult& result, Language language)
+{
+    const bool german = language == Language::German;
+    const auto forMemory =
+        static_cast<int>(std::count_if(result.leftOut.begin(), result.leftOut.end(),
+                                       [](const auto& p) { return p.reason == LeftOutReason::TooLargeForMemory; }));
+    const int unreadable = static_cast<int>(result.leftOut.size()) - forMemory;
+    std::string out;
+    if (unreadable > 0)
+        out = german ? Counted(unreadable, "Bild", "Bilder") + " nicht lesbar"
+                     : std::to_string(unreadable) + (unreadable == 1 ? " picture" : " pictures") + " could not be read";
+    if (forMemory > 0)
+        out += (out.empty() ? "" : ", ") +
+               (german ? Counted(forMemory, "Bild", "Bilder") : Counted(forMemory, "picture", "pictures")) + " " +
+               ReasonText(LeftOutReason::TooLargeForMemory, language);
+    return out;
 }
 
 }  // namespace
@@ -80,11 +103,14 @@ std::string ResultText(const GalleryResult& result, Language language)
         out += (german ? " in " : " in ") + Seconds(result.time.count(), language);
         const int leftOut = static_cast<int>(result.leftOut.size());
         if (leftOut > 0)
-            out += german ? ", " + Counted(leftOut, "Bild", "Bilder") + " nicht lesbar"
-                          : ", " + std::to_string(leftOut) + (leftOut == 1 ? " picture" : " pictures") +
-                                " could not be read";
+            out += ", " + LeftOutSummary(result, language);
         return out;
     }
+    case StopReason::NothingMade:
+        return german ? "Keines der Bilder konnte aufgenommen werden (" + LeftOutSummary(result, language) +
+                            "); es wurde nichts geschrieben."
+                      : "None of the pictures could be made (" + LeftOutSummary(result, language) +
+                            "); nothing was written.";
     case StopReason::Cancelled:
         return german ? "Abgebrochen; es wurde nichts geschrieben." : "Cancelled; nothing was written.";
     case StopReason::NoTarget:

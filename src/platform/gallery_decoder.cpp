@@ -8,6 +8,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -147,7 +148,113 @@ GalleryDecodeResult DecodePngPicture(std::span<const std::uint8_t> bytes, const 
     return result;
 }
 
+std::uint32_t BigEndian(std::span<const std::uint8_t> bytes, std::size_t at, int count)
+{
+    std::uint32_t value = 0;
+    for (int i = 0; i < count; ++i)
+        value = value << 8 | bytes[at + static_cast<std::size_t>(i)];
+    return value;
+}
+
+std::int32_t LittleEndian32(std::span<const std::uint8_t> bytes, std::size_t at)
+{
+    const std::uint32_t value = std::uint32_t{bytes[at]} | std::uint32_t{bytes[at + 1]} << 8 |
+                                std::uint32_t{bytes[at + 2]} << 16 | std::uint32_t{bytes[at + 3]} << 24;
+    return static_cast<std::int32_t>(value);
+}
+
+// The frame header of a JPEG: the segments before it are skipped by their lengths.
+void ReadJpegHeader(std::span<const std::uint8_t> bytes, PictureHeader& header)
+{
+    std::size_t at = 2;
+    while (at + 4 <= bytes.size()) {
+        if (bytes[at] != 0xff)
+            return;
+        const std::uint8_t marker = bytes[at + 1];
+        if (marker == 0xff) {  // a fill byte
+            ++at;
+            continue;
+        }
+        if (marker == 0xd9 || marker == 0xda || marker == 0x01 || (marker >= 0xd0 && marker <= 0xd7))
+            return;  // the end or a scan before any frame
+        const std::size_t length = BigEndian(bytes, at + 2, 2);
+        if (length < 2 || at + 2 + length > bytes.size())
+            return;
+        const bool frame = marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 && marker != 0xcc;
+        if (!frame) {
+            at += 2 + length;
+            continue;
+        }
+        const std::size_t segment = at + 4;
+        const std::size_t count = length >= 8 ? bytes[segment + 5] : 0;
+        if (count < 1 || count > 4 || length != 8 + 3 * count)
+            return;
+        const int height = static_cast<int>(BigEndian(bytes, segment + 1, 2));
+        const int width = static_cast<int>(BigEndian(bytes, segment + 3, 2));
+        int maxH = 1, maxV = 1;
+        for (std::size_t i = 0; i < count; ++i) {
+            maxH = std::max(maxH, bytes[segment + 7 + 3 * i] >> 4);
+            maxV = std::max(maxV, bytes[segment + 7 + 3 * i] & 15);
+        }
+        std::int64_t blocks = 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            const int h = std::max(bytes[segment + 7 + 3 * i] >> 4, 1);
+            const int v = std::max(bytes[segment + 7 + 3 * i] & 15, 1);
+            // As libjpeg sizes its coefficient arrays: blocks of the component, rounded up to whole MCUs.
+            const auto across = [](std::int64_t side, int sampling, int most) {
+                const std::int64_t inBlocks = (side * sampling + std::int64_t{most} * 8 - 1) / (std::int64_t{most} * 8);
+                return (inBlocks + sampling - 1) / sampling * sampling;
+            };
+            blocks += across(width, h, maxH) * across(height, v, maxV);
+        }
+        header.width = width;
+        header.height = height;
+        header.progressive = marker == 0xc2 || marker == 0xc6 || marker == 0xca || marker == 0xce;
+        header.coefficientBytes = blocks * 64 * 2;
+        header.components = static_cast<int>(count);
+        header.mcuWidth = 8 * maxH;
+        header.mcuHeight = 8 * maxV;
+        return;
+    }
+}
+
 }  // namespace
+
+PictureHeader ReadPictureHeader(std::span<const std::uint8_t> bytes)
+{
+    PictureHeader header;
+    header.format = FormatOfPicture(bytes);
+    switch (header.format) {
+    case PictureFormat::Jpeg:
+        ReadJpegHeader(bytes, header);
+        break;
+    case PictureFormat::Bitmap:
+        // The core header has 16-bit sides, every later one 32-bit sides (a negative height is top-down).
+        if (bytes.size() >= 26 && LittleEndian32(bytes, 14) == 12) {
+            header.width = bytes[18] | bytes[19] << 8;
+            header.height = bytes[20] | bytes[21] << 8;
+        } else if (bytes.size() >= 26) {
+            const std::int64_t width = LittleEndian32(bytes, 18);
+            const std::int64_t height = std::abs(std::int64_t{LittleEndian32(bytes, 22)});
+            if (width > 0 && width <= 1'000'000 && height <= 1'000'000) {
+                header.width = static_cast<int>(width);
+                header.height = static_cast<int>(height);
+            }
+        }
+        break;
+    case PictureFormat::Png:
+        if (bytes.size() >= 24 && BigEndian(bytes, 16, 4) <= 1'000'000 && BigEndian(bytes, 20, 4) <= 1'000'000) {
+            header.width = static_cast<int>(BigEndian(bytes, 16, 4));
+            header.height = static_cast<int>(BigEndian(bytes, 20, 4));
+        }
+        break;
+    case PictureFormat::Unknown:
+        break;
+    }
+    if (header.width <= 0 || header.height <= 0)
+        header.width = header.height = 0;
+    return header;
+}
 
 PictureFormat FormatOfPicture(std::span<const std::uint8_t> bytes)
 {

@@ -40,6 +40,20 @@ struct DecodeSize {
 // at full size.
 using MinimumDecodeSize = std::function<DecodeSize(DecodeSize fullSize)>;
 
+// What a picture's header says, read without decoding: enough to tell what its decode will need.
+// width and height are 0 when the header cannot be read.
+struct PictureHeader {
+    PictureFormat format = PictureFormat::Unknown;
+    int width = 0;  // as stored
+    int height = 0;
+    bool progressive = false;           // JPEG: a progressive frame, whose decode keeps every coefficient
+    std::int64_t coefficientBytes = 0;  // JPEG: all its components' coefficients, as libjpeg holds them
+    int components = 0;                 // JPEG: 1 grey, 3 colour, 4 CMYK or YCCK
+    int mcuWidth = 0;                   // JPEG: the pixels of one unit of blocks of all components
+    int mcuHeight = 0;
+};
+PictureHeader ReadPictureHeader(std::span<const std::uint8_t> bytes);
+
 // PNG pictures above this many pixels are refused before any pixel is allocated.
 inline constexpr std::int64_t kMaxPngPixels = 200'000'000;
 
