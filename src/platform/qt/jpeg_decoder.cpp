@@ -252,7 +252,9 @@ struct Decompressor {
     std::unique_ptr<JOCTET[]> filtered;
     std::unique_ptr<JOCTET[]> walked;  // with firstPassSquare, where the walk of the file's rest writes
     bool ownDcDecoder = true;          // with stopAfterDc, the program's own decoder of the DC scans
-    bool leftToGeneral = false;        // that decoder left the file to libjpeg: decode it again
+    // That decoder left the file to libjpeg, or a decode stopped early found the data cut short: decode
+    // it again, every scan through libjpeg.
+    bool leftToGeneral = false;
     bool fromDcDecoder = false;
     std::int64_t dcDataEnd = 0;           // with fromDcDecoder, where its last scan's data ends in the file
     qint64 deviceStart = 0;               // the device's position at the start
@@ -554,9 +556,10 @@ void ReadUntilDcComplete(Decompressor& decompressor)
 }
 
 // After an early stop short of the end of the image: walks the rest of the file without decoding it,
-// so that the decode fails where reading every scan would fail for what this can tell: data that
-// ends before its end-of-image marker, more scans than kMaxProgressiveScans, scans covering more
-// blocks than JpegScansWithinLimits lets through, or a scan of a component the frame lacks.
+// so that the decode fails where reading every scan would fail for what this can tell: more scans
+// than kMaxProgressiveScans, scans covering more blocks than JpegScansWithinLimits lets through, or a
+// scan of a component the frame lacks. Data that ends before its end-of-image marker leaves the file
+// to a decode of every scan (leftToGeneral).
 void ConfirmTheRestOfTheFile(Decompressor& decompressor)
 {
     jpeg_decompress_struct& info = decompressor.info;
@@ -575,7 +578,11 @@ void ConfirmTheRestOfTheFile(Decompressor& decompressor)
             piece = held.first(std::min(held.size(), kChunkBytes));
             held = held.subspan(piece.size());
         } else if (!NextRaw(decompressor, piece)) {
-            JumpBack(decompressor);  // the data ends before the end of the image
+            // The data ends before the end of the image. Whether the full decode stands depends on
+            // whether the last scan's data is complete, which only decoding it tells: the file is
+            // decoded again, every scan of it.
+            decompressor.leftToGeneral = true;
+            JumpBack(decompressor);
         }
         walk.Run(piece.data(), piece.size(), decompressor.walked.get());  // only markers come out
     }
@@ -1055,6 +1062,7 @@ JpegDecodeResult DecodeJpeg(std::span<const std::uint8_t> data, const JpegDecode
     }
     JpegDecodeOptions general = options;
     general.ownDcDecoder = false;
+    general.firstPassesEnough = false;
     Decompressor decompressor;
     decompressor.data = data;
     return Run(decompressor, general);
@@ -1081,6 +1089,7 @@ JpegDecodeResult DecodeJpeg(QIODevice& source, const JpegDecodeOptions& options)
         if (!source.seek(startPosition))
             return {};
         general.ownDcDecoder = false;
+        general.firstPassesEnough = false;
     }
 }
 

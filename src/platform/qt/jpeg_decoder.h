@@ -65,8 +65,10 @@ struct JpegDecodeOptions {
     // A progressive file at a reduced scale above 1/8 (M/8, M = 2..7): read only the scans that bring
     // in once each coefficient of the top-left M x M square of every block, which that scale's output
     // is made from, and stop before the refinements and the higher coefficients. The picture is then
-    // close to the full decode at that scale, not the same; a file cut short behind those scans
-    // decodes. False reads every scan.
+    // close to the full decode at that scale, not the same. The rest of the file is walked, not
+    // decoded, for the scan limits; a file whose data ends before its end-of-image marker is decoded
+    // again with every scan, so that it stands or fails as it does without this. False reads every
+    // scan.
     bool firstPassesEnough = false;
 };
 
