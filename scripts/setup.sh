@@ -11,7 +11,7 @@ packages=(
     xvfb xdotool x11-utils openbox imagemagick libjpeg-turbo-progs
     dpkg-dev file desktop-file-utils appstream libglib2.0-bin mmdebstrap
     chromium tidy
-    libvips-tools libgdk-pixbuf-2.0-dev
+    libvips-tools libgdk-pixbuf-2.0-dev libxdamage-dev
 )
 
 missing=()

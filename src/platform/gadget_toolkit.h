@@ -58,8 +58,8 @@ struct WindowProperties {
     int clientHeight = 0;
     std::string title;
     ImageHandle icon = nullptr;
-    // Called once, right after the window is shown and before OpenWindow waits for the window
-    // manager to frame it: work that the window's gadgets need and that can go on meanwhile.
+    // Called once, right after the window is shown. OpenWindow does not wait for the window manager
+    // to frame the window: it returns at once, and the window is first painted from the event loop.
     std::function<void()> afterShow;
 };
 
@@ -75,7 +75,9 @@ public:
     GadgetToolkit& operator=(const GadgetToolkit&) = delete;
 
     // The window: fixed client size, a close and a minimise box, centred on the screen, shown at once.
-    bool OpenWindow(const WindowProperties& properties);
+    // beforeShow, when given, runs once the window exists and before it is shown: the gadgets it
+    // creates (after UseWindowAsParent) are in the window when the window manager first shows it.
+    bool OpenWindow(const WindowProperties& properties, const std::function<void()>& beforeShow = {});
     bool UseWindowAsParent();
     bool HasWindow() const;
 

@@ -272,15 +272,20 @@ void OpenMainWindow(app::Program& program)
     properties.clientHeight = kClientHeight;
     properties.title = kWindowTitle;
     properties.icon = program.images.Handle(app::image::kWindowIcon);
-    properties.afterShow = [&program] { StartDrawingTextPictures(program); };
-    const bool opened = program.gadgets.OpenWindow(properties) && program.gadgets.UseWindowAsParent();
-    // The pictures of text were drawn while the window manager framed the window; the gadgets below
-    // show them.
-    TakeTextPictures(program);
-    if (!opened)
-        return;
-    for (const BuildStep& step : kBuildSteps)
-        Run(program, step);
+    // The pictures of text are drawn aside while the window is made; the gadgets show them. They are
+    // built before the window is shown, and the window is first painted from the event loop, once it
+    // is coloured too: the first frame the window manager shows is the finished window.
+    StartDrawingTextPictures(program);
+    const auto build = [&program] {
+        const bool parent = program.gadgets.UseWindowAsParent();
+        TakeTextPictures(program);
+        if (!parent)
+            return;
+        for (const BuildStep& step : kBuildSteps)
+            Run(program, step);
+    };
+    program.gadgets.OpenWindow(properties, build);
+    TakeTextPictures(program);  // when no window could be made
 }
 
 }  // namespace window
