@@ -396,6 +396,16 @@ TEST_P(ScanCountTest, MoreScansThanTheLimitFailFast)
     } else {
         EXPECT_TRUE(result.image.isNull());
     }
+    // At 2/8 a decode that may stop early has what it needs after the second scan; the scans after
+    // it count against the limit all the same.
+    JpegDecodeOptions early;
+    early.minimumOutput = [](QSize) { return QSize(128, 128); };
+    early.firstPassesEnough = true;
+    const QImage quick = DecodeBothWays(RepeatedScans(c.scans), early);
+    EXPECT_EQ(quick.isNull(), !c.decodes);
+    if (c.decodes) {
+        EXPECT_EQ(quick.size(), QSize(128, 128));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(JpegDecoderTest, ScanCountTest,

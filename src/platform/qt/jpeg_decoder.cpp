@@ -63,6 +63,8 @@ public:
 
     // Whether an end-of-image marker has gone through.
     bool EndSeen() const { return state_ == State::Rest; }
+    // With DropAll: a scan header that no decoder would take was seen.
+    bool Broken() const { return broken_; }
     // With DropAll: the scans dropped after the current one, and how many of them held each
     // component id.
     int DroppedScans() const { return droppedScans_; }
@@ -140,6 +142,7 @@ public:
                     scanHeaderLength_ = std::size_t{header_[0]} << 8 | header_[1];
                     if (scanHeaderLength_ < 2 || scanHeaderLength_ > sizeof header_) {
                         // Not a header of any scan: libjpeg is handed it as it is, and fails it.
+                        broken_ = broken_ || dropAll_;
                         *out++ = 0xFF;
                         *out++ = kStartOfScan;
                         *out++ = header_[0];
@@ -196,6 +199,10 @@ private:
         const bool acScan = spectralStart < headerBytes_ && header_[spectralStart] != 0;
         keep_ = !acScan && !dropAll_;
         if (dropAll_) {
+            // A header libjpeg would refuse: no component or more than four, or a length that does
+            // not fit them.
+            if (components < 1 || components > 4 || headerBytes_ != 2 + 1 + 2 * components + 3)
+                broken_ = true;
             ++droppedScans_;
             for (std::size_t i = 0; i < components && 3 + 2 * i < headerBytes_; ++i)
                 ++scansOfComponent_[header_[3 + 2 * i]];
@@ -212,6 +219,7 @@ private:
     State state_ = State::Data;
     bool keep_ = true;
     bool dropAll_ = false;
+    bool broken_ = false;
     int droppedScans_ = 0;
     std::array<int, 256> scansOfComponent_{};
     std::size_t length_ = 0;
@@ -557,9 +565,9 @@ void ReadUntilDcComplete(Decompressor& decompressor)
 
 // After an early stop short of the end of the image: walks the rest of the file without decoding it,
 // so that the decode fails where reading every scan would fail for what this can tell: more scans
-// than kMaxProgressiveScans, scans covering more blocks than JpegScansWithinLimits lets through, or a
-// scan of a component the frame lacks. Data that ends before its end-of-image marker leaves the file
-// to a decode of every scan (leftToGeneral).
+// than kMaxProgressiveScans, scans covering more blocks than JpegScansWithinLimits lets through, a
+// scan of a component the frame lacks, or a scan header of the wrong length or component count. Data that ends before
+// its end-of-image marker leaves the file to a decode of every scan (leftToGeneral).
 void ConfirmTheRestOfTheFile(Decompressor& decompressor)
 {
     jpeg_decompress_struct& info = decompressor.info;
@@ -599,7 +607,7 @@ void ConfirmTheRestOfTheFile(Decompressor& decompressor)
     int heldComponents = 0;
     for (int id = 0; id < 256; ++id)
         heldComponents += walk.ScansOfComponent(id);
-    if (heldComponents != walkedComponents ||
+    if (walk.Broken() || heldComponents != walkedComponents ||
         !JpegScansWithinLimits(decompressor.countedScans + walk.DroppedScans(), scannedBlocks, pictureBlocks))
         JumpBack(decompressor);
 }
