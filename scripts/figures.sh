@@ -92,7 +92,7 @@ awk -v ps="$program_start" -v bs="$bare_start" -v ts="$text_start" -v pr="$pair_
     -v ap="$after_preview" -v cpu="$idle_cpu_ms" -v runs="$runs" -v load="$(cut -d' ' -f1-3 /proc/loadavg)" 'BEGIN {
     printf "| figure | program | bare Qt window | ratio | the same with one line of text | ratio | goal |\n|---|---|---|---|---|---|---|\n"
     printf "| start-up to the finished window (median of %d, pinned; ratio: median of the pairs) | %.1f ms | %.1f ms | %.2f | %.1f ms | %.2f | <= 1.2 x the bare window |\n", runs, ps, bs, pr, ts, tr
-    printf "| first frame shown is the finished window | %d of %d | | | | | every start |\n", first, runs
+    printf "| first frame drawn is the finished window | %d of %d | | | | | every start |\n", first, runs
     printf "| resident memory, idle | %.1f MB | %.1f MB | %.2f | %.1f MB | %.2f | <= 1.25 x the bare window |\n", pi / 1024, bi / 1024, pi / bi, ti / 1024, pi / ti
     printf "| resident memory after a 48-MP preview | %.1f MB | | %+.1f MB against idle | | | <= 10 MB |\n", ap / 1024, (ap - pi) / 1024
     printf "| CPU over 30 s, English, cursor on the lit-up button, credits scrolling | %d ms | | %.2f %% of one core | | | <= 1 %% |\n", cpu, cpu / 300
