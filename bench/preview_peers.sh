@@ -52,11 +52,13 @@ for picture in baseline-2mp.jpg baseline-12mp.jpg baseline-24mp.jpg baseline-48m
         declare -A cmd=() times=()
         for tool in "${tools[@]}"; do
             cmd[$tool]=$(command_of "$tool" "$pictures/$picture" "$w" "$h")
-            taskset -c "$cpu" ${cmd[$tool]} >/dev/null 2>&1 || true  # warm-up: the file in the page cache
             times[$tool]=""
+            # The warm-up puts the file in the page cache; a tool that fails it is left out ("-").
+            taskset -c "$cpu" ${cmd[$tool]} >/dev/null 2>&1 || cmd[$tool]=""
         done
         for _ in $(seq "$rounds"); do
             for tool in "${tools[@]}"; do
+                [[ -n ${cmd[$tool]} ]] || continue
                 start=$(now_us)
                 taskset -c "$cpu" ${cmd[$tool]} >/dev/null 2>&1 || true
                 times[$tool]+="$(($(now_us) - start)) "
@@ -65,6 +67,11 @@ for picture in baseline-2mp.jpg baseline-12mp.jpg baseline-24mp.jpg baseline-48m
         row="| $picture | $( ((w == 0)) && echo preview || echo "${w}x$h") |"
         best=""
         for tool in "${tools[@]}"; do
+            if [[ -z ${cmd[$tool]} ]]; then
+                row+=" - |"
+                [[ $tool == program ]] && mine=""
+                continue
+            fi
             m=$(tr ' ' '\n' <<<"${times[$tool]}" | grep . | median)
             row+=" $(awk -v m="$m" 'BEGIN {printf "%.1f", m / 1000}') |"
             if [[ $tool == program ]]; then
@@ -73,7 +80,11 @@ for picture in baseline-2mp.jpg baseline-12mp.jpg baseline-24mp.jpg baseline-48m
                 best=$m
             fi
         done
-        echo "$row $(awk -v a="$mine" -v b="$best" 'BEGIN {printf "%.2f", a / b}') |"
+        if [[ -n $mine && -n $best ]]; then
+            echo "$row $(awk -v a="$mine" -v b="$best" 'BEGIN {printf "%.2f", a / b}') |"
+        else
+            echo "$row - |"
+        fi
         unset cmd times
     done
 done
