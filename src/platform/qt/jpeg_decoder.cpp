@@ -568,6 +568,28 @@ void ReadUntilDcComplete(Decompressor& decompressor)
 // than kMaxProgressiveScans, scans covering more blocks than JpegScansWithinLimits lets through, a
 // scan of a component the frame lacks, or a scan header of the wrong length or component count. Data that ends before
 // its end-of-image marker leaves the file to a decode of every scan (leftToGeneral).
+// Whether the scans read by libjpeg and those the walk has passed so far keep within the limits a
+// decode of every scan applies, and hold only components of the frame, in headers a decoder takes.
+bool WalkWithinLimits(const Decompressor& decompressor, const AcScanFilter& walk)
+{
+    const jpeg_decompress_struct& info = decompressor.info;
+    std::int64_t pictureBlocks = 0;
+    std::int64_t scannedBlocks = decompressor.scannedBlocks;
+    int walkedComponents = 0;
+    for (int i = 0; i < info.num_components; ++i) {
+        const jpeg_component_info& component = info.comp_info[i];
+        pictureBlocks += BlocksOf(component);
+        const int scans = walk.ScansOfComponent(component.component_id);
+        scannedBlocks += scans * BlocksOf(component);
+        walkedComponents += scans;
+    }
+    int heldComponents = 0;
+    for (int id = 0; id < 256; ++id)
+        heldComponents += walk.ScansOfComponent(id);
+    return !walk.Broken() && heldComponents == walkedComponents &&
+           JpegScansWithinLimits(decompressor.countedScans + walk.DroppedScans(), scannedBlocks, pictureBlocks);
+}
+
 void ConfirmTheRestOfTheFile(Decompressor& decompressor)
 {
     jpeg_decompress_struct& info = decompressor.info;
@@ -593,23 +615,10 @@ void ConfirmTheRestOfTheFile(Decompressor& decompressor)
             JumpBack(decompressor);
         }
         walk.Run(piece.data(), piece.size(), decompressor.walked.get());  // only markers come out
+        // As a decode of every scan would, this stops at the first scan past the limits.
+        if (!WalkWithinLimits(decompressor, walk))
+            JumpBack(decompressor);
     }
-    std::int64_t pictureBlocks = 0;
-    std::int64_t scannedBlocks = decompressor.scannedBlocks;
-    int walkedComponents = 0;
-    for (int i = 0; i < info.num_components; ++i) {
-        const jpeg_component_info& component = info.comp_info[i];
-        pictureBlocks += BlocksOf(component);
-        const int scans = walk.ScansOfComponent(component.component_id);
-        scannedBlocks += scans * BlocksOf(component);
-        walkedComponents += scans;
-    }
-    int heldComponents = 0;
-    for (int id = 0; id < 256; ++id)
-        heldComponents += walk.ScansOfComponent(id);
-    if (walk.Broken() || heldComponents != walkedComponents ||
-        !JpegScansWithinLimits(decompressor.countedScans + walk.DroppedScans(), scannedBlocks, pictureBlocks))
-        JumpBack(decompressor);
 }
 
 void Decompress(Decompressor& decompressor)
