@@ -4,9 +4,9 @@
 # X server with a window manager, in one run, in turn, pinned to one core.
 # Usage: scripts/figures.sh [runs] [cpu]   (default 15 start-ups of each, on cpu 2)
 #
-# Start-up counts from the start of the process to the finished window: the last drawing into the
-# window before it rests (measure/time_to_painted), and whether the first frame the X server showed
-# was already the finished window.
+# Start-up counts from the start of the process to the finished window: the drawing from which on
+# the window shows only the pixels it rests with (measure/time_to_painted), and whether every frame
+# drawn, the first among them, was already the finished window.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 runs=${1:-15}
@@ -37,10 +37,10 @@ start_up() {  # title command...
     rss=$(rss_kb "$pid")
     kill "$pid"
     wait "$pid" 2>/dev/null || true
-    line=${line#*last=}
-    local last=${line%% *}
+    line=${line#*finished=}
+    local finished=${line%% *}
     line=${line#*first_is_last=}
-    echo "$last ${line%% *} $rss"
+    echo "$finished ${line%% *} $rss"
 }
 
 program_times=() bare_times=() text_times=() program_rss=() bare_rss=() text_rss=() program_first=0

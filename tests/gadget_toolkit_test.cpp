@@ -29,7 +29,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
-#include <string>
 #include <thread>
 #include <vector>
 
@@ -110,28 +109,6 @@ TEST_F(GadgetToolkitTest, AfterShowRunsOnceWithTheNewWindowShown)
     ASSERT_TRUE(gadgets.OpenWindow(properties));
     EXPECT_EQ(calls, 1);
     EXPECT_TRUE(shownAtTheCall);
-}
-
-// The gadgets made before the window is shown are in it the moment it is shown, and the order is
-// beforeShow, show, afterShow.
-TEST_F(GadgetToolkitTest, BeforeShowBuildsIntoTheWindowBeforeItIsShown)
-{
-    std::vector<std::string> order;
-    WindowProperties properties{782, 650, "Third", nullptr, {}};
-    properties.afterShow = [&] {
-        QWidget* button = Widget(93);
-        order.push_back(button && button->isVisible() ? "after, button shown" : "after, no button shown");
-    };
-    ASSERT_TRUE(gadgets.OpenWindow(properties, [&] {
-        QWidget* window = Window();
-        order.push_back(window && window->windowTitle() == QStringLiteral("Third") && !window->isVisible()
-                            ? "before, window not shown"
-                            : "before, window shown");
-        ASSERT_TRUE(gadgets.UseWindowAsParent());
-        gadgets.CreatePushButton(93, {150, 225, 80, 20}, "Bearbeiten");
-    }));
-    EXPECT_EQ(order, (std::vector<std::string>{"before, window not shown", "after, button shown"}));
-    EXPECT_TRUE(Window()->isVisible());
 }
 
 TEST_F(GadgetToolkitTest, GadgetsLandInTheCurrentParentAndEndContainerReturns)

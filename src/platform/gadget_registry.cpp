@@ -61,7 +61,7 @@ private:
 
 }  // namespace
 
-bool GadgetToolkit::OpenWindow(const WindowProperties& properties, const std::function<void()>& beforeShow)
+bool GadgetToolkit::OpenWindow(const WindowProperties& properties)
 {
     impl_->window = std::make_unique<WindowWidget>([this] { impl_->Push({kCloseRequest, -1}); });
     WindowWidget& window = *impl_->window;
@@ -73,15 +73,13 @@ bool GadgetToolkit::OpenWindow(const WindowProperties& properties, const std::fu
     if (properties.icon)
         window.setWindowIcon(QIcon(QPixmap::fromImage(properties.icon->image)));
     impl_->CentreWindow();
-    if (beforeShow)
-        beforeShow();
     window.show();
     if (properties.afterShow)
         properties.afterShow();
     // The frame around the client area is known only once the window manager has framed the window;
     // the window is centred again on its outer size when it is, from the event loop. Nothing waits
-    // for it here: the gadgets are built while the window manager frames the window, and the first
-    // frame the window shows is the finished window.
+    // for it here, and no event is handled: the gadgets are built while the window manager frames
+    // the window, and the window is first painted from the event loop, finished.
     if (QGuiApplication::platformName() == QLatin1String("xcb") && window.windowHandle())
         new CentreOnceFramed(window, [this] { impl_->CentreWindow(); });
     return true;

@@ -75,9 +75,7 @@ public:
     GadgetToolkit& operator=(const GadgetToolkit&) = delete;
 
     // The window: fixed client size, a close and a minimise box, centred on the screen, shown at once.
-    // beforeShow, when given, runs once the window exists and before it is shown: the gadgets it
-    // creates (after UseWindowAsParent) are in the window when the window manager first shows it.
-    bool OpenWindow(const WindowProperties& properties, const std::function<void()>& beforeShow = {});
+    bool OpenWindow(const WindowProperties& properties);
     bool UseWindowAsParent();
     bool HasWindow() const;
 

@@ -272,20 +272,16 @@ void OpenMainWindow(app::Program& program)
     properties.clientHeight = kClientHeight;
     properties.title = kWindowTitle;
     properties.icon = program.images.Handle(app::image::kWindowIcon);
-    // The pictures of text are drawn aside while the window is made; the gadgets show them. They are
-    // built before the window is shown, and the window is first painted from the event loop, once it
-    // is coloured too: the first frame the window manager shows is the finished window.
+    // The pictures of text are drawn aside while the window is made and shown, and the gadgets that
+    // show them are built while the window manager frames the window. The window is first painted
+    // from the event loop, once it is built and coloured: the first frame drawn is the finished one.
     StartDrawingTextPictures(program);
-    const auto build = [&program] {
-        const bool parent = program.gadgets.UseWindowAsParent();
-        TakeTextPictures(program);
-        if (!parent)
-            return;
-        for (const BuildStep& step : kBuildSteps)
-            Run(program, step);
-    };
-    program.gadgets.OpenWindow(properties, build);
-    TakeTextPictures(program);  // when no window could be made
+    const bool opened = program.gadgets.OpenWindow(properties) && program.gadgets.UseWindowAsParent();
+    TakeTextPictures(program);
+    if (!opened)
+        return;
+    for (const BuildStep& step : kBuildSteps)
+        Run(program, step);
 }
 
 }  // namespace window
