@@ -12,6 +12,7 @@ packages=(
     dpkg-dev file desktop-file-utils appstream libglib2.0-bin mmdebstrap
     chromium tidy
     at-spi2-core dbus-daemon python3-pyatspi
+    libvips-tools libgdk-pixbuf-2.0-dev libxdamage-dev
 )
 
 missing=()

@@ -43,7 +43,7 @@ void ChooseLowerOption(Program& program)
 void CreateEmptyUiTexts(Program& program) { program.state.uiTexts = UiTexts{}; }
 
 // The captions of both languages and fonts 82 to 84. The credits image and the label images are
-// drawn from them on a thread of their own once the window is shown (OpenMainWindow), and are in
+// drawn from them on a thread of their own while the window is made (OpenMainWindow), and are in
 // their slots before its first gadget is built.
 void LoadTextsAndPictures(Program& program)
 {

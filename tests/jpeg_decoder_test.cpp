@@ -17,6 +17,7 @@
 #include <initializer_list>
 #include <iterator>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -394,6 +395,16 @@ TEST_P(ScanCountTest, MoreScansThanTheLimitFailFast)
     } else {
         EXPECT_TRUE(result.image.isNull());
     }
+    // At 2/8 a decode that may stop early has what it needs after the second scan; the scans after
+    // it count against the limit all the same.
+    JpegDecodeOptions early;
+    early.minimumOutput = [](QSize) { return QSize(128, 128); };
+    early.firstPassesEnough = true;
+    const QImage quick = DecodeBothWays(RepeatedScans(c.scans), early);
+    EXPECT_EQ(quick.isNull(), !c.decodes);
+    if (c.decodes) {
+        EXPECT_EQ(quick.size(), QSize(128, 128));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(JpegDecoderTest, ScanCountTest,
@@ -546,6 +557,58 @@ TEST(JpegDecoderTest, ProgressiveAtOneEighthSkipsTheDataOfScansItDoesNotNeed)
     EXPECT_EQ(eighth.warningCount, 0);
     const JpegDecodeResult whole = DecodeJpeg(noisy);
     EXPECT_TRUE(whole.image.isNull() || whole.warningCount > 0) << "the noise was not read at full size";
+}
+
+// At 2/8 scale a block becomes 2 x 2 pixels, made from the top-left 2 x 2 square of its coefficients:
+// with firstPassesEnough a progressive file is read up to the scans that bring those in once (here
+// the DC scan, the first luma band and the two chroma scans), and its refinements and higher bands
+// are not decoded. Without it, or once a file's data ends early, every scan counts as before.
+TEST(JpegDecoderTest, ProgressiveAtTwoEighthsWithFirstPassesReadsOnlyTheScansItNeeds)
+{
+    struct Case {
+        const char* baseline;
+        const char* progressive;
+        std::size_t neededScans;
+        double meanDifference;  // at most, against the baseline file at 2/8
+    };
+    const QSize full(128, 96);
+    for (const Case& c : {Case{"pattern_grey_128x96.jpg", "pattern_grey_progressive_128x96.jpg", 2, 1.5},
+                          Case{"pattern_128x96.jpg", "pattern_progressive_128x96.jpg", 4, 3.0}}) {
+        SCOPED_TRACE(c.progressive);
+        const Bytes progressive = ReadFixture(c.progressive);
+        JpegDecodeOptions early = AtEighths(2, full);
+        early.firstPassesEnough = true;
+        const QImage expected = DecodeBothWays(ReadFixture(c.baseline), AtEighths(2, full));
+        ASSERT_EQ(expected.size(), QSize(32, 24));
+        const QImage quick = DecodeBothWays(progressive, early);
+        ASSERT_EQ(quick.size(), expected.size());
+        EXPECT_NE(quick, expected) << "every scan was read";
+        EXPECT_LE(MeanDifference(quick, expected), c.meanDifference);
+
+        const std::vector<JpegScan> scans = ScansOf(progressive);
+        ASSERT_GT(scans.size(), c.neededScans);
+        Bytes noisy = progressive;
+        std::uint32_t seed = 54321;
+        for (std::size_t i = c.neededScans; i < scans.size(); ++i) {
+            for (std::size_t at = scans[i].dataStart; at < scans[i].dataEnd; ++at) {
+                seed = seed * 1103515245 + 12345;
+                noisy[at] = static_cast<std::uint8_t>((seed >> 16) % 255);  // never 0xFF
+            }
+        }
+        const JpegDecodeResult skipped = DecodeJpeg(noisy, early);
+        EXPECT_EQ(skipped.image, quick) << "a scan past the needed ones was decoded";
+        EXPECT_EQ(skipped.warningCount, 0);
+        const JpegDecodeResult whole = DecodeJpeg(noisy, AtEighths(2, full));
+        EXPECT_TRUE(whole.image.isNull() || whole.image != expected) << "the noise was not read by the full decode";
+
+        // Cut anywhere, the file stands or fails as it does when every scan is read: a picture only
+        // where just its end-of-image marker is missing.
+        for (std::size_t length = 0; length < progressive.size(); ++length) {
+            SCOPED_TRACE(length);
+            const std::span cut(progressive.data(), length);
+            EXPECT_EQ(DecodeBothWays(cut, early), DecodeBothWays(cut, AtEighths(2, full)));
+        }
+    }
 }
 
 // 13000 x 13000 grey from one DC scan of 330 kB: at 1/8 scale the picture is 10 MB, but its

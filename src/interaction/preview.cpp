@@ -3,22 +3,12 @@
 #include "app/numbers.h"
 #include "interaction/picture_list.h"
 
-#include <cmath>
 #include <optional>
 #include <utility>
 
 namespace interaction {
 
 namespace gadget = app::gadget;
-
-platform::PictureSize PreviewSize(platform::PictureSize full)
-{
-    if (full.height <= kPreviewHeightThreshold)
-        return full;
-    const float ratio = static_cast<float>(static_cast<double>(full.width) / full.height);
-    const double width = std::nearbyint(static_cast<double>(ratio) * kPreviewScaledHeight);
-    return {static_cast<int>(width), kPreviewScaledHeight};
-}
 
 void ShowPreview(app::Program& program)
 {

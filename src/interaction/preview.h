@@ -10,17 +10,13 @@
 #pragma once
 
 #include "app/program.h"
+#include "interaction/preview_size.h"
 #include "platform/image_toolkit.h"
 
 namespace interaction {
 
-inline constexpr int kPreviewHeightThreshold = 250;
-inline constexpr int kPreviewScaledHeight = 150;
 inline constexpr int kPreviewCentreX = 125;
 inline constexpr int kPreviewCentreY = 100;
-
-// The size a picture of the given full size is shown at.
-platform::PictureSize PreviewSize(platform::PictureSize full);
 
 void ShowPreview(app::Program& program);
 

@@ -8,6 +8,7 @@
 
 #include <QCursor>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QLabel>
@@ -17,8 +18,48 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QThread>
+#include <QWindow>
+
+#include <functional>
+#include <utility>
 
 namespace platform {
+namespace {
+
+// Centres the window once on its outer size, at the first expose, move or resize of its native
+// window after the window manager has put a frame around it; after 500 ms without one (no window
+// manager, or one that draws no frame) at the next such event, where the centre on the client size
+// already holds. Ends itself once it has centred.
+class CentreOnceFramed : public QObject {
+public:
+    CentreOnceFramed(QWidget& window, std::function<void()> centre)
+        : QObject(&window), window_(window), centre_(std::move(centre))
+    {
+        waited_.start();
+        window.windowHandle()->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        const QEvent::Type type = event->type();
+        if (centred_ || (type != QEvent::Expose && type != QEvent::Move && type != QEvent::Resize))
+            return false;
+        if (window_.frameGeometry().size() == window_.size() && waited_.elapsed() < 500)
+            return false;
+        centred_ = true;
+        centre_();
+        deleteLater();
+        return false;
+    }
+
+private:
+    QWidget& window_;
+    std::function<void()> centre_;
+    QElapsedTimer waited_;
+    bool centred_ = false;
+};
+
+}  // namespace
 
 bool GadgetToolkit::OpenWindow(const WindowProperties& properties)
 {
@@ -36,14 +77,11 @@ bool GadgetToolkit::OpenWindow(const WindowProperties& properties)
     if (properties.afterShow)
         properties.afterShow();
     // The frame around the client area is known only once the window manager has framed the window;
-    // centre again on the outer size as soon as it is.
-    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
-        QElapsedTimer waited;
-        waited.start();
-        while (window.frameGeometry().size() == window.size() && waited.elapsed() < 500)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-        impl_->CentreWindow();
-    }
+    // the window is centred again on its outer size when it is, from the event loop. Nothing waits
+    // for it here, and no event is handled: the gadgets are built while the window manager frames
+    // the window, and the window is first painted from the event loop, finished.
+    if (QGuiApplication::platformName() == QLatin1String("xcb") && window.windowHandle())
+        new CentreOnceFramed(window, [this] { impl_->CentreWindow(); });
     return true;
 }
 

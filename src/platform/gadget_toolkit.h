@@ -59,8 +59,8 @@ struct WindowProperties {
     int clientHeight = 0;
     std::string title;
     ImageHandle icon = nullptr;
-    // Called once, right after the window is shown and before OpenWindow waits for the window
-    // manager to frame it: work that the window's gadgets need and that can go on meanwhile.
+    // Called once, right after the window is shown. OpenWindow does not wait for the window manager
+    // to frame the window: it returns at once, and the window is first painted from the event loop.
     std::function<void()> afterShow;
 };
 

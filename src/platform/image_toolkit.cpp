@@ -198,6 +198,8 @@ struct ImageToolkit::Impl {
                     return QSize(wanted.width * 2, wanted.height * 2);
                 };
                 options.memoryLimit = kMaxReducedDecodeBytes;
+                // A picture shown shrunk does not wait for the refinements of a progressive file.
+                options.firstPassesEnough = true;
             }
             JpegDecodeResult result = DecodeJpeg(source, options);
             if (!result.image.isNull()) {

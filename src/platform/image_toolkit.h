@@ -68,8 +68,9 @@ public:
     ImageHandle DecodeFromMemory(ImageId slot, std::span<const std::uint8_t> data);
     // Empties the slot first. With a size rule, the picture is stored at the size the rule gives
     // for its full size, shrunk by area-averaging; a JPEG is then decoded at the smallest reduced
-    // scale that keeps at least twice that size. fullSize, when given, receives the picture's own
-    // size (0 x 0 on failure).
+    // scale that keeps at least twice that size, a progressive one from only the scans that scale
+    // is made from (JpegDecodeOptions::firstPassesEnough). fullSize, when given, receives the
+    // picture's own size (0 x 0 on failure).
     ImageHandle LoadFromFile(ImageId slot, const std::string& path, const SizeRule& sizeRule = {},
                              PictureSize* fullSize = nullptr);
     // Any thread: decodes a picture file as LoadFromFile does, into no slot; it touches no slot, font

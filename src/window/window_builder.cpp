@@ -280,10 +280,11 @@ void OpenMainWindow(app::Program& program)
     properties.clientHeight = kClientHeight;
     properties.title = kWindowTitle;
     properties.icon = program.images.Handle(app::image::kWindowIcon);
-    properties.afterShow = [&program] { StartDrawingTextPictures(program); };
+    // The pictures of text are drawn aside while the window is made and shown, and the gadgets that
+    // show them are built while the window manager frames the window. The window is first painted
+    // from the event loop, once it is built and coloured: the first frame drawn is the finished one.
+    StartDrawingTextPictures(program);
     const bool opened = program.gadgets.OpenWindow(properties) && program.gadgets.UseWindowAsParent();
-    // The pictures of text were drawn while the window manager framed the window; the gadgets below
-    // show them.
     TakeTextPictures(program);
     if (!opened)
         return;

@@ -3,6 +3,7 @@
 #include "platform/jpeg_dc_decoder.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <csetjmp>
 #include <cstddef>
@@ -53,6 +54,22 @@ bool PixelCountWithinLimit(std::int64_t width, std::int64_t height) { return wid
 // is neither a stuffed 0xFF nor a restart marker.
 class AcScanFilter {
 public:
+    AcScanFilter() = default;
+    // Drops every scan, DC scans too, from the data of the current one on, and counts the scans it
+    // drops by component: what is left of a file once the picture is out, walked only to find that
+    // it ends as a file should and has no more scans than a decode would be let read.
+    struct DropAll {};
+    explicit AcScanFilter(DropAll) : keep_(false), dropAll_(true) {}
+
+    // Whether an end-of-image marker has gone through.
+    bool EndSeen() const { return state_ == State::Rest; }
+    // With DropAll: a scan header that no decoder would take was seen.
+    bool Broken() const { return broken_; }
+    // With DropAll: the scans dropped after the current one, and how many of them held each
+    // component id.
+    int DroppedScans() const { return droppedScans_; }
+    int ScansOfComponent(int id) const { return scansOfComponent_[static_cast<std::size_t>(id) & 255]; }
+
     // Starts inside the data of the scan whose header libjpeg has just read.
     std::size_t Run(const JOCTET* in, std::size_t count, JOCTET* out)
     {
@@ -125,6 +142,7 @@ public:
                     scanHeaderLength_ = std::size_t{header_[0]} << 8 | header_[1];
                     if (scanHeaderLength_ < 2 || scanHeaderLength_ > sizeof header_) {
                         // Not a header of any scan: libjpeg is handed it as it is, and fails it.
+                        broken_ = broken_ || dropAll_;
                         *out++ = 0xFF;
                         *out++ = kStartOfScan;
                         *out++ = header_[0];
@@ -179,7 +197,16 @@ private:
         const std::size_t components = headerBytes_ > 2 ? header_[2] : 0;
         const std::size_t spectralStart = 3 + 2 * components;
         const bool acScan = spectralStart < headerBytes_ && header_[spectralStart] != 0;
-        keep_ = !acScan;
+        keep_ = !acScan && !dropAll_;
+        if (dropAll_) {
+            // A header libjpeg would refuse: no component or more than four, or a length that does
+            // not fit them.
+            if (components < 1 || components > 4 || headerBytes_ != 2 + 1 + 2 * components + 3)
+                broken_ = true;
+            ++droppedScans_;
+            for (std::size_t i = 0; i < components && 3 + 2 * i < headerBytes_; ++i)
+                ++scansOfComponent_[header_[3 + 2 * i]];
+        }
         if (keep_) {
             *out++ = 0xFF;
             *out++ = kStartOfScan;
@@ -191,6 +218,10 @@ private:
 
     State state_ = State::Data;
     bool keep_ = true;
+    bool dropAll_ = false;
+    bool broken_ = false;
+    int droppedScans_ = 0;
+    std::array<int, 256> scansOfComponent_{};
     std::size_t length_ = 0;
     int lengthBytes_ = 0;
     std::size_t remaining_ = 0;
@@ -219,12 +250,19 @@ struct Decompressor {
     std::unique_ptr<JOCTET[]> chunk;
     bool dataEnded = false;  // the source ran out of data before libjpeg saw an end marker
     std::int64_t memoryLimit = kMaxBitmapBytes;
-    bool stopAfterDc = false;            // a progressive picture at 1/8 scale: only DC coefficients matter
+    bool stopAfterDc = false;  // a progressive picture at 1/8 scale: only DC coefficients matter
+    // A progressive picture at 2/8 to 7/8 scale whose decode may stop early: once every coefficient of
+    // the top-left square of this many coefficients a side has come in once, at whatever precision
+    // (0: every scan is read).
+    int firstPassSquare = 0;
     AcScanFilter filter;                 // with stopAfterDc, what libjpeg is handed
     std::span<const JOCTET> unfiltered;  // read, not yet through the filter
     std::unique_ptr<JOCTET[]> filtered;
-    bool ownDcDecoder = true;    // with stopAfterDc, the program's own decoder of the DC scans
-    bool leftToGeneral = false;  // that decoder left the file to libjpeg: decode it again
+    std::unique_ptr<JOCTET[]> walked;  // with firstPassSquare, where the walk of the file's rest writes
+    bool ownDcDecoder = true;          // with stopAfterDc, the program's own decoder of the DC scans
+    // That decoder left the file to libjpeg, or a decode stopped early found the data cut short: decode
+    // it again, every scan through libjpeg.
+    bool leftToGeneral = false;
     bool fromDcDecoder = false;
     std::int64_t dcDataEnd = 0;           // with fromDcDecoder, where its last scan's data ends in the file
     qint64 deviceStart = 0;               // the device's position at the start
@@ -468,10 +506,44 @@ bool AllDataArrived(const Decompressor& decompressor)
     return true;
 }
 
-// Buffered-image mode: reads scans until the DC coefficients are complete (or the data ends), then
-// makes one output pass from the coefficients read so far. jpeg_finish_output then reads on to the
-// next scan header that comes through the filter, or to the end of the image, and fails on a broken
-// marker segment on the way; no data of a scan is decoded there.
+// The zig-zag position of each coefficient of a block, by row and column: the numbering of a scan's
+// spectral selection and of libjpeg's coef_bits.
+constexpr int kZigZagOf[DCTSIZE][DCTSIZE] = {
+    {0, 1, 5, 6, 14, 15, 27, 28},     {2, 4, 7, 13, 16, 26, 29, 42},    {3, 8, 12, 17, 25, 30, 41, 43},
+    {9, 11, 18, 24, 31, 40, 44, 53},  {10, 19, 23, 32, 39, 45, 52, 54}, {20, 22, 33, 38, 46, 51, 55, 60},
+    {21, 34, 37, 47, 50, 56, 59, 61}, {35, 36, 48, 49, 57, 58, 62, 63},
+};
+
+// With firstPassSquare: whether every coefficient of that square, in every component, has come in at
+// least once (coef_bits holds -1 for one that has not).
+bool FirstPassesArrived(const Decompressor& decompressor)
+{
+    const jpeg_decompress_struct& info = decompressor.info;
+    if (!info.coef_bits)
+        return false;
+    const int side = decompressor.firstPassSquare;
+    for (int component = 0; component < info.num_components; ++component) {
+        for (int row = 0; row < side; ++row) {
+            for (int column = 0; column < side; ++column) {
+                if (info.coef_bits[component][kZigZagOf[row][column]] < 0)
+                    return false;
+            }
+        }
+    }
+    return true;
+}
+
+// What a decode that may stop early waits for: the DC coefficients complete at 1/8 scale, the first
+// passes of the square the scaled output is made from at other reduced scales.
+bool NeededDataArrived(const Decompressor& decompressor)
+{
+    return decompressor.firstPassSquare > 0 ? FirstPassesArrived(decompressor) : AllDataArrived(decompressor);
+}
+
+// Buffered-image mode: reads scans until the coefficients the output needs are in (NeededDataArrived)
+// or the data ends, then makes one output pass from the coefficients read so far. jpeg_finish_output then reads on to
+// the next scan header that comes through the filter, or to the end of the image, and fails on a broken marker segment
+// on the way; no data of a scan is decoded there.
 void ReadUntilDcComplete(Decompressor& decompressor)
 {
     jpeg_decompress_struct& info = decompressor.info;
@@ -482,12 +554,71 @@ void ReadUntilDcComplete(Decompressor& decompressor)
             JumpBack(decompressor);  // no source here suspends
         if (status == JPEG_REACHED_EOI)
             break;
-        if (status == JPEG_SCAN_COMPLETED && AllDataArrived(decompressor))
+        if (status == JPEG_SCAN_COMPLETED && NeededDataArrived(decompressor))
             break;
     }
-    if (!AllDataArrived(decompressor))
+    // At the end of the image a picture at M/8 is what the full decode would make of the same scans.
+    if (!NeededDataArrived(decompressor) && !(decompressor.firstPassSquare > 0 && jpeg_input_complete(&info)))
         JumpBack(decompressor);
     jpeg_start_output(&info, info.input_scan_number);
+}
+
+// After an early stop short of the end of the image: walks the rest of the file without decoding it,
+// so that the decode fails where reading every scan would fail for what this can tell: more scans
+// than kMaxProgressiveScans, scans covering more blocks than JpegScansWithinLimits lets through, a
+// scan of a component the frame lacks, or a scan header of the wrong length or component count. Data that ends before
+// its end-of-image marker leaves the file to a decode of every scan (leftToGeneral).
+// Whether the scans read by libjpeg and those the walk has passed so far keep within the limits a
+// decode of every scan applies, and hold only components of the frame, in headers a decoder takes.
+bool WalkWithinLimits(const Decompressor& decompressor, const AcScanFilter& walk)
+{
+    const jpeg_decompress_struct& info = decompressor.info;
+    std::int64_t pictureBlocks = 0;
+    std::int64_t scannedBlocks = decompressor.scannedBlocks;
+    int walkedComponents = 0;
+    for (int i = 0; i < info.num_components; ++i) {
+        const jpeg_component_info& component = info.comp_info[i];
+        pictureBlocks += BlocksOf(component);
+        const int scans = walk.ScansOfComponent(component.component_id);
+        scannedBlocks += scans * BlocksOf(component);
+        walkedComponents += scans;
+    }
+    int heldComponents = 0;
+    for (int id = 0; id < 256; ++id)
+        heldComponents += walk.ScansOfComponent(id);
+    return !walk.Broken() && heldComponents == walkedComponents &&
+           JpegScansWithinLimits(decompressor.countedScans + walk.DroppedScans(), scannedBlocks, pictureBlocks);
+}
+
+void ConfirmTheRestOfTheFile(Decompressor& decompressor)
+{
+    jpeg_decompress_struct& info = decompressor.info;
+    if (decompressor.dataEnded)
+        JumpBack(decompressor);
+    if (jpeg_input_complete(&info))
+        return;
+    LimitInput(reinterpret_cast<j_common_ptr>(&info));  // the scan whose header libjpeg has just read
+    AcScanFilter walk{AcScanFilter::DropAll{}};
+    jpeg_source_mgr& source = decompressor.source;
+    std::span<const JOCTET> held(source.next_input_byte, source.bytes_in_buffer);
+    source.bytes_in_buffer = 0;
+    std::span<const JOCTET> piece;
+    while (!walk.EndSeen()) {
+        if (!held.empty()) {
+            piece = held.first(std::min(held.size(), kChunkBytes));
+            held = held.subspan(piece.size());
+        } else if (!NextRaw(decompressor, piece)) {
+            // The data ends before the end of the image. Whether the full decode stands depends on
+            // whether the last scan's data is complete, which only decoding it tells: the file is
+            // decoded again, every scan of it.
+            decompressor.leftToGeneral = true;
+            JumpBack(decompressor);
+        }
+        walk.Run(piece.data(), piece.size(), decompressor.walked.get());  // only markers come out
+        // As a decode of every scan would, this stops at the first scan past the limits.
+        if (!WalkWithinLimits(decompressor, walk))
+            JumpBack(decompressor);
+    }
 }
 
 void Decompress(Decompressor& decompressor)
@@ -497,7 +628,8 @@ void Decompress(Decompressor& decompressor)
     if (info.output_width != decompressor.outputWidth || info.output_height != decompressor.outputHeight ||
         info.output_components != 4)
         JumpBack(decompressor);
-    if (decompressor.stopAfterDc)
+    const bool stopsEarly = decompressor.stopAfterDc || decompressor.firstPassSquare > 0;
+    if (stopsEarly)
         ReadUntilDcComplete(decompressor);
     while (info.output_scanline < info.output_height) {
         JSAMPROW rows[kRowsPerRead];
@@ -513,8 +645,17 @@ void Decompress(Decompressor& decompressor)
                 ConvertCmykRow(rows[i], info.output_width, decompressor.cmyk);
         }
     }
-    if (decompressor.stopAfterDc) {
+    if (stopsEarly) {
         jpeg_finish_output(&info);
+        if (decompressor.firstPassSquare > 0) {
+            if (jpeg_input_complete(&info)) {
+                // Every scan was read: the picture stands or falls as the full decode's would.
+                if (decompressor.dataEnded && !AllDataArrived(decompressor))
+                    JumpBack(decompressor);
+            } else {
+                ConfirmTheRestOfTheFile(decompressor);
+            }
+        }
         return;  // the rest of the file is not needed; destroying the decompressor ends it
     }
     // Every scan is in by now (a picture of several scans is read whole before its first row is out),
@@ -697,7 +838,8 @@ QImage DecodeDcScans(Decompressor& decompressor, const DcPicture& picture)
     return {};
 }
 
-QImage Decode(Decompressor& decompressor, const MinimumOutputSize& minimumOutput, QSize& fullSize)
+QImage Decode(Decompressor& decompressor, const MinimumOutputSize& minimumOutput, bool firstPassesEnough,
+              QSize& fullSize)
 {
     jpeg_decompress_struct& info = decompressor.info;
     if (!RunGuarded(decompressor, ReadHeader))
@@ -719,6 +861,12 @@ QImage Decode(Decompressor& decompressor, const MinimumOutputSize& minimumOutput
         decompressor.stopAfterDc = true;
         info.buffered_image = TRUE;
         info.do_block_smoothing = FALSE;
+    } else if (eighths < 8 && info.progressive_mode && !info.arith_code && firstPassesEnough) {
+        // At M/8 scale a block becomes M x M pixels, made from the coefficients of its top-left
+        // M x M square: the scans that bring those in once are read, the refinements after them not.
+        decompressor.firstPassSquare = eighths;
+        info.buffered_image = TRUE;
+        info.do_block_smoothing = FALSE;
     }
     if (!RunGuarded(decompressor, CalculateOutputSize))
         return {};
@@ -727,6 +875,12 @@ QImage Decode(Decompressor& decompressor, const MinimumOutputSize& minimumOutput
         return DecodeDcScans(decompressor, dcPicture);
     if (decompressor.stopAfterDc && !StartFilteringAcScans(decompressor))
         return {};
+    if (decompressor.firstPassSquare > 0) {
+        // Where the walk of the rest of the file puts what it lets through.
+        decompressor.walked.reset(new (std::nothrow) JOCTET[kChunkBytes + kFilterSlack]);
+        if (!decompressor.walked)
+            return {};
+    }
     const std::int64_t outputBytes = BitmapBytes(info.output_width, info.output_height);
     if (outputBytes > kMaxBitmapBytes)
         return {};
@@ -762,7 +916,7 @@ JpegDecodeResult Run(Decompressor& decompressor, const JpegDecodeOptions& option
     // libjpeg reports its own allocation failures through the error exit; what C++ allocates around
     // it fails the picture too.
     try {
-        result.image = Decode(decompressor, options.minimumOutput, result.fullSize);
+        result.image = Decode(decompressor, options.minimumOutput, options.firstPassesEnough, result.fullSize);
     } catch (const std::bad_alloc&) {
         result.image = QImage();
     }
@@ -925,6 +1079,7 @@ JpegDecodeResult DecodeJpeg(std::span<const std::uint8_t> data, const JpegDecode
     }
     JpegDecodeOptions general = options;
     general.ownDcDecoder = false;
+    general.firstPassesEnough = false;
     Decompressor decompressor;
     decompressor.data = data;
     return Run(decompressor, general);
@@ -951,6 +1106,7 @@ JpegDecodeResult DecodeJpeg(QIODevice& source, const JpegDecodeOptions& options)
         if (!source.seek(startPosition))
             return {};
         general.ownDcDecoder = false;
+        general.firstPassesEnough = false;
     }
 }
 

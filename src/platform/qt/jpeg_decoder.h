@@ -10,7 +10,8 @@
 // told apart from one cut short there, so it needs its end marker. A progressive picture decoded at
 // 1/8 scale needs only its DC coefficients: decoding stops once their scans are in. For most such
 // files the program's own DC decoder reads them (see jpeg_dc_decoder.h); the rest, and every file it
-// does not take whole, libjpeg decodes from the start.
+// does not take whole, libjpeg decodes from the start. At the other reduced scales a progressive file
+// may, when asked (firstPassesEnough), be read only up to the scans that scale's output is made from.
 //
 // A file is read in chunks through a source of its own, never whole. Every allocation is checked,
 // against the memory limit too: what libjpeg allocates and the output bitmap together stay within it.
@@ -61,6 +62,14 @@ struct JpegDecodeOptions {
     // At 1/8 scale a progressive file's DC scans go through the program's own decoder (DecodeJpegDc),
     // which leaves what it does not take to libjpeg; false decodes with libjpeg alone.
     bool ownDcDecoder = true;
+    // A progressive file at a reduced scale above 1/8 (M/8, M = 2..7): read only the scans that bring
+    // in once each coefficient of the top-left M x M square of every block, which that scale's output
+    // is made from, and stop before the refinements and the higher coefficients. The picture is then
+    // close to the full decode at that scale, not the same. The rest of the file is walked, not
+    // decoded, for the scan limits; a file whose data ends before its end-of-image marker is decoded
+    // again with every scan, so that it stands or fails as it does without this. False reads every
+    // scan.
+    bool firstPassesEnough = false;
 };
 
 // The limits above as one rule, for the decoder as it reads and for a check of a file's markers.
