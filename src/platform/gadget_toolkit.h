@@ -84,9 +84,9 @@ enum class ListRequestKind {
 
 struct ListRequest {
     ListRequestKind kind = ListRequestKind::None;
-    int row = -1;  // the row it is about: the selected, dragged or right-clicked one; -1 none
-    int gap = -1;  // MoveTo, Drop: the place between rows, 0 (above the first) to the row count
-    int entry = 0;  // MenuEntry: the entry's code
+    int row = -1;                    // the row it is about: the selected, dragged or right-clicked one; -1 none
+    int gap = -1;                    // MoveTo, Drop: the place between rows, 0 (above the first) to the row count
+    int entry = 0;                   // MenuEntry: the entry's code
     std::vector<std::string> paths;  // Drop: the local files and folders, in the order dropped
     int otherItems = 0;              // Drop: dropped addresses that name no local file
 };

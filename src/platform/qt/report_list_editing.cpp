@@ -147,10 +147,8 @@ void ReportListWidget::Request(ListRequest request)
 QMimeData* ReportListWidget::RowDragData(int row) const
 {
     auto* carried = new QMimeData;
-    const QString mark = QStringLiteral("%1 %2 %3")
-                             .arg(QApplication::applicationPid())
-                             .arg(reinterpret_cast<quintptr>(this))
-                             .arg(row);
+    const QString mark =
+        QStringLiteral("%1 %2 %3").arg(QApplication::applicationPid()).arg(reinterpret_cast<quintptr>(this)).arg(row);
     carried->setData(kRowFormat, mark.toLatin1());
     return carried;
 }
