@@ -366,8 +366,9 @@ TEST_F(PictureListEditTest, DropsTakePicturesByTheirNamesAndCountTheRest)
     PickFolderAnswered(pictures);
     ASSERT_EQ(ColumnZero(), (std::vector<std::string>{"x.jpg", "z.JPG", "y.png"}));
     // Dropped again from its own folder, a picture stays a row of the folder list.
-    EXPECT_EQ(DropFiles({QUrl::fromLocalFile(QString::fromStdString((pictures / "x.jpg").string()))}, RowPoint(2, true)),
-              Qt::CopyAction);
+    EXPECT_EQ(
+        DropFiles({QUrl::fromLocalFile(QString::fromStdString((pictures / "x.jpg").string()))}, RowPoint(2, true)),
+        Qt::CopyAction);
     EXPECT_EQ(program.state.pickMode, 0);
     EXPECT_EQ(ColumnZero(), (std::vector<std::string>{"x.jpg", "z.JPG", "x.jpg", "y.png"}));
     EXPECT_TRUE(dialogs.messages.empty());
@@ -453,15 +454,15 @@ TEST_F(PictureListEditTest, SortByDateTakenUsesTheExifDateElseTheFileTime)
 
     Click(gadget::kEnglishFlag);
     ChooseFromMenu(RowPoint(0, true), "Sort by date taken");
-    EXPECT_EQ(ColumnZero(), (std::vector<std::string>{"c-file-2018.jpg", "b-2019.jpg", "e-file-2019.png",
-                                                      "d-zeros-file-2020.jpg", "a-2021.jpg", "f-later.jpg",
-                                                      "missing.jpg"}));
+    EXPECT_EQ(ColumnZero(),
+              (std::vector<std::string>{"c-file-2018.jpg", "b-2019.jpg", "e-file-2019.png", "d-zeros-file-2020.jpg",
+                                        "a-2021.jpg", "f-later.jpg", "missing.jpg"}));
     EXPECT_EQ(Stems(GalleryOrder()), (std::vector<std::string>{"c-file-2018", "b-2019", "e-file-2019",
                                                                "d-zeros-file-2020", "a-2021", "f-later"}));
     ChooseFromMenu(RowPoint(0, true), "Sort by name");
-    EXPECT_EQ(ColumnZero(), (std::vector<std::string>{"a-2021.jpg", "b-2019.jpg", "c-file-2018.jpg",
-                                                      "d-zeros-file-2020.jpg", "e-file-2019.png", "f-later.jpg",
-                                                      "missing.jpg"}));
+    EXPECT_EQ(ColumnZero(),
+              (std::vector<std::string>{"a-2021.jpg", "b-2019.jpg", "c-file-2018.jpg", "d-zeros-file-2020.jpg",
+                                        "e-file-2019.png", "f-later.jpg", "missing.jpg"}));
 }
 
 TEST_F(PictureListEditTest, MenuSpeaksTheLanguageAndGreysWhatCannotBeDone)

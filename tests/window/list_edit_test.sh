@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The picture list edited in the real window: a folder fills it, Delete removes the selected row,
-# Alt+Down moves a row down, Ctrl+Z takes the move back, and files dragged from a second program's
+# Alt+Down moves a row down, Ctrl+Z takes the move back, files dragged from a second program's
 # window (as from a file manager) go in where they are dropped, the file that is no picture counted
-# in a message. After each step the gallery made with "Galerie erstellen" follows the list's order.
+# in a message, and a row dragged inside the list moves there. After each step the gallery made with "Galerie erstellen" follows the list's order.
 # A screenshot of the window with the message is kept where BILDKRANZ_SHOT names, if it is set.
 # Usage: list_edit_test.sh <program> <data folder>
 set -euo pipefail
@@ -82,24 +82,28 @@ click_row 0
 xdotool key ctrl+z
 expect_order "a-red c-blue d-yellow"
 
-# The drag from the second window: pressed in it, moved across in steps as a hand moves, let go in
-# the upper half of the list's second row, so the files go in between the first two rows.
+# A drag with the left button from one screen point to another, moved in steps as a hand moves it.
+drag() {  # from-x from-y to-x to-y
+    local step
+    xdotool mousemove "$1" "$2"
+    xdotool mousedown 1
+    for step in $(seq 1 20); do
+        xdotool mousemove $(($1 + ($3 - $1) * step / 20)) $(($2 + ($4 - $2) * step / 20))
+        sleep 0.05
+    done
+    xdotool mousemove "$3" "$4"
+    sleep 0.2
+    xdotool mouseup 1
+}
+
+# The drag from the second window, let go in the upper half of the list's second row, so the files
+# go in between the first two rows.
 result=$(mktemp -u)
 "$drag_source" "$result" "$elsewhere/e-purple.jpg" "$elsewhere/notes.txt" &
 source_pid=$!
 source_window=$(wait_for_window "drag-source") || fail "no drag source window"
 read -r sx sy sw sh < <(client_geometry "$source_window")
-to_x=$((x + 60))
-to_y=$((y + $(row_y 1) - 4))
-xdotool mousemove $((sx + sw / 2)) $((sy + sh / 2))
-xdotool mousedown 1
-for step in $(seq 1 20); do
-    xdotool mousemove $((sx + sw / 2 + (to_x - sx - sw / 2) * step / 20)) $((sy + sh / 2 + (to_y - sy - sh / 2) * step / 20))
-    sleep 0.05
-done
-xdotool mousemove "$to_x" "$to_y"
-sleep 0.2
-xdotool mouseup 1
+drag $((sx + sw / 2)) $((sy + sh / 2)) $((x + 60)) $((y + $(row_y 1) - 4))
 wait_for_file "$result" || fail "the drag never ended"
 [[ $(cat "$result") == copy ]] || fail "the drop was taken as '$(cat "$result")', not as a copy"
 [[ -f "$elsewhere/e-purple.jpg" && -f "$elsewhere/notes.txt" ]] || fail "the dragged files are gone"
@@ -111,6 +115,10 @@ xdotool windowactivate --sync "$message" key Return
 wait_for_no_window "Bilderliste" || fail "the message stayed open"
 kill "$source_pid" 2>/dev/null || true
 expect_order "a-red e-purple c-blue d-yellow"
+
+# The first row dragged to the lower half of the last one goes to the end.
+drag $((x + 60)) $((y + $(row_y 0))) $((x + 60)) $((y + $(row_y 3) + 4))
+expect_order "e-purple c-blue d-yellow a-red"
 
 click_close_box "$window"
 status=0
