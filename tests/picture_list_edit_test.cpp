@@ -23,7 +23,6 @@
 #include <sys/time.h>
 
 #include <ctime>
-#include <regex>
 
 namespace {
 
@@ -270,14 +269,16 @@ protected:
             gadgets.WaitForEvent(5);
         EXPECT_FALSE(program.state.galleryRunning);
         std::vector<std::string> order;
-        const std::regex link("href=\"pictures/([^\"]+)\\.html\"");
-        for (int page = 1; fs::exists(target / (page == 1 ? "index.html" : "index-" + std::to_string(page) + ".html"));
-             ++page) {
-            const std::string index =
-                gallery_test::ReadText(target / (page == 1 ? "index.html" : "index-" + std::to_string(page) + ".html"));
-            for (auto match = std::sregex_iterator(index.begin(), index.end(), link); match != std::sregex_iterator();
-                 ++match)
-                order.push_back((*match)[1]);
+        const std::string link = "href=\"pictures/";
+        for (int page = 1;; ++page) {
+            const fs::path index = target / (page == 1 ? "index.html" : "index-" + std::to_string(page) + ".html");
+            if (!fs::exists(index))
+                break;
+            const std::string text = gallery_test::ReadText(index);
+            for (std::size_t at = text.find(link); at != std::string::npos; at = text.find(link, at + 1)) {
+                const std::size_t name = at + link.size();
+                order.push_back(text.substr(name, text.find(".html\"", name) - name));
+            }
         }
         return order;
     }

@@ -82,17 +82,31 @@ click_row 0
 xdotool key ctrl+z
 expect_order "a-red c-blue d-yellow"
 
-# A drag with the left button from one screen point to another, moved in steps as a hand moves it.
-drag() {  # from-x from-y to-x to-y
-    local step
+# Whether the list draws the line that marks where a drop goes between the client rows given: two
+# or more near-black pixels in the empty column "Breite", where nothing else is that dark.
+drop_line_shown() {  # from-y to-y
+    local dark
+    dark=$(import -window root -crop "1x$(($2 - $1))+$((x + 280))+$((y + $1))" +repage -depth 8 txt:- |
+        grep -c '#[0-3][0-9A-F][0-3][0-9A-F][0-3][0-9A-F]' || true)
+    ((dark >= 2))
+}
+# A drag with the left button from a screen point to another, moved in steps as a hand moves it;
+# there the pointer stirs by a pixel until the list shows where the drop goes (whatever motions a
+# busy program took together), and is let go.
+drag() {  # from-x from-y to-x to-y line-from-y line-to-y
+    local step tries
+    drop_line_shown "$5" "$6" && fail "a drop line shows before the drag"
     xdotool mousemove "$1" "$2"
     xdotool mousedown 1
     for step in $(seq 1 20); do
         xdotool mousemove $(($1 + ($3 - $1) * step / 20)) $(($2 + ($4 - $2) * step / 20))
         sleep 0.05
     done
-    xdotool mousemove "$3" "$4"
-    sleep 0.2
+    for tries in $(seq 200); do
+        drop_line_shown "$5" "$6" && break
+        xdotool mousemove $(($3 + tries % 2)) "$4"
+    done
+    drop_line_shown "$5" "$6" || fail "the list never showed where the drop goes"
     xdotool mouseup 1
 }
 
@@ -103,7 +117,7 @@ result=$(mktemp -u)
 source_pid=$!
 source_window=$(wait_for_window "drag-source") || fail "no drag source window"
 read -r sx sy sw sh < <(client_geometry "$source_window")
-drag $((sx + sw / 2)) $((sy + sh / 2)) $((x + 60)) $((y + $(row_y 1) - 4))
+drag $((sx + sw / 2)) $((sy + sh / 2)) $((x + 60)) $((y + $(row_y 1) - 4)) $(($(row_y 0) + 2)) $(($(row_y 1) + 4))
 wait_for_file "$result" || fail "the drag never ended"
 [[ $(cat "$result") == copy ]] || fail "the drop was taken as '$(cat "$result")', not as a copy"
 [[ -f "$elsewhere/e-purple.jpg" && -f "$elsewhere/notes.txt" ]] || fail "the dragged files are gone"
@@ -117,7 +131,7 @@ kill "$source_pid" 2>/dev/null || true
 expect_order "a-red e-purple c-blue d-yellow"
 
 # The first row dragged to the lower half of the last one goes to the end.
-drag $((x + 60)) $((y + $(row_y 0))) $((x + 60)) $((y + $(row_y 3) + 4))
+drag $((x + 60)) $((y + $(row_y 0))) $((x + 60)) $((y + $(row_y 3) + 4)) $(($(row_y 3) + 2)) $(($(row_y 4) - 2))
 expect_order "e-purple c-blue d-yellow a-red"
 
 click_close_box "$window"
