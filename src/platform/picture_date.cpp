@@ -7,8 +7,11 @@
 #include <unistd.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <ctime>
+#include <optional>
+#include <span>
 #include <vector>
 
 namespace platform {
@@ -20,6 +23,7 @@ constexpr std::uint16_t kAsciiType = 2;
 constexpr std::uint16_t kLongType = 4;
 // "YYYY:MM:DD HH:MM:SS" and its terminating zero.
 constexpr std::size_t kDateLength = 19;
+constexpr std::uint8_t kExifHeader[] = {'E', 'x', 'i', 'f', 0, 0};
 // The headers looked at before the picture data: a JPEG keeps its EXIF block in one of the first.
 constexpr int kMostSegments = 32;
 
@@ -161,7 +165,6 @@ std::optional<std::string> DateInJpegFile(int file)
             return std::nullopt;
         if (marker == 0xe1) {
             std::vector<std::uint8_t> payload(length - 2);
-            static constexpr std::uint8_t kExifHeader[] = {'E', 'x', 'i', 'f', 0, 0};
             if (!ReadAt(file, at + 4, payload.data(), payload.size()))
                 return std::nullopt;
             if (payload.size() >= sizeof kExifHeader &&
@@ -176,40 +179,6 @@ std::optional<std::string> DateInJpegFile(int file)
 }
 
 }  // namespace
-
-std::optional<std::string> ReadExifDateTaken(std::span<const std::uint8_t> jpeg)
-{
-    if (jpeg.size() < 4 || jpeg[0] != 0xff || jpeg[1] != 0xd8)
-        return std::nullopt;
-    std::size_t at = 2;
-    while (at + 4 <= jpeg.size()) {
-        if (jpeg[at] != 0xff)
-            return std::nullopt;
-        const std::uint8_t marker = jpeg[at + 1];
-        if (marker == 0xff) {  // fill byte
-            ++at;
-            continue;
-        }
-        if (marker == 0xda || marker == 0xd9)  // start of scan, end of picture: no more headers
-            return std::nullopt;
-        if (marker == 0x01 || (marker >= 0xd0 && marker <= 0xd7)) {  // markers without a length
-            at += 2;
-            continue;
-        }
-        const std::size_t length = std::size_t{jpeg[at + 2]} << 8 | jpeg[at + 3];
-        if (length < 2 || jpeg.size() - (at + 2) < length)
-            return std::nullopt;
-        const std::span<const std::uint8_t> payload = jpeg.subspan(at + 4, length - 2);
-        static constexpr std::uint8_t kExifHeader[] = {'E', 'x', 'i', 'f', 0, 0};
-        if (marker == 0xe1 && payload.size() >= sizeof kExifHeader &&
-            std::memcmp(payload.data(), kExifHeader, sizeof kExifHeader) == 0) {
-            if (auto date = DateFromExif(payload.subspan(sizeof kExifHeader)))
-                return date;
-        }
-        at += 2 + length;
-    }
-    return std::nullopt;
-}
 
 std::string PictureDateTaken(const std::string& path)
 {

@@ -1,16 +1,9 @@
 // When a picture was taken, for putting pictures in that order.
 #pragma once
 
-#include <cstdint>
-#include <optional>
-#include <span>
 #include <string>
 
 namespace platform {
-
-// The EXIF DateTimeOriginal of a JPEG's headers ("2024:07:01 18:30:05"), when it has a well-formed
-// one.
-std::optional<std::string> ReadExifDateTaken(std::span<const std::uint8_t> jpeg);
 
 // The time a picture was taken, as text that sorts in time order ("YYYY:MM:DD HH:MM:SS"): the EXIF
 // DateTimeOriginal of the file where it has one, else the file's modification time in local time;
