@@ -23,6 +23,8 @@ TEST(DataFilesTest, LanguageFilesHoldEveryKey)
             EXPECT_NE(file.ReadText("Bildtext" + std::to_string(n), "<missing>"), "<missing>") << "Bildtext" << n;
         for (const char* key : {"Galerie1", "Galerie2", "Galerie3"})
             EXPECT_NE(file.ReadText(key, "<missing>"), "<missing>") << key;
+        for (int n = 1; n <= 8; ++n)
+            EXPECT_NE(file.ReadText("Liste" + std::to_string(n), "<missing>"), "<missing>") << "Liste" << n;
     }
 }
 

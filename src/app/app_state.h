@@ -32,6 +32,20 @@ private:
 
 using UiTexts = NumberedTexts<11>;
 using CaptionTexts = NumberedTexts<20>;
+// The picture list's menu and messages (keys Liste1..Liste8); empty where the language file lacks
+// them, and then the built-in ones stand.
+using ListTexts = NumberedTexts<8>;
+
+// The picture list as it was before a change, for its undo: the rows' name and size texts and the
+// fields that tell each row's file.
+struct PictureListRecord {
+    std::vector<std::string> names;
+    std::vector<std::string> sizes;
+    int selectedRow = -1;
+    int pickMode = 0;
+    std::string pickedFolder;
+    std::optional<std::vector<std::string>> PickedFiles;
+};
 
 struct SkinColours {
     std::int32_t rot = 0;
@@ -83,6 +97,9 @@ struct AppState {
     std::string pickedFolder;
     // Absent until a file selection; one entry per listed row (it grows with the selection).
     std::optional<std::vector<std::string>> PickedFiles;
+    // The list before its last change, which Ctrl+Z brings back; empty when there is nothing to undo.
+    std::optional<PictureListRecord> listBeforeChange;
+    ListTexts listTexts;
 
     // The swatches' colours, which their buttons cannot give back (r + 256 g + 65536 b).
     platform::ColourValue backgroundColour = platform::MakeColour(255, 255, 255);

@@ -1,5 +1,9 @@
 #include "app/language_texts.h"
 
+#include "app/numbers.h"
+
+#include <array>
+
 namespace app {
 namespace {
 
@@ -37,6 +41,7 @@ void LoadUiTexts(Program& program, const std::string& fileName)
     program.state.galleryMakeCaption = program.preferences.ReadText("Galerie1", "");
     program.state.galleryCancelCaption = program.preferences.ReadText("Galerie2", "");
     program.state.galleryOpenCaption = program.preferences.ReadText("Galerie3", "");
+    ReadNumberedTexts(program.preferences, "Liste", program.state.listTexts);
     program.preferences.Close();
 }
 
@@ -51,6 +56,62 @@ std::string GalleryButtonCaption(const AppState& state)
     if (!state.galleryMakeCaption.empty())
         return state.galleryMakeCaption;
     return english ? "Create gallery" : "Galerie erstellen";
+}
+
+namespace {
+
+struct BuiltInListText {
+    const char* german;
+    const char* english;
+};
+
+constexpr std::array<BuiltInListText, ListTexts::kCount> kBuiltInListTexts = {{
+    {"Entfernen", "Remove"},
+    {"Nach oben", "Move up"},
+    {"Nach unten", "Move down"},
+    {"Nach Namen sortieren", "Sort by name"},
+    {"Nach Aufnahmedatum sortieren", "Sort by date taken"},
+    {"R\u00fcckg\u00e4ngig", "Undo"},
+    {"Bilderliste", "Picture list"},
+    {"Nicht aufgenommen (weder JPEG noch BMP noch PNG): %1", "Not taken (neither JPEG nor BMP nor PNG): %1"},
+}};
+
+// The keys beside the menu's entries, as the keyboard of each language names them.
+constexpr std::array<BuiltInListText, 6> kMenuKeys = {{
+    {"Entf", "Del"},
+    {"Alt+Auf", "Alt+Up"},
+    {"Alt+Ab", "Alt+Down"},
+    {"", ""},
+    {"", ""},
+    {"Strg+Z", "Ctrl+Z"},
+}};
+
+}  // namespace
+
+std::string ListText(const AppState& state, int number)
+{
+    if (number < 1 || number > ListTexts::kCount)
+        return {};
+    if (!state.listTexts[number].empty())
+        return state.listTexts[number];
+    const BuiltInListText& text = kBuiltInListTexts[static_cast<std::size_t>(number - 1)];
+    return state.language == "english" ? text.english : text.german;
+}
+
+std::vector<platform::ListMenuEntry> PictureListMenu(const AppState& state)
+{
+    const bool english = state.language == "english";
+    constexpr std::array<int, 6> kCodes = {list_entry::kRemove,     list_entry::kMoveUp,     list_entry::kMoveDown,
+                                           list_entry::kSortByName, list_entry::kSortByDate, list_entry::kUndo};
+    std::vector<platform::ListMenuEntry> menu;
+    for (std::size_t entry = 0; entry < kCodes.size(); ++entry) {
+        const BuiltInListText& keys = kMenuKeys[entry];
+        const int code = kCodes[entry];
+        menu.push_back({code, ListText(state, static_cast<int>(entry) + 1), english ? keys.english : keys.german,
+                        code == list_entry::kRemove || code == list_entry::kMoveUp || code == list_entry::kMoveDown,
+                        code != list_entry::kUndo || state.listBeforeChange.has_value()});
+    }
+    return menu;
 }
 
 }  // namespace app

@@ -50,6 +50,16 @@ inline constexpr GadgetId kGalleryStatus = 108;
 inline constexpr GadgetId kGalleryOpenButton = 109;  // opens the gallery made last in the browser
 }  // namespace gadget
 
+// The entries of the picture list's context menu.
+namespace list_entry {
+inline constexpr int kRemove = 1;
+inline constexpr int kMoveUp = 2;
+inline constexpr int kMoveDown = 3;
+inline constexpr int kSortByName = 4;
+inline constexpr int kSortByDate = 5;
+inline constexpr int kUndo = 6;
+}  // namespace list_entry
+
 namespace image {
 inline constexpr ImageId kPicturesGerman = 12;
 inline constexpr ImageId kFolderGerman = 13;

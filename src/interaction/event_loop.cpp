@@ -51,6 +51,14 @@ void ThenNoteTarget(app::Program& program)
     NoteGalleryTarget(program);
 }
 
+// An event of the picture list is a change the user asked for, or else a selection to preview.
+void ChangeOrPreviewPictureList(app::Program& program)
+{
+    if (EditPictureList(program) == ListEdit::Changed)
+        NoteGalleryTarget(program);
+    ShowPreview(program);
+}
+
 // Compared in this order; the first match runs.
 constexpr std::array<Handler, 15> kDispatchTable = {{
     {gadget::kGermanFlag, app::SwitchToGerman},
@@ -59,7 +67,7 @@ constexpr std::array<Handler, 15> kDispatchTable = {{
     {gadget::kUpperOption, SelectUpperOption},
     {gadget::kLowerOption, SelectLowerOption},
     {gadget::kFolderButton, ThenNoteTarget<PickFolder>},
-    {gadget::kPictureList, ShowPreview},
+    {gadget::kPictureList, ChangeOrPreviewPictureList},
     {gadget::kTargetFolderButton, ThenNoteTarget<PickTargetFolder>},
     {gadget::kFirstSpin, [](app::Program& program) { RefreshSpinText(program, gadget::kFirstSpin); }},
     {gadget::kSecondSpin, [](app::Program& program) { RefreshSpinText(program, gadget::kSecondSpin); }},

@@ -356,4 +356,6 @@ std::int32_t DirectorySearch::EntrySize() const
     return SizeOf(::fstatat(::dirfd(state.directory.get()), state.entryName.c_str(), &status, 0), status);
 }
 
+bool MatchesWildcard(std::string_view name, std::string_view pattern) { return MatchesPattern(name, pattern); }
+
 }  // namespace platform

@@ -32,6 +32,9 @@ std::int32_t FileSize(const std::string& path);
 // are equal so, byte by byte ("a.jpg" before "B.jpg", "A.jpg" before "a.jpg").
 bool ListsBefore(std::string_view a, std::string_view b);
 
+// Whether a name matches a wildcard pattern as a DirectorySearch matches it (see there).
+bool MatchesWildcard(std::string_view name, std::string_view pattern);
+
 enum class EntryKind { None = 0, File = 1, Folder = 2 };
 
 // A search for the entries of one folder whose names match a wildcard pattern ("*.jpg"): "*" any

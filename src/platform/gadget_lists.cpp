@@ -140,6 +140,36 @@ void GadgetToolkit::ReserveRows(GadgetId id, int rows)
         list->Rows().Reserve(rows);
 }
 
+void GadgetToolkit::RemoveRow(GadgetId id, int row)
+{
+    if (auto* list = impl_->As<ReportListWidget>(id))
+        list->RemoveRowQuietly(row);
+}
+
+void GadgetToolkit::MoveRow(GadgetId id, int from, int to)
+{
+    if (auto* list = impl_->As<ReportListWidget>(id))
+        list->MoveRowQuietly(from, to);
+}
+
+void GadgetToolkit::OrderRows(GadgetId id, const std::vector<int>& order)
+{
+    if (auto* list = impl_->As<ReportListWidget>(id))
+        list->ReorderQuietly(order);
+}
+
+void GadgetToolkit::SetListEditing(GadgetId id, std::function<std::vector<ListMenuEntry>()> menu)
+{
+    if (auto* list = impl_->As<ReportListWidget>(id))
+        list->EnableEditing(std::move(menu));
+}
+
+ListRequest GadgetToolkit::TakeListRequest(GadgetId id)
+{
+    auto* list = impl_->As<ReportListWidget>(id);
+    return list ? list->TakeRequest() : ListRequest{};
+}
+
 void GadgetToolkit::ClearRows(GadgetId id)
 {
     if (auto* list = impl_->As<ReportListWidget>(id))

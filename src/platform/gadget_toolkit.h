@@ -68,6 +68,37 @@ struct GadgetRect {
     int x = 0, y = 0, width = 0, height = 0;
 };
 
+// What the user asks of a report list that can be edited (SetListEditing). The list does not change
+// by itself: each request raises a gadget event of the list and waits for TakeListRequest; the
+// program then makes the change, or none.
+enum class ListRequestKind {
+    None,
+    Remove,     // the Delete key on the selected row
+    MoveUp,     // Alt+Up on the selected row
+    MoveDown,   // Alt+Down on the selected row
+    MoveTo,     // a row dragged inside the list and dropped at `gap`
+    Drop,       // files or folders dropped from elsewhere at `gap`
+    Undo,       // Ctrl+Z
+    MenuEntry,  // an entry of the list's context menu
+};
+
+struct ListRequest {
+    ListRequestKind kind = ListRequestKind::None;
+    int row = -1;                    // the row it is about: the selected, dragged or right-clicked one; -1 none
+    int gap = -1;                    // MoveTo, Drop: the place between rows, 0 (above the first) to the row count
+    int entry = 0;                   // MenuEntry: the entry's code
+    std::vector<std::string> paths;  // Drop: the local files and folders, in the order dropped
+    int otherItems = 0;              // Drop: dropped addresses that name no local file
+};
+
+struct ListMenuEntry {
+    int code = 0;
+    std::string text;
+    std::string keys;       // the keys that do the same, shown beside the text; may be empty
+    bool needsRow = false;  // shown greyed when the menu opens over no row
+    bool enabled = true;    // false: shown greyed
+};
+
 class GadgetToolkit {
 public:
     explicit GadgetToolkit(SystemDialogs& dialogs);
@@ -148,6 +179,19 @@ public:
     // Makes room for `rows` rows in all, so that rows appended up to that count are stored without
     // moving the ones before them; nothing shows of it.
     void ReserveRows(GadgetId list, int rows);
+    // The program's own changes of the rows, which raise no event. A row that is moved keeps its
+    // selection; a removed one takes it along.
+    void RemoveRow(GadgetId list, int row);
+    void MoveRow(GadgetId list, int from, int to);  // to: the row's index afterwards
+    // Row i becomes the row that was row order[i]; order holds every row once.
+    void OrderRows(GadgetId list, const std::vector<int>& order);
+    // The user may then ask for changes of the list: keys, a context menu made by `menu` each time it
+    // opens, a row dragged to another place, files dropped on it (always taken as a copy, so the
+    // file manager never moves or removes them). A drag out of the list carries nothing another
+    // program can take.
+    void SetListEditing(GadgetId list, std::function<std::vector<ListMenuEntry>()> menu);
+    // The oldest request not taken yet; kind None when there is none.
+    ListRequest TakeListRequest(GadgetId list);
 
     // Drop-down lists.
     void AddItem(GadgetId list, const std::string& text);

@@ -1,6 +1,7 @@
 #include "window/window_builder.h"
 
 #include "app/accessible_names.h"
+#include "app/language_texts.h"
 #include "app/numbers.h"
 #include "window/text_pictures.h"
 
@@ -295,6 +296,7 @@ void OpenMainWindow(app::Program& program)
     // by the marks and spins below it.
     program.gadgets.SetTabOrder({kFolderButton, kTitleField, kDescriptionField});
     app::NameGadgetsForAssistiveTechnology(program);
+    program.gadgets.SetListEditing(kPictureList, [&program] { return app::PictureListMenu(program.state); });
 }
 
 }  // namespace window

@@ -273,7 +273,10 @@ QVariant ReportListModel::headerData(int section, Qt::Orientation orientation, i
 
 Qt::ItemFlags ReportListModel::flags(const QModelIndex& index) const
 {
-    return index.isValid() ? Qt::ItemIsSelectable | Qt::ItemIsEnabled : Qt::NoItemFlags;
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    return draggable_ ? Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsDragEnabled
+                      : Qt::ItemIsSelectable | Qt::ItemIsEnabled;
 }
 
 void ReportListModel::InsertColumn(int index, const QString& title)

@@ -14,12 +14,17 @@
 #include <QTableView>
 #include <QWidget>
 
+#include "platform/gadget_toolkit.h"
+
+#include <deque>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 class QLineEdit;
+class QMenu;
+class QMimeData;
 class QToolButton;
 
 namespace platform {
@@ -162,6 +167,11 @@ public:
     // Room for that many rows in all.
     void Reserve(int rows);
     void Clear();  // gives the rows' memory back
+    void RemoveRow(int row);
+    void MoveRow(int from, int to);
+    void Reorder(const std::vector<int>& order);  // row i becomes old row order[i]
+    // Rows can be picked up by a drag.
+    void SetDraggable(bool draggable) { draggable_ = draggable; }
     // Rows appended one after the other are told to the view together, once control returns to the
     // event loop (or before anything else touches the view): a folder of 100,000 pictures is one
     // insertion for the view, not 100,000.
@@ -173,6 +183,7 @@ private:
     int rows_ = 0;                    // stored
     int announced_ = 0;               // the rows the view knows of: the first announced_ of rows_
     bool announcing_ = false;
+    bool draggable_ = false;
 };
 
 // A report list that reports each user action once: a click or key that changes the selection is
@@ -186,15 +197,48 @@ public:
     // The program's own changes of the selection (-1: none): no event.
     void SelectRowQuietly(int row);
     void ClearQuietly();
+    // The program's own changes of the rows: no event.
+    void RemoveRowQuietly(int row);
+    void MoveRowQuietly(int from, int to);
+    void ReorderQuietly(const std::vector<int>& order);
+
+    // Editing by the user: each request is queued and reported as a user action (SetListEditing).
+    void EnableEditing(std::function<std::vector<ListMenuEntry>()> menu);
+    ListRequest TakeRequest();
+    // What a drag of the row carries: a mark of this list and the row, for this list alone.
+    QMimeData* RowDragData(int row) const;
+    // The context menu while it is open (nullptr otherwise).
+    QMenu* OpenMenu() const;
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void startDrag(Qt::DropActions supportedActions) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
+    void Request(ListRequest request);
+    // The row a drag of this list carries, -1 when the data comes from anywhere else.
+    int DraggedRow(const QMimeData* carried) const;
+    // The gap between rows nearest to a point of the viewport: 0 to the row count.
+    int GapAt(const QPoint& point) const;
+    bool Accepts(const QMimeData* carried) const;
+    void ShowGap(int gap);
+
     ReportListModel rows_;
     std::function<void()> onUserAction_;
     bool selectionChangedSincePress_ = false;
     bool quiet_ = false;
+    bool editable_ = false;
+    std::function<std::vector<ListMenuEntry>()> menuEntries_;
+    QMenu* menu_ = nullptr;
+    std::deque<ListRequest> requests_;
+    int shownGap_ = -1;  // the drop place drawn during a drag; -1 none
 };
 
 // A number field with two arrows. The arrows change the value within the range; the text is the
