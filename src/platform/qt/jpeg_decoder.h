@@ -47,6 +47,11 @@ struct JpegDecodeResult {
     // With fromDcDecoder: the offset in the file, from where the decode started, at which the data of
     // the last DC scan ends. Nothing behind it was read.
     std::int64_t dcDataEnd = 0;
+    // With keepCmyk, a CMYK or YCCK picture: its pixels hold ink bytes, inverted (255 - ink, Adobe's
+    // storage) where cmykInverted.
+    bool cmyk = false;
+    bool cmykInverted = false;
+    bool grey = false;  // the picture has one component (its pixels have R = G = B)
 };
 
 // Given the picture's full size, the smallest output size wanted. The decoder then uses the smallest
@@ -61,6 +66,9 @@ struct JpegDecodeOptions {
     // At 1/8 scale a progressive file's DC scans go through the program's own decoder (DecodeJpegDc),
     // which leaves what it does not take to libjpeg; false decodes with libjpeg alone.
     bool ownDcDecoder = true;
+    // CMYK and YCCK pictures come out as their ink bytes (C, M, Y, K in memory, as stored) instead of
+    // converted, for a caller that converts them through a colour profile; see JpegDecodeResult.
+    bool keepCmyk = false;
 };
 
 // The limits above as one rule, for the decoder as it reads and for a check of a file's markers.
