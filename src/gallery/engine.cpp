@@ -518,6 +518,22 @@ std::optional<BoxSize> DoubleSize(BoxSize plain, BoxSize available, BoxSize box)
     return twice;
 }
 
+// The size to decode a picture of the given full size at so that it is at least `wanted` (or whole):
+// of libjpeg-turbo's scales, those its vector code decodes fast (1/8, 1/4, 1/2, whole; the others
+// are slower than a whole decode), the smallest that gives at least 95 % of wanted in both
+// directions, so that a 4000-pixel photo for a 1024-pixel picture (and its 2048-pixel version) is
+// decoded at half its size. Other formats decode whole whatever is asked.
+platform::DecodeSize DecodeSizeFor(platform::DecodeSize full, BoxSize wanted)
+{
+    for (const int eighths : {1, 2, 4}) {
+        const int width = (full.width * eighths + 7) / 8, height = (full.height * eighths + 7) / 8;
+        if (20 * static_cast<std::int64_t>(width) >= 19 * static_cast<std::int64_t>(wanted.width) &&
+            20 * static_cast<std::int64_t>(height) >= 19 * static_cast<std::int64_t>(wanted.height))
+            return {width, height};
+    }
+    return full;
+}
+
 void Run::MakePicture(PictureJob& job, std::span<const std::uint8_t> bytes)
 {
     const platform::PictureFormat format = platform::FormatOfPicture(bytes);
@@ -538,8 +554,8 @@ void Run::MakePicture(PictureJob& job, std::span<const std::uint8_t> bytes)
     bool encodePicture = !copyLosslessly;
     BoxSize pictureSize, thumbnailSize;
     std::optional<BoxSize> picture2xSize, thumbnail2xSize;
-    // The decode is at least twice the size of the largest plain version made from it, where the
-    // picture has that, so that the filter works from real detail.
+    // The decode is about twice the size of the plain version made from it, where the picture has
+    // that, so that the filter works from real detail (see DecodeSizeFor).
     auto plan = [&](platform::DecodeSize full) {
         const BoxSize seen = Turned({full.width, full.height}, orientation);
         pictureSize = description_.originalSize ? seen : FitInside(seen, description_.pictureSize);
@@ -548,8 +564,7 @@ void Run::MakePicture(PictureJob& job, std::span<const std::uint8_t> bytes)
         thumbnailSize = FitInside(pictureSize, description_.thumbnailSize);
         thumbnail2xSize = DoubleSize(thumbnailSize, seen, description_.thumbnailSize);
         const BoxSize plain = encodePicture ? pictureSize : thumbnailSize;
-        const BoxSize wanted = Turned({2 * plain.width, 2 * plain.height}, orientation);
-        return platform::DecodeSize{std::min(wanted.width, full.width), std::min(wanted.height, full.height)};
+        return DecodeSizeFor(full, Turned({2 * plain.width, 2 * plain.height}, orientation));
     };
     // The decoded picture, as stored, in sRGB and laid over the background; false when the job ends
     // here (left out, or stopped).

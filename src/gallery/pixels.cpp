@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <numbers>
@@ -316,6 +317,16 @@ void SumRows(const float* const* rows, const float* weights, int taps, std::size
     }
 }
 
+// Four floats, one pixel's channels, as one vector register.
+using Lanes = float __attribute__((vector_size(16)));
+
+inline Lanes LoadLanes(const float* at)
+{
+    Lanes lanes;
+    std::memcpy(&lanes, at, sizeof lanes);
+    return lanes;
+}
+
 // One row across: each target pixel the weighted sum of its source pixels, encoded back to sRGB.
 BILDKRANZ_VECTOR_CLONES
 void ShrinkAcross(const float* row, const Filter& filter, int width, const std::uint8_t* encoded, std::uint32_t* out)
@@ -324,10 +335,18 @@ void ShrinkAcross(const float* row, const Filter& filter, int width, const std::
     for (int x = 0; x < width; ++x) {
         const float* pixel = row + static_cast<std::size_t>(filter.first[static_cast<std::size_t>(x)]) * 4;
         const float* w = filter.weights.data() + static_cast<std::size_t>(x) * static_cast<std::size_t>(taps);
-        float sum[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-        for (int k = 0; k < taps; ++k)
-            for (int c = 0; c < 4; ++c)
-                sum[c] += w[k] * pixel[4 * k + c];
+        // Four sums over every fourth tap, so that the additions do not wait on each other.
+        Lanes sum0 = {}, sum1 = {}, sum2 = {}, sum3 = {};
+        int k = 0;
+        for (; k + 4 <= taps; k += 4) {
+            sum0 += w[k] * LoadLanes(pixel + 4 * k);
+            sum1 += w[k + 1] * LoadLanes(pixel + 4 * k + 4);
+            sum2 += w[k + 2] * LoadLanes(pixel + 4 * k + 8);
+            sum3 += w[k + 3] * LoadLanes(pixel + 4 * k + 12);
+        }
+        for (; k < taps; ++k)
+            sum0 += w[k] * LoadLanes(pixel + 4 * k);
+        const Lanes sum = (sum0 + sum1) + (sum2 + sum3);
         int level[3];
         for (int c = 0; c < 3; ++c)
             level[c] = encoded[static_cast<int>(std::clamp(sum[c], 0.0f, 1.0f) * kLinearSteps + 0.5f)];
