@@ -395,4 +395,188 @@ TEST(PictureColoursTest, ProfilesAreFoundAndKeptWhole)
     EXPECT_FALSE(platform::IsSrgbProfile(std::vector<std::uint8_t>{1, 2, 3}));
 }
 
+// A bitmap of 32 bits with an alpha mask (bit fields, a header of version 5), rows bottom up.
+std::vector<std::uint8_t> BitmapWithAlpha(int width, int height, const std::function<std::uint32_t(int, int)>& argb)
+{
+    std::vector<std::uint8_t> bytes(14 + 124, 0);
+    const auto put = [&bytes](std::size_t at, std::uint32_t value, int count) {
+        for (int i = 0; i < count; ++i)
+            bytes[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(value >> (8 * i));
+    };
+    bytes[0] = 'B', bytes[1] = 'M';
+    put(2, static_cast<std::uint32_t>(14 + 124 + width * height * 4), 4);
+    put(10, 14 + 124, 4);
+    put(14, 124, 4);
+    put(18, static_cast<std::uint32_t>(width), 4);
+    put(22, static_cast<std::uint32_t>(height), 4);
+    put(26, 1, 2);
+    put(28, 32, 2);
+    put(30, 3, 4);  // bit fields
+    put(54, 0x00ff0000, 4);
+    put(58, 0x0000ff00, 4);
+    put(62, 0x000000ff, 4);
+    put(66, 0xff000000, 4);
+    put(70, 0x73524742, 4);  // 'sRGB'
+    for (int y = height - 1; y >= 0; --y)
+        for (int x = 0; x < width; ++x)
+            for (int i = 0; i < 4; ++i)
+                bytes.push_back(static_cast<std::uint8_t>(argb(x, y) >> (8 * i)));
+    return bytes;
+}
+
+GalleryDescription DescribeOne(const std::string& picture, const fs::path& target)
+{
+    GalleryDescription description;
+    description.pictures = {picture};
+    description.target = target.string();
+    description.workers = 2;
+    return description;
+}
+
+TEST(PictureColoursTest, TransparencyLiesOverTheBackground)
+{
+    // Quarters of 16 x 16: clear, half red, opaque red, a quarter white.
+    const auto quarters = [](int x, int y) -> std::uint32_t {
+        switch ((y / 16) * 2 + x / 16) {
+        case 0:
+            return 0x00ff00ffu;
+        case 1:
+            return 0x80ff0000u;
+        case 2:
+            return 0xffff0000u;
+        default:
+            return 0x40ffffffu;
+        }
+    };
+    QImage image(32, 32, QImage::Format_ARGB32);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x)
+            image.setPixel(x, y, quarters(x, y));
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> file;
+        const char* fileName;
+    };
+    const Case cases[] = {
+        {"PNG", PngOf(image), "clear.png"},
+        {"32-bit bitmap with an alpha mask", BitmapWithAlpha(32, 32, quarters), "clear.bmp"},
+    };
+    const gallery::Rgb background{0x20, 0x20, 0x20};
+    const auto mix = [](int over, int under, int alpha) { return (over * alpha + under * (255 - alpha) + 127) / 255; };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchFolder scratch;
+        WriteBytes(scratch / c.fileName, c.file);
+        GalleryDescription description = DescribeOne(scratch / c.fileName, scratch.Make("out"));
+        description.background = background;
+        ASSERT_EQ(gallery::MakeGallery(description).stop, StopReason::None);
+        const PixelBuffer shown = DecodeFile(JpegOf(scratch.Path() / "out/pictures", "clear"));
+        ASSERT_EQ(shown.width, 32);
+        for (const auto& [x, y] : {std::pair{8, 8}, {24, 8}, {8, 24}, {24, 24}}) {
+            const std::uint32_t source = quarters(x, y);
+            const int alpha = static_cast<int>(source >> 24);
+            const std::uint32_t pixel = shown.Row(y)[x];
+            SCOPED_TRACE(testing::Message() << "at " << x << "," << y);
+            EXPECT_NEAR(platform::RedOfPixel(pixel), mix(platform::RedOfPixel(source), background.red, alpha), 4);
+            EXPECT_NEAR(platform::GreenOfPixel(pixel), mix(platform::GreenOfPixel(source), background.green, alpha), 4);
+            EXPECT_NEAR(platform::BlueOfPixel(pixel), mix(platform::BlueOfPixel(source), background.blue, alpha), 4);
+        }
+    }
+}
+
+TEST(PictureColoursTest, OriginalSizeCopiesKeepTheirProfileAndThumbnailsAreConverted)
+{
+    const std::vector<std::uint8_t> adobe = ReadBytes(kAdobeRgbProfile);
+    // sRGB's pure green in Adobe RGB, all over.
+    const PixelBuffer chart = RgbChartIn(adobe);
+    const std::uint32_t green = chart.Row(kPatch / 2)[kPatch + kPatch / 2];
+    ScratchFolder scratch;
+    WriteBytes(scratch / "green.jpg",
+               platform::JpegWithIccProfile(*platform::EncodeJpeg(Draw(400, 300, [&](int, int) { return green; }), 95),
+                                            adobe));
+    GalleryDescription description = DescribeOne(scratch / "green.jpg", scratch.Make("out"));
+    description.originalSize = true;
+    ASSERT_EQ(gallery::MakeGallery(description).stop, StopReason::None);
+    const std::vector<std::uint8_t> copy = ReadBytes(JpegOf(scratch.Path() / "out/pictures", "green"));
+    EXPECT_EQ(platform::IccProfileOfJpeg(copy), adobe);
+    // The copy's pixels are the source's; shown through its profile they are sRGB's green.
+    const std::uint32_t copied = platform::DecodePictureForGallery(copy).pixels.Row(150)[200];
+    EXPECT_LT(DeltaE(LabOfPixel(copied), LabOfSrgb({0, 1, 0})), 2.0);
+    for (const bool twice : {false, true}) {
+        const fs::path thumbnail = JpegOf(scratch.Path() / "out/thumbs", "green", twice);
+        EXPECT_TRUE(platform::IccProfileOfJpeg(ReadBytes(thumbnail)).empty());
+        const PixelBuffer shown = DecodeFile(thumbnail);
+        ASSERT_FALSE(shown.IsEmpty());
+        EXPECT_LT(DeltaE(LabOfPixel(shown.Row(shown.height / 2)[shown.width / 2]), LabOfSrgb({0, 1, 0})), 2.0);
+    }
+}
+
+TEST(PictureColoursTest, VersionsForTwiceTheDensityWhereTheSourceHasThePixels)
+{
+    struct Case {
+        const char* name;
+        gallery::BoxSize source;
+        bool picture2x;
+        gallery::BoxSize thumbnail2x;  // 0 x 0: none
+    };
+    const Case cases[] = {
+        {"four times the box", {400, 300}, true, {40, 30}},
+        {"a little larger than the box", {120, 90}, false, {40, 30}},
+        {"small: kept as it is", {28, 21}, false, {0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchFolder scratch;
+        WriteBytes(scratch / "a b.jpg", GradientJpeg(c.source.width, c.source.height));
+        GalleryDescription description = DescribeOne(scratch / "a b.jpg", scratch.Make("out"));
+        description.pictureSize = {100, 75};
+        description.thumbnailSize = {20, 15};
+        ASSERT_EQ(gallery::MakeGallery(description).stop, StopReason::None);
+        const fs::path out = scratch.Path() / "out";
+        const std::string page = ReadText(out / "pictures/a b.html");
+        const std::string index = ReadText(out / "index.html");
+        const fs::path picture2x = JpegOf(out / "pictures", "a b", true);
+        const fs::path thumbnail2x = JpegOf(out / "thumbs", "a b", true);
+        const std::string plain = JpegOf(out / "pictures", "a b").filename().string();
+        const std::string plainThumbnail = JpegOf(out / "thumbs", "a b").filename().string();
+        const auto link = [](std::string name) { return std::regex_replace(name, std::regex(" "), "%20"); };
+        if (c.picture2x) {
+            const PixelBuffer shown = DecodeFile(picture2x);
+            EXPECT_EQ(shown.width, 200);
+            EXPECT_EQ(shown.height, 150);
+            EXPECT_NE(page.find("srcset=\"" + link(plain) + " 1x, " + link(picture2x.filename().string()) + " 2x\""),
+                      std::string::npos)
+                << page;
+        } else {
+            EXPECT_FALSE(fs::exists(picture2x));
+            EXPECT_EQ(page.find("srcset"), std::string::npos) << page;
+        }
+        if (c.thumbnail2x.width > 0) {
+            const PixelBuffer shown = DecodeFile(thumbnail2x);
+            EXPECT_EQ(shown.width, c.thumbnail2x.width);
+            EXPECT_EQ(shown.height, c.thumbnail2x.height);
+            EXPECT_NE(index.find("srcset=\"thumbs/" + link(plainThumbnail) + " 1x, thumbs/" +
+                                 link(thumbnail2x.filename().string()) + " 2x\""),
+                      std::string::npos)
+                << index;
+        } else {
+            EXPECT_FALSE(fs::exists(thumbnail2x));
+            EXPECT_EQ(index.find("srcset"), std::string::npos) << index;
+        }
+        // Every file there is in the record with its proof, and a second run keeps them all.
+        const std::optional<gallery::GalleryRecord> record = gallery::ParseRecord(ReadText(out / gallery::kRecordName));
+        ASSERT_TRUE(record);
+        std::set<std::string> recorded;
+        for (const gallery::RecordedFile& file : record->files)
+            recorded.insert(file.name);
+        for (const std::string& file : FilesUnder(out)) {
+            EXPECT_TRUE(file == gallery::kRecordName || recorded.contains(file)) << file;
+        }
+        const std::set<std::string> before = FilesUnder(out);
+        const gallery::GalleryResult again = gallery::MakeGallery(description);
+        EXPECT_EQ(again.picturesReused, 1);
+        EXPECT_EQ(FilesUnder(out), before);
+    }
+}
+
 }  // namespace
