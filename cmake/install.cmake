@@ -58,6 +58,8 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # libxcb1's symbols carry no lowest version (any libxcb1 has what the program calls); name the
 # lowest version its shared-library file gives, as for every other library.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation2, fonts-wine, libxcb1 (>= 1.12)")
+# The print colours a CMYK picture without a profile of its own is shown in.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libgs-common")
 set(CPACK_STRIP_FILES ON)
 include(CPack)
 
