@@ -645,19 +645,17 @@ void Run::MakePicture(PictureJob& job, std::span<const std::uint8_t> bytes)
     }
     if (stop_.stop_requested())
         return;
-    // The thumbnails from the smallest version that is still twice their size.
-    const auto thumbnailSource = [&](BoxSize size) -> std::pair<const PixelBuffer*, bool> {
-        for (const PixelBuffer* made : {&picture, &picture2x}) {
-            if (!made->IsEmpty() && made->width >= 2 * size.width && made->height >= 2 * size.height)
-                return {made, false};
+    // The thumbnails from the smallest version made that is still twice their size (the larger
+    // thumbnail first, so that it is there for the smaller one), else from the decode.
+    PixelBuffer thumbnail2x;
+    const auto makeThumbnail = [&](BoxSize size, PixelBuffer& thumbnail, std::vector<std::uint8_t>& file) {
+        const PixelBuffer* from = nullptr;
+        for (const PixelBuffer* made : {&thumbnail2x, &picture, &picture2x}) {
+            if (!from && !made->IsEmpty() && made->width >= 2 * size.width && made->height >= 2 * size.height)
+                from = made;
         }
-        return {&decoded, true};
-    };
-    const auto makeThumbnail = [&](BoxSize size, std::vector<std::uint8_t>& file) {
-        const auto [from, stored] = thumbnailSource(size);
-        PixelBuffer thumbnail;
-        if (stored) {
-            if (!shrink(*from, size, thumbnail))
+        if (!from) {
+            if (!shrink(decoded, size, thumbnail))
                 return false;
         } else {
             thumbnail = ShrinkSharp(*from, size.width, size.height);
@@ -675,9 +673,10 @@ void Run::MakePicture(PictureJob& job, std::span<const std::uint8_t> bytes)
         return true;
     };
     std::vector<std::uint8_t> thumbnailFile, thumbnail2xFile;
-    if (!makeThumbnail(thumbnailSize, thumbnailFile))
+    PixelBuffer thumbnail;
+    if (thumbnail2xSize && !makeThumbnail(*thumbnail2xSize, thumbnail2x, thumbnail2xFile))
         return;
-    if (thumbnail2xSize && !makeThumbnail(*thumbnail2xSize, thumbnail2xFile))
+    if (!makeThumbnail(thumbnailSize, thumbnail, thumbnailFile))
         return;
     job.made.thumbnail = thumbnailSize;
     if (stop_.stop_requested())

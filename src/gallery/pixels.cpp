@@ -284,16 +284,19 @@ Filter MakeFilter(int sourceLength, int targetLength)
     return filter;
 }
 
-// One source row in linear light, four floats a pixel (red, green, blue, and a zero).
+// Floats a pixel in the rows of linear light: red, green, blue. A pixel is read as four floats
+// (the fourth the next pixel's red, unused), so a row has one float more.
+constexpr int kChannels = 3;
+
+// One source row in linear light.
 BILDKRANZ_VECTOR_CLONES
 void LinearRow(const std::uint32_t* in, int width, const float* linear, float* out)
 {
     for (int x = 0; x < width; ++x) {
         const std::uint32_t pixel = in[x];
-        out[4 * x] = linear[(pixel >> 16) & 0xff];
-        out[4 * x + 1] = linear[(pixel >> 8) & 0xff];
-        out[4 * x + 2] = linear[pixel & 0xff];
-        out[4 * x + 3] = 0.0f;
+        out[kChannels * x] = linear[(pixel >> 16) & 0xff];
+        out[kChannels * x + 1] = linear[(pixel >> 8) & 0xff];
+        out[kChannels * x + 2] = linear[pixel & 0xff];
     }
 }
 
@@ -333,19 +336,19 @@ void ShrinkAcross(const float* row, const Filter& filter, int width, const std::
 {
     const int taps = filter.taps;
     for (int x = 0; x < width; ++x) {
-        const float* pixel = row + static_cast<std::size_t>(filter.first[static_cast<std::size_t>(x)]) * 4;
+        const float* pixel = row + static_cast<std::size_t>(filter.first[static_cast<std::size_t>(x)]) * kChannels;
         const float* w = filter.weights.data() + static_cast<std::size_t>(x) * static_cast<std::size_t>(taps);
         // Four sums over every fourth tap, so that the additions do not wait on each other.
         Lanes sum0 = {}, sum1 = {}, sum2 = {}, sum3 = {};
         int k = 0;
         for (; k + 4 <= taps; k += 4) {
-            sum0 += w[k] * LoadLanes(pixel + 4 * k);
-            sum1 += w[k + 1] * LoadLanes(pixel + 4 * k + 4);
-            sum2 += w[k + 2] * LoadLanes(pixel + 4 * k + 8);
-            sum3 += w[k + 3] * LoadLanes(pixel + 4 * k + 12);
+            sum0 += w[k] * LoadLanes(pixel + kChannels * k);
+            sum1 += w[k + 1] * LoadLanes(pixel + kChannels * (k + 1));
+            sum2 += w[k + 2] * LoadLanes(pixel + kChannels * (k + 2));
+            sum3 += w[k + 3] * LoadLanes(pixel + kChannels * (k + 3));
         }
         for (; k < taps; ++k)
-            sum0 += w[k] * LoadLanes(pixel + 4 * k);
+            sum0 += w[k] * LoadLanes(pixel + kChannels * k);
         const Lanes sum = (sum0 + sum1) + (sum2 + sum3);
         int level[3];
         for (int c = 0; c < 3; ++c)
@@ -368,7 +371,7 @@ PixelBuffer ShrinkSharp(const PixelBuffer& source, int width, int height)
     try {
         const Filter across = MakeFilter(source.width, width);
         const Filter down = MakeFilter(source.height, height);
-        const std::size_t rowFloats = static_cast<std::size_t>(source.width) * 4;
+        const std::size_t rowFloats = static_cast<std::size_t>(source.width) * kChannels + 1;
         // The source rows in linear light that the target rows being made reach, each in the slot
         // of its row number modulo the filter's length; rows are made once, as the target rows go
         // down.
