@@ -299,8 +299,6 @@ bool ConvertToSrgb(PixelBuffer& pixels, PixelColours colours, std::span<const st
     if (colours == PixelColours::Rgb && IsSrgbProfile(icc))
         return true;  // already what it is to be
     const Profile profile = OpenProfile(icc);
-    if (colours == PixelColours::Rgb && profile && cmsGetColorSpace(profile.get()) == cmsSigGrayData)
-        colours = PixelColours::Grey;  // a grey picture decoded as RGB words
     if (ConvertThrough(pixels, colours, profile.get()))
         return true;
     if (cmyk) {
