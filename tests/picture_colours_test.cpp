@@ -23,7 +23,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <regex>
 
 namespace {
 
@@ -539,7 +538,12 @@ TEST(PictureColoursTest, VersionsForTwiceTheDensityWhereTheSourceHasThePixels)
         const fs::path thumbnail2x = JpegOf(out / "thumbs", "a b", true);
         const std::string plain = JpegOf(out / "pictures", "a b").filename().string();
         const std::string plainThumbnail = JpegOf(out / "thumbs", "a b").filename().string();
-        const auto link = [](std::string name) { return std::regex_replace(name, std::regex(" "), "%20"); };
+        const auto link = [](const std::string& name) {
+            std::string linked;
+            for (const char c : name)
+                linked += c == ' ' ? std::string("%20") : std::string(1, c);
+            return linked;
+        };
         if (c.picture2x) {
             const PixelBuffer shown = DecodeFile(picture2x);
             EXPECT_EQ(shown.width, 200);
