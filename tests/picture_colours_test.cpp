@@ -540,8 +540,8 @@ TEST(PictureColoursTest, VersionsForTwiceTheDensityWhereTheSourceHasThePixels)
         const std::string plainThumbnail = JpegOf(out / "thumbs", "a b").filename().string();
         const auto link = [](const std::string& name) {
             std::string linked;
-            for (const char c : name)
-                linked += c == ' ' ? std::string("%20") : std::string(1, c);
+            for (const char character : name)
+                linked += character == ' ' ? std::string("%20") : std::string(1, character);
             return linked;
         };
         if (c.picture2x) {
