@@ -31,7 +31,8 @@ void Shrinks(benchmark::State& state)
 
 void Sizes(benchmark::internal::Benchmark* benchmark)
 {
-    benchmark->Args({1500, 1125, 1024, 768})  // the decode the area average worked from before
+    benchmark
+        ->Args({1500, 1125, 1024, 768})  // the decode the area average worked from before
         ->Args({2000, 1500, 1024, 768})
         ->Args({4000, 3000, 1024, 768})
         ->Args({2000, 1500, 1000, 750})
