@@ -430,8 +430,18 @@ TEST(GalleryRecordTest, RecordReadsBackWhatWasWritten)
     record.key = "k\tey";
     record.files = {
         {"index.html", 12, "sha256:00ff"}, {"thumbs/a\tb-01234567.jpg", 7, "sha256:aa"}, {"style.css", 0, ""}};
+    record.pictures.push_back({"a\tb",
+                               "hmac-sha256:\\x\n",
+                               "1024x768/160x120/v1",
+                               {4, 3},
+                               {2, 1},
+                               "a\tb-76543210.jpg",
+                               "a\tb-01234567.jpg",
+                               "a\tb-89abcdef.jpg",
+                               "a\tb-00000001.jpg"});
+    // One without larger versions, as a small source gives (and as older records hold every picture).
     record.pictures.push_back(
-        {"a\tb", "hmac-sha256:\\x\n", "1024x768/160x120/v1", {4, 3}, {2, 1}, "a\tb-76543210.jpg", "a\tb-01234567.jpg"});
+        {"c", "hmac-sha256:00", "1024x768/160x120/v1", {4, 3}, {2, 1}, "c-76543210.jpg", "c-01234567.jpg", "", ""});
     const auto parsed = gallery::ParseRecord(gallery::FormatRecord(record));
     ASSERT_TRUE(parsed);
     EXPECT_FALSE(parsed->complete);
@@ -442,10 +452,15 @@ TEST(GalleryRecordTest, RecordReadsBackWhatWasWritten)
         EXPECT_EQ(parsed->files[index].size, record.files[index].size);
         EXPECT_EQ(parsed->files[index].digest, record.files[index].digest);
     }
-    ASSERT_EQ(parsed->pictures.size(), 1u);
+    ASSERT_EQ(parsed->pictures.size(), 2u);
     EXPECT_EQ(parsed->pictures[0].sourceKey, "hmac-sha256:\\x\n");
     EXPECT_EQ(parsed->pictures[0].thumbnailFile, "a\tb-01234567.jpg");
     EXPECT_EQ(parsed->pictures[0].thumbnail.height, 1);
+    EXPECT_EQ(parsed->pictures[0].picture2xFile, "a\tb-89abcdef.jpg");
+    EXPECT_EQ(parsed->pictures[0].thumbnail2xFile, "a\tb-00000001.jpg");
+    EXPECT_EQ(parsed->pictures[1].pictureFile, "c-76543210.jpg");
+    EXPECT_EQ(parsed->pictures[1].picture2xFile, "");
+    EXPECT_EQ(parsed->pictures[1].thumbnail2xFile, "");
     EXPECT_FALSE(gallery::ParseRecord("some other program's file\n"));
 }
 
@@ -730,7 +745,7 @@ TEST(GalleryRecordTest, OnePictureAddedToManyRedoesOnlyThatOne)
         return files;
     };
     const auto before = pictureFiles();
-    ASSERT_EQ(before.size(), 2u * 199);
+    ASSERT_EQ(before.size(), 3u * 199);  // each its picture, thumbnail and thumbnail for twice the density
     description.pictures.push_back(added);
     const auto start = std::chrono::steady_clock::now();
     const GalleryResult result = MakeGallery(description);
@@ -741,7 +756,7 @@ TEST(GalleryRecordTest, OnePictureAddedToManyRedoesOnlyThatOne)
     EXPECT_TRUE(fs::exists(JpegOf(target / "pictures", "p200")));
     RecordProperty("rerun_seconds", std::to_string(took.count()));
     const auto after = pictureFiles();
-    EXPECT_EQ(after.size(), 2u * 200);
+    EXPECT_EQ(after.size(), 3u * 200);
     for (const auto& [file, identity] : before) {
         const auto now = after.find(file);
         ASSERT_NE(now, after.end()) << file << " is gone";
@@ -909,17 +924,17 @@ TEST(GalleryEngineTest, BitmapsAndPngsOnSeveralWorkersKeepTheirOwnPixels)
     const GalleryResult result = MakeGallery(description);
     ASSERT_EQ(result.stop, StopReason::None);
     EXPECT_EQ(result.picturesWritten, 8);
-    // The JPEGs are named after p0 to p7, so in name order they are in the pictures' order.
+    // The JPEGs are named after p0 to p7, so in name order they are in the pictures' order; beside
+    // each picture of 320 x 240 lies its version of twice the size, made from the same source.
     std::vector<fs::path> written;
     for (const fs::directory_entry& entry : fs::directory_iterator(target / "pictures"))
-        if (entry.path().extension() == ".jpg")
+        if (entry.path().extension() == ".jpg" && DecodeFile(entry.path()).width == 320)
             written.push_back(entry.path());
     std::sort(written.begin(), written.end());
     ASSERT_EQ(written.size(), pictures.size());
     for (std::size_t index = 0; index < pictures.size(); ++index) {
         SCOPED_TRACE(written[index]);
         const auto picture = DecodeFile(written[index]);
-        ASSERT_EQ(picture.width, 320);
         EXPECT_EQ(picture.height, 240);
         EXPECT_EQ(Corners(picture), std::string(4, expected[index]));
         EXPECT_EQ(ColourAt(picture, 160, 120), expected[index]);

@@ -1,8 +1,10 @@
-// Shrinking by area averaging and the orientation transforms, on pixels given exactly; the EXIF
+// Shrinking (sharp, and by area averaging) and the orientation transforms, on pixels given exactly; the EXIF
 // reader on segments written inline.
 #include "gallery/pixels.h"
 #include "gallery_test_support.h"
 #include "platform/exif_orientation.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -52,6 +54,53 @@ TEST(GalleryPixelsTest, AreaAverageWeighsWhatEachTargetPixelCovers)
     const auto shrunk = gallery::ShrinkByAreaAverage(flat, 1023, 2);
     for (int x = 0; x < shrunk.width; ++x)
         ASSERT_EQ(shrunk.Row(1)[x], MakePixel(201, 202, 203)) << x;
+}
+
+TEST(GalleryPixelsTest, SharpShrinkAveragesLightAndKeepsEdges)
+{
+    const auto lines = [](int width, int height, bool across) {
+        return Draw(width, height, [across](int x, int y) {
+            return ((across ? x : y) % 2) ? MakePixel(255, 255, 255) : MakePixel(0, 0, 0);
+        });
+    };
+    // 1-px black and white lines average to half the light, which sRGB codes as 188 (not 128).
+    struct Case {
+        const char* name;
+        platform::PixelBuffer source;
+        int width, height;
+    };
+    const Case cases[] = {
+        {"lines down, by four", lines(64, 48, false), 16, 12},
+        {"lines across, by four", lines(64, 48, true), 16, 12},
+        {"lines down, by an odd ratio", lines(100, 90, false), 37, 31},
+        {"lines down, by 2.3 across and 3 down", lines(92, 60, false), 40, 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const platform::PixelBuffer shrunk = gallery::ShrinkSharp(c.source, c.width, c.height);
+        ASSERT_EQ(shrunk.width, c.width);
+        ASSERT_EQ(shrunk.height, c.height);
+        // Away from the borders (where the filter, like the reference's, sees lines on one side only).
+        for (int y = 1; y + 1 < shrunk.height; ++y)
+            for (int x = 1; x + 1 < shrunk.width; ++x)
+                ASSERT_NEAR(platform::RedOfPixel(shrunk.Row(y)[x]), 188, 3) << x << "," << y;
+    }
+    // Flat colours stay exactly as they are, at the edges too.
+    const auto flat = Draw(2000, 30, [](int, int) { return MakePixel(201, 2, 93); });
+    const auto shrunk = gallery::ShrinkSharp(flat, 1023, 7);
+    for (int y = 0; y < shrunk.height; ++y)
+        for (int x = 0; x < shrunk.width; ++x)
+            ASSERT_EQ(shrunk.Row(y)[x], MakePixel(201, 2, 93)) << x << "," << y;
+    // A hard edge stays hard: halving a step from black to white leaves at most one pixel between.
+    const auto step = Draw(64, 4, [](int x, int) { return x < 32 ? MakePixel(0, 0, 0) : MakePixel(255, 255, 255); });
+    const std::vector<int> reds = RedsOf(gallery::ShrinkSharp(step, 32, 2));
+    const auto between = std::ranges::count_if(reds, [](int red) { return red > 8 && red < 247; });
+    EXPECT_LE(between, 2 * 2) << "two rows";
+    EXPECT_EQ(reds[0], 0);
+    EXPECT_EQ(reds[31], 255);
+    // Never enlarged; the same size gives the picture itself.
+    EXPECT_EQ(gallery::ShrinkSharp(flat, 4000, 60).width, 2000);
+    EXPECT_EQ(gallery::ShrinkSharp(flat, 2000, 30).pixels, flat.pixels);
 }
 
 TEST(GalleryPixelsTest, OrientationsMoveTheCorners)

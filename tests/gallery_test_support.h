@@ -3,6 +3,7 @@
 #pragma once
 
 #include "gallery/description.h"
+#include "gallery/record.h"
 #include "platform/gallery_decoder.h"
 #include "platform/jpeg_encoder.h"
 #include "platform/pixel_buffer.h"
@@ -15,6 +16,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <random>
 #include <set>
 #include <string>
@@ -156,9 +158,25 @@ inline std::set<std::string> FilesUnder(const fs::path& folder)
 }
 
 // The JPEG of a picture's name in a gallery's pictures/ or thumbs/ folder: NAME-D.jpg, D a short
-// digest of its content. A path that does not exist when there is none (or more than one).
-inline fs::path JpegOf(const fs::path& folder, const std::string& name)
+// digest of its content; with twice, its version for screens of twice the density (named alike).
+// Which is which the gallery's record tells; without a record, the one file of that shape. A path
+// that does not exist when there is none (or more than one).
+inline fs::path JpegOf(const fs::path& folder, const std::string& name, bool twice = false)
 {
+    std::ifstream in(folder.parent_path() / gallery::kRecordName, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const bool thumbs = folder.filename() == "thumbs";
+    if (const std::optional<gallery::GalleryRecord> record = gallery::ParseRecord(text); record && record->complete) {
+        for (const gallery::RecordedPicture& picture : record->pictures) {
+            if (picture.name != name)
+                continue;
+            const std::string& file = thumbs ? (twice ? picture.thumbnail2xFile : picture.thumbnailFile)
+                                             : (twice ? picture.picture2xFile : picture.pictureFile);
+            if (!file.empty())
+                return folder / file;
+        }
+        return folder / (name + "-(not in the record).jpg");
+    }
     std::vector<fs::path> found;
     if (fs::is_directory(folder))
         for (const auto& entry : fs::directory_iterator(folder)) {

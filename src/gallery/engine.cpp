@@ -5,6 +5,7 @@
 #include "gallery/pages.h"
 #include "gallery/pixels.h"
 #include "gallery/record.h"
+#include "platform/colour_profile.h"
 #include "platform/digest.h"
 #include "platform/exif_orientation.h"
 #include "platform/gallery_decoder.h"
@@ -14,6 +15,7 @@
 #include "platform/test_gate.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -43,7 +45,7 @@ constexpr std::int64_t kMaxRecordBytes = std::int64_t{64} << 20;
 constexpr const char* kThumbnailFolder = "thumbs";
 constexpr const char* kPictureFolder = "pictures";
 // Changes whenever what the engine writes for a picture changes, so that older pictures are remade.
-constexpr const char* kPictureFormatVersion = "1";
+constexpr const char* kPictureFormatVersion = "2";
 // Hexadecimal digits of a JPEG's content digest in its file name: NAME-0123abcd.jpg.
 constexpr std::size_t kNameDigestLength = 8;
 
@@ -212,8 +214,22 @@ struct PictureJob {
     RecordedPicture made;          // what the record keeps of it
     RecordedFile pictureProof;     // of its files, named relative to the target
     RecordedFile thumbnailProof;
+    RecordedFile picture2xProof;  // of the larger versions, where there are any (an empty name)
+    RecordedFile thumbnail2xProof;
     std::string pictureTemporary;
     std::string thumbnailTemporary;
+    std::string picture2xTemporary;
+    std::string thumbnail2xTemporary;
+
+    // The job's files with their temporary names (empty once moved, or when the file is already
+    // there) and their proofs.
+    std::array<std::pair<std::string*, RecordedFile*>, 4> Files()
+    {
+        return {{{&pictureTemporary, &pictureProof},
+                 {&thumbnailTemporary, &thumbnailProof},
+                 {&picture2xTemporary, &picture2xProof},
+                 {&thumbnail2xTemporary, &thumbnail2xProof}}};
+    }
 };
 
 struct PageFile {
@@ -467,9 +483,14 @@ const RecordedPicture* Run::ReusablePicture(const PictureJob& job) const
     const auto [first, last] = earlierBySource_.equal_range(job.made.sourceKey);
     for (auto at = first; at != last; ++at) {
         const RecordedPicture& earlier = *at->second;
+        const auto there = [&](const char* folder, const std::string& file, bool optional) {
+            return (optional && file.empty()) || owned_.contains(std::string(folder) + "/" + file);
+        };
         if (earlier.name == job.name && earlier.settings == settings_ &&
-            owned_.contains(std::string(kPictureFolder) + "/" + earlier.pictureFile) &&
-            owned_.contains(std::string(kThumbnailFolder) + "/" + earlier.thumbnailFile))
+            there(kPictureFolder, earlier.pictureFile, false) &&
+            there(kThumbnailFolder, earlier.thumbnailFile, false) &&
+            there(kPictureFolder, earlier.picture2xFile, true) &&
+            there(kThumbnailFolder, earlier.thumbnail2xFile, true))
             return &earlier;
     }
     return nullptr;
@@ -513,6 +534,10 @@ void Run::ProcessPicture(PictureJob& job)
             job.made = *earlier;
             job.pictureProof = owned_.at(std::string(kPictureFolder) + "/" + earlier->pictureFile).proof;
             job.thumbnailProof = owned_.at(std::string(kThumbnailFolder) + "/" + earlier->thumbnailFile).proof;
+            if (!earlier->picture2xFile.empty())
+                job.picture2xProof = owned_.at(std::string(kPictureFolder) + "/" + earlier->picture2xFile).proof;
+            if (!earlier->thumbnail2xFile.empty())
+                job.thumbnail2xProof = owned_.at(std::string(kThumbnailFolder) + "/" + earlier->thumbnail2xFile).proof;
             job.leftOut.reset();
             job.reused = true;
             job.inGallery = true;
@@ -567,6 +592,32 @@ std::int64_t Run::PeakOf(std::span<const std::uint8_t> bytes) const
     return EstimatePicturePeak(in);
 }
 
+// The larger version of a picture or thumbnail for a screen of twice the density, where the
+// source has the pixels for it: at least half again the size of the plain one.
+std::optional<BoxSize> DoubleSize(BoxSize plain, BoxSize available, BoxSize box)
+{
+    const BoxSize twice = FitInside(available, {2 * box.width, 2 * box.height});
+    if (2 * twice.width < 3 * plain.width || 2 * twice.height < 3 * plain.height)
+        return std::nullopt;
+    return twice;
+}
+
+// The size to decode a picture of the given full size at so that it is at least `wanted` (or whole):
+// of libjpeg-turbo's scales, those its vector code decodes fast (1/8, 1/4, 1/2, whole; the others
+// are slower than a whole decode), the smallest that gives at least 95 % of wanted in both
+// directions, so that a 4000-pixel photo for a 1024-pixel picture (and its 2048-pixel version) is
+// decoded at half its size. Other formats decode whole whatever is asked.
+platform::DecodeSize DecodeSizeFor(platform::DecodeSize full, BoxSize wanted)
+{
+    for (const int eighths : {1, 2, 4}) {
+        const int width = (full.width * eighths + 7) / 8, height = (full.height * eighths + 7) / 8;
+        if (20 * static_cast<std::int64_t>(width) >= 19 * static_cast<std::int64_t>(wanted.width) &&
+            20 * static_cast<std::int64_t>(height) >= 19 * static_cast<std::int64_t>(wanted.height))
+            return {width, height};
+    }
+    return full;
+}
+
 void Run::MakePicture(PictureJob& job, std::span<const std::uint8_t> bytes)
 {
     const platform::PictureFormat format = platform::FormatOfPicture(bytes);
@@ -575,38 +626,60 @@ void Run::MakePicture(PictureJob& job, std::span<const std::uint8_t> bytes)
         return;
     }
     const int orientation = format == platform::PictureFormat::Jpeg ? platform::ReadExifOrientation(bytes) : 1;
+    const Rgb& colour = description_.background;
+    const std::uint32_t background = platform::MakePixel(
+        std::clamp(colour.red, 0, 255), std::clamp(colour.green, 0, 255), std::clamp(colour.blue, 0, 255));
 
     // Sizes as the picture is seen (after its orientation) and as it is stored. An original-size JPEG
-    // is meant to be copied losslessly, so it is decoded only for its thumbnail; the copy itself cannot
-    // be interrupted, so the decode, which stops at a stop request, comes first.
+    // is meant to be copied losslessly, so it is decoded only for its thumbnails; the copy itself
+    // cannot be interrupted, so the decode, which stops at a stop request, comes first.
     const bool copyLosslessly = description_.originalSize && format == platform::PictureFormat::Jpeg;
     const int pictureQuality = description_.originalSize ? kOriginalQuality : kPictureQuality;
     bool encodePicture = !copyLosslessly;
     BoxSize pictureSize, thumbnailSize;
+    std::optional<BoxSize> picture2xSize, thumbnail2xSize;
+    // The decode is about twice the size of the plain version made from it, where the picture has
+    // that, so that the filter works from real detail (see DecodeSizeFor).
     auto plan = [&](platform::DecodeSize full) {
         const BoxSize seen = Turned({full.width, full.height}, orientation);
         pictureSize = description_.originalSize ? seen : FitInside(seen, description_.pictureSize);
+        picture2xSize =
+            description_.originalSize ? std::nullopt : DoubleSize(pictureSize, seen, description_.pictureSize);
         thumbnailSize = FitInside(pictureSize, description_.thumbnailSize);
-        const BoxSize stored = Turned(encodePicture ? pictureSize : thumbnailSize, orientation);
-        return platform::DecodeSize{stored.width, stored.height};
+        thumbnail2xSize = DoubleSize(thumbnailSize, seen, description_.thumbnailSize);
+        const BoxSize plain = encodePicture ? pictureSize : thumbnailSize;
+        return DecodeSizeFor(full, Turned({2 * plain.width, 2 * plain.height}, orientation));
     };
-    // The decoded picture, shrunk to what the plan asks for and turned upright; false when the job
-    // ends here (left out, or stopped).
-    auto decode = [&](PixelBuffer& shrunk) {
-        platform::GalleryDecodeResult decoded = platform::DecodePictureForGallery(bytes, plan, stop_.get_token());
-        if (decoded.stopped)
+    // The decoded picture, as stored, in sRGB and laid over the background; false when the job ends
+    // here (left out, or stopped).
+    auto decode = [&](PixelBuffer& decoded) {
+        platform::GalleryDecodeResult result =
+            platform::DecodePictureForGallery(bytes, plan, stop_.get_token(), background);
+        if (result.stopped)
             return false;
-        if (decoded.pixels.IsEmpty()) {
+        if (result.pixels.IsEmpty()) {
             job.leftOut = LeftOutReason::Damaged;
             return false;
         }
-        const platform::DecodeSize stored = plan({decoded.fullWidth, decoded.fullHeight});
-        shrunk = ApplyOrientation(ShrinkByAreaAverage(decoded.pixels, stored.width, stored.height), orientation);
-        if (shrunk.IsEmpty()) {
-            job.leftOut = LeftOutReason::TooLarge;
-            return false;
-        }
+        plan({result.fullWidth, result.fullHeight});
+        decoded = std::move(result.pixels);
         return true;
+    };
+    // A version of the given size (as seen) shrunk from the decode and turned upright.
+    auto shrink = [&](const PixelBuffer& decoded, BoxSize size, PixelBuffer& out) {
+        const BoxSize stored = Turned(size, orientation);
+        out = ApplyOrientation(ShrinkSharp(decoded, stored.width, stored.height), orientation);
+        if (out.IsEmpty())
+            job.leftOut = LeftOutReason::TooLarge;
+        return !out.IsEmpty();
+    };
+    auto encode = [&](const PixelBuffer& pixels, int quality, std::vector<std::uint8_t>& file) {
+        std::optional<std::vector<std::uint8_t>> encoded = platform::EncodeJpeg(pixels, quality, stop_.get_token());
+        if (!encoded && !stop_.stop_requested())
+            job.leftOut = LeftOutReason::TooLarge;
+        if (encoded)
+            file = std::move(*encoded);
+        return encoded.has_value();
     };
 
     if (copyLosslessly && platform::TooLargeForLosslessCopy(bytes)) {
@@ -614,10 +687,10 @@ void Run::MakePicture(PictureJob& job, std::span<const std::uint8_t> bytes)
         job.tooLargeForCopy = true;
         return;
     }
-    PixelBuffer thumbnailSource;
-    if (!decode(thumbnailSource) || stop_.stop_requested())
+    PixelBuffer decoded;
+    if (!decode(decoded) || stop_.stop_requested())
         return;
-    std::vector<std::uint8_t> pictureFile;
+    std::vector<std::uint8_t> pictureFile, picture2xFile;
     if (copyLosslessly) {
         platform::LosslessCopyResult copy = platform::CopyJpegLossless(bytes, orientation, stop_.get_token());
         if (copy.status == platform::LosslessCopyStatus::Stopped)
@@ -631,58 +704,93 @@ void Run::MakePicture(PictureJob& job, std::span<const std::uint8_t> bytes)
             return;
         }
         if (copy.status == platform::LosslessCopyStatus::Copied) {
-            pictureFile = std::move(copy.bytes);
+            // The pixels are the source's own, so its profile is what makes their colours right.
+            pictureFile = platform::JpegWithIccProfile(copy.bytes, platform::IccProfileOfJpeg(bytes));
             job.made.picture = {copy.width, copy.height};
         } else {
-            // It has to be encoded anew, from a decode at its own size; the thumbnail is made from
+            // It has to be encoded anew, from a decode at its own size; the thumbnails are made from
             // that one too.
             encodePicture = true;
-            if (stop_.stop_requested() || !decode(thumbnailSource))
+            if (stop_.stop_requested() || !decode(decoded))
                 return;
         }
     }
+    PixelBuffer picture, picture2x;
     if (encodePicture) {
-        std::optional<std::vector<std::uint8_t>> encoded =
-            platform::EncodeJpeg(thumbnailSource, pictureQuality, stop_.get_token());
-        if (!encoded && stop_.stop_requested())
+        if (!shrink(decoded, pictureSize, picture) || stop_.stop_requested())
             return;
-        if (!encoded) {
-            job.leftOut = LeftOutReason::TooLarge;
+        if (!encode(picture, pictureQuality, pictureFile))
             return;
+        job.made.picture = {picture.width, picture.height};
+        if (picture2xSize) {
+            if (!shrink(decoded, *picture2xSize, picture2x) || stop_.stop_requested() ||
+                !encode(picture2x, pictureQuality, picture2xFile))
+                return;
         }
-        pictureFile = std::move(*encoded);
-        job.made.picture = {thumbnailSource.width, thumbnailSource.height};
     }
     if (stop_.stop_requested())
         return;
-    const PixelBuffer thumbnail = ShrinkByAreaAverage(thumbnailSource, thumbnailSize.width, thumbnailSize.height);
-    std::optional<std::vector<std::uint8_t>> thumbnailFile = platform::EncodeJpeg(thumbnail, kThumbnailQuality);
-    if (!thumbnailFile) {
-        job.leftOut = LeftOutReason::TooLarge;
+    // The thumbnails from the smallest version made that is still twice their size (the larger
+    // thumbnail first, so that it is there for the smaller one), else from the decode.
+    PixelBuffer thumbnail2x;
+    const auto makeThumbnail = [&](BoxSize size, PixelBuffer& thumbnail, std::vector<std::uint8_t>& file) {
+        const PixelBuffer* from = nullptr;
+        for (const PixelBuffer* made : {&thumbnail2x, &picture, &picture2x}) {
+            if (!from && !made->IsEmpty() && made->width >= 2 * size.width && made->height >= 2 * size.height)
+                from = made;
+        }
+        if (!from) {
+            if (!shrink(decoded, size, thumbnail))
+                return false;
+        } else {
+            thumbnail = ShrinkSharp(*from, size.width, size.height);
+            if (thumbnail.IsEmpty()) {
+                job.leftOut = LeftOutReason::TooLarge;
+                return false;
+            }
+        }
+        std::optional<std::vector<std::uint8_t>> encoded = platform::EncodeJpeg(thumbnail, kThumbnailQuality);
+        if (!encoded) {
+            job.leftOut = LeftOutReason::TooLarge;
+            return false;
+        }
+        file = std::move(*encoded);
+        return true;
+    };
+    std::vector<std::uint8_t> thumbnailFile, thumbnail2xFile;
+    PixelBuffer thumbnail;
+    if (thumbnail2xSize && !makeThumbnail(*thumbnail2xSize, thumbnail2x, thumbnail2xFile))
         return;
-    }
-    job.made.thumbnail = {thumbnail.width, thumbnail.height};
+    if (!makeThumbnail(thumbnailSize, thumbnail, thumbnailFile))
+        return;
+    job.made.thumbnail = thumbnailSize;
     if (stop_.stop_requested())
         return;
 
-    platform::TemporaryFile written = platform::WriteTemporaryFile(PathOf(kPictureFolder), pictureFile);
-    if (written.error != FileError::None)
-        return Fail(StopFor(written.error), PathOf(kPictureFolder));
-    job.pictureTemporary = std::move(written.path);
-    written = platform::WriteTemporaryFile(PathOf(kThumbnailFolder), *thumbnailFile);
-    if (written.error != FileError::None)
-        return Fail(StopFor(written.error), PathOf(kThumbnailFolder));
-    job.thumbnailTemporary = std::move(written.path);
-    flusher_->Add(job.pictureTemporary);
-    flusher_->Add(job.thumbnailTemporary);
-    const std::string pictureDigest = ContentDigest(pictureFile);
-    const std::string thumbnailDigest = ContentDigest(*thumbnailFile);
-    job.made.pictureFile = DigestNamed(job.name, pictureDigest);
-    job.made.thumbnailFile = DigestNamed(job.name, thumbnailDigest);
-    job.pictureProof = {std::string(kPictureFolder) + "/" + job.made.pictureFile,
-                        static_cast<std::int64_t>(pictureFile.size()), pictureDigest};
-    job.thumbnailProof = {std::string(kThumbnailFolder) + "/" + job.made.thumbnailFile,
-                          static_cast<std::int64_t>(thumbnailFile->size()), thumbnailDigest};
+    // Each file under a temporary name in its folder, flushed while the run goes on, and named
+    // after its page and its content.
+    const auto put = [&](const std::vector<std::uint8_t>& file, const char* folder, std::string& temporary,
+                         std::string& name, RecordedFile& proof) {
+        if (file.empty())
+            return true;
+        platform::TemporaryFile written = platform::WriteTemporaryFile(PathOf(folder), file);
+        if (written.error != FileError::None) {
+            Fail(StopFor(written.error), PathOf(folder));
+            return false;
+        }
+        temporary = std::move(written.path);
+        flusher_->Add(temporary);
+        const std::string digest = ContentDigest(file);
+        name = DigestNamed(job.name, digest);
+        proof = {std::string(folder) + "/" + name, static_cast<std::int64_t>(file.size()), digest};
+        return true;
+    };
+    if (!put(pictureFile, kPictureFolder, job.pictureTemporary, job.made.pictureFile, job.pictureProof) ||
+        !put(thumbnailFile, kThumbnailFolder, job.thumbnailTemporary, job.made.thumbnailFile, job.thumbnailProof) ||
+        !put(picture2xFile, kPictureFolder, job.picture2xTemporary, job.made.picture2xFile, job.picture2xProof) ||
+        !put(thumbnail2xFile, kThumbnailFolder, job.thumbnail2xTemporary, job.made.thumbnail2xFile,
+             job.thumbnail2xProof))
+        return;
     job.inGallery = true;
 }
 
@@ -698,7 +806,7 @@ void Run::RemoveNewFolders()
 void Run::RemoveTemporaries()
 {
     for (PictureJob& job : jobs_) {
-        for (std::string* temporary : {&job.pictureTemporary, &job.thumbnailTemporary}) {
+        for (const auto& [temporary, proof] : job.Files()) {
             if (!temporary->empty())
                 platform::RemoveFile(*temporary);
             temporary->clear();
@@ -811,7 +919,7 @@ GalleryResult Run::Make()
     for (const PictureJob& job : jobs_) {
         if (job.inGallery)
             shown.push_back({job.name, job.caption, job.made.pictureFile, job.made.thumbnailFile, job.made.picture,
-                             job.made.thumbnail});
+                             job.made.thumbnail, job.made.picture2xFile, job.made.thumbnail2xFile});
         else if (job.leftOut)
             result_.leftOut.push_back({job.source, *job.leftOut});
         else
@@ -866,11 +974,13 @@ GalleryResult Run::Make()
     std::map<std::string, RecordedFile> galleryFiles;
     GalleryRecord record;
     record.key = key_;
-    for (const PictureJob& job : jobs_) {
+    for (PictureJob& job : jobs_) {
         if (!job.inGallery)
             continue;
-        galleryFiles.emplace(job.pictureProof.name, job.pictureProof);
-        galleryFiles.emplace(job.thumbnailProof.name, job.thumbnailProof);
+        for (const auto& [temporary, proof] : job.Files()) {
+            if (!proof->name.empty())
+                galleryFiles.emplace(proof->name, *proof);
+        }
         if (job.reused)
             record.pictures.push_back(job.made);
     }
@@ -927,10 +1037,9 @@ GalleryResult Run::Make()
     FileError moveError = FileError::None;
     std::string moveRelative;
     for (PictureJob& job : jobs_) {
-        for (const auto& [temporary, relative] : {std::pair{&job.pictureTemporary, &job.pictureProof.name},
-                                                  std::pair{&job.thumbnailTemporary, &job.thumbnailProof.name}}) {
-            if (moveError == FileError::None && (moveError = moveIntoPlace(*temporary, *relative)) != FileError::None)
-                moveRelative = *relative;
+        for (const auto& [temporary, proof] : job.Files()) {
+            if (moveError == FileError::None && (moveError = moveIntoPlace(*temporary, proof->name)) != FileError::None)
+                moveRelative = proof->name;
         }
     }
     for (PageFile& page : pages_) {

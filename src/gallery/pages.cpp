@@ -82,9 +82,12 @@ std::string IndexNavigation(const GalleryDescription& description, int page, int
     return out + "\n</nav>\n";
 }
 
-std::string ImageTag(const std::string& source, BoxSize size, const std::string& alternative)
+// source2x: the version for screens of twice the density, or empty.
+std::string ImageTag(const std::string& source, const std::string& source2x, BoxSize size,
+                     const std::string& alternative)
 {
-    return "<img src=\"" + source + "\" width=\"" + std::to_string(size.width) + "\" height=\"" +
+    const std::string srcset = source2x.empty() ? "" : " srcset=\"" + source + " 1x, " + source2x + " 2x\"";
+    return "<img src=\"" + source + "\"" + srcset + " width=\"" + std::to_string(size.width) + "\" height=\"" +
            std::to_string(size.height) + "\" alt=\"" + EscapeHtml(alternative) + "\">";
 }
 
@@ -111,7 +114,9 @@ std::string IndexPage(const GalleryDescription& description, const std::vector<P
             for (int index = rowStart; index < std::min(last, rowStart + description.columns); ++index) {
                 const PagePicture& picture = pictures[static_cast<std::size_t>(index)];
                 out += "<td><a href=\"" + EncodeLink("pictures/" + picture.name + ".html") + "\">" +
-                       ImageTag(EncodeLink("thumbs/" + picture.thumbnailFile), picture.thumbnail, picture.caption) +
+                       ImageTag(EncodeLink("thumbs/" + picture.thumbnailFile),
+                                picture.thumbnail2xFile.empty() ? "" : EncodeLink("thumbs/" + picture.thumbnail2xFile),
+                                picture.thumbnail, picture.caption) +
                        "</a>";
                 if (description.captions)
                     out += "<div class=\"caption\">" + EscapeHtml(picture.caption) + "</div>";
@@ -143,7 +148,10 @@ std::string PicturePage(const GalleryDescription& description, const std::vector
     navigation += "\n</nav>\n";
     if (description.navigationOnTop)
         out += navigation;
-    out += "<figure>\n" + ImageTag(EncodeLink(picture.pictureFile), picture.picture, picture.caption) +
+    out += "<figure>\n" +
+           ImageTag(EncodeLink(picture.pictureFile),
+                    picture.picture2xFile.empty() ? "" : EncodeLink(picture.picture2xFile), picture.picture,
+                    picture.caption) +
            "\n<figcaption>" + EscapeHtml(picture.caption) + "</figcaption>\n</figure>\n";
     if (!description.navigationOnTop)
         out += navigation;

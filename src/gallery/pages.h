@@ -19,6 +19,9 @@ struct PagePicture {
     std::string thumbnailFile;
     BoxSize picture;
     BoxSize thumbnail;
+    // Their versions for screens of twice the density, named alike; empty where there is none.
+    std::string picture2xFile;
+    std::string thumbnail2xFile;
 };
 
 std::string IndexPage(const GalleryDescription& description, const std::vector<PagePicture>& pictures, int page);

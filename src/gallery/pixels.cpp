@@ -1,9 +1,12 @@
 #include "gallery/pixels.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <new>
+#include <numbers>
 #include <vector>
 
 namespace gallery {
@@ -187,6 +190,219 @@ PixelBuffer ApplyOrientation(const PixelBuffer& source, int orientation)
         }
     }
     return target;
+}
+
+}  // namespace gallery
+
+namespace gallery {
+namespace {
+
+using platform::PixelBuffer;
+
+// The hot loops, compiled twice on x86-64: for the processors of the last ten years (AVX2, FMA) and
+// for any, chosen once when the program starts.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_ADDRESS__)
+#define BILDKRANZ_VECTOR_CLONES __attribute__((target_clones("arch=x86-64-v3", "default")))
+#else
+#define BILDKRANZ_VECTOR_CLONES
+#endif
+
+constexpr double kLobes = 3.0;
+// Steps of linear light in the table back to sRGB: fine enough that every one of the 256 levels
+// near black has steps of its own.
+constexpr int kLinearSteps = 16384;
+
+struct ColourTables {
+    float linear[256];
+    std::uint8_t encoded[kLinearSteps + 1];
+};
+
+const ColourTables& Tables()
+{
+    static const ColourTables tables = [] {
+        ColourTables made{};
+        for (int level = 0; level < 256; ++level) {
+            const double v = level / 255.0;
+            made.linear[level] = static_cast<float>(v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4));
+        }
+        for (int step = 0; step <= kLinearSteps; ++step) {
+            const double v = static_cast<double>(step) / kLinearSteps;
+            const double encoded = v <= 0.0031308 ? v * 12.92 : 1.055 * std::pow(v, 1 / 2.4) - 0.055;
+            made.encoded[step] = static_cast<std::uint8_t>(std::clamp(std::lround(encoded * 255.0), 0L, 255L));
+        }
+        return made;
+    }();
+    return tables;
+}
+
+double Lanczos(double x)
+{
+    x = std::abs(x);
+    if (x < 1e-9)
+        return 1.0;
+    if (x >= kLobes)
+        return 0.0;
+    const double pix = std::numbers::pi * x;
+    return kLobes * std::sin(pix) * std::sin(pix / kLobes) / (pix * pix);
+}
+
+// For every target position, the first of `taps` source positions and their weights (summing to
+// one; zero where the filter does not reach), so that every inner loop has one length.
+struct Filter {
+    int taps = 0;
+    std::vector<int> first;
+    std::vector<float> weights;  // taps a target position
+};
+
+Filter MakeFilter(int sourceLength, int targetLength)
+{
+    const double scale = std::max(1.0, static_cast<double>(sourceLength) / targetLength);
+    const double ratio = static_cast<double>(sourceLength) / targetLength;
+    const double support = kLobes * scale;
+    Filter filter;
+    filter.taps = std::min(sourceLength, static_cast<int>(std::ceil(2 * support)) + 2);
+    filter.first.resize(static_cast<std::size_t>(targetLength));
+    filter.weights.assign(static_cast<std::size_t>(targetLength) * static_cast<std::size_t>(filter.taps), 0.0f);
+    std::vector<double> weights;
+    for (int target = 0; target < targetLength; ++target) {
+        const double centre = (target + 0.5) * ratio;  // in source coordinates, pixel edges at integers
+        const int low = std::max(0, static_cast<int>(std::floor(centre - support)));
+        const int high = std::min(sourceLength - 1, static_cast<int>(std::ceil(centre + support)));
+        const int first = std::clamp(low, 0, sourceLength - filter.taps);
+        weights.assign(static_cast<std::size_t>(filter.taps), 0.0);
+        double sum = 0.0;
+        for (int source = low; source <= high && source - first < filter.taps; ++source) {
+            const double weight = Lanczos((source + 0.5 - centre) / scale);
+            weights[static_cast<std::size_t>(source - first)] = weight;
+            sum += weight;
+        }
+        filter.first[static_cast<std::size_t>(target)] = first;
+        float* out = filter.weights.data() + static_cast<std::size_t>(target) * static_cast<std::size_t>(filter.taps);
+        for (int k = 0; k < filter.taps; ++k)
+            out[k] = static_cast<float>(weights[static_cast<std::size_t>(k)] / sum);
+    }
+    return filter;
+}
+
+// Floats a pixel in the rows of linear light: red, green, blue. A pixel is read as four floats
+// (the fourth the next pixel's red, unused), so a row has one float more.
+constexpr int kChannels = 3;
+
+// One source row in linear light.
+BILDKRANZ_VECTOR_CLONES
+void LinearRow(const std::uint32_t* in, int width, const float* linear, float* out)
+{
+    for (int x = 0; x < width; ++x) {
+        const std::uint32_t pixel = in[x];
+        out[kChannels * x] = linear[(pixel >> 16) & 0xff];
+        out[kChannels * x + 1] = linear[(pixel >> 8) & 0xff];
+        out[kChannels * x + 2] = linear[pixel & 0xff];
+    }
+}
+
+// out = the weighted sum of the rows, over count floats.
+BILDKRANZ_VECTOR_CLONES
+void SumRows(const float* const* rows, const float* weights, int taps, std::size_t count, float* out)
+{
+    constexpr std::size_t kBlock = 512;
+    for (std::size_t start = 0; start < count; start += kBlock) {
+        const std::size_t end = std::min(count, start + kBlock);
+        const float w0 = weights[0];
+        const float* row0 = rows[0];
+        for (std::size_t i = start; i < end; ++i)
+            out[i] = w0 * row0[i];
+        for (int k = 1; k < taps; ++k) {
+            const float w = weights[k];
+            const float* row = rows[k];
+            for (std::size_t i = start; i < end; ++i)
+                out[i] += w * row[i];
+        }
+    }
+}
+
+// Four floats, one pixel's channels, as one vector register.
+using Lanes = float __attribute__((vector_size(16)));
+
+inline Lanes LoadLanes(const float* at)
+{
+    Lanes lanes;
+    std::memcpy(&lanes, at, sizeof lanes);
+    return lanes;
+}
+
+// One row across: each target pixel the weighted sum of its source pixels, encoded back to sRGB.
+BILDKRANZ_VECTOR_CLONES
+void ShrinkAcross(const float* row, const Filter& filter, int width, const std::uint8_t* encoded, std::uint32_t* out)
+{
+    const int taps = filter.taps;
+    for (int x = 0; x < width; ++x) {
+        const float* pixel = row + static_cast<std::size_t>(filter.first[static_cast<std::size_t>(x)]) * kChannels;
+        const float* w = filter.weights.data() + static_cast<std::size_t>(x) * static_cast<std::size_t>(taps);
+        // Four sums over every fourth tap, so that the additions do not wait on each other.
+        Lanes sum0 = {}, sum1 = {}, sum2 = {}, sum3 = {};
+        int k = 0;
+        for (; k + 4 <= taps; k += 4) {
+            sum0 += w[k] * LoadLanes(pixel + kChannels * k);
+            sum1 += w[k + 1] * LoadLanes(pixel + kChannels * (k + 1));
+            sum2 += w[k + 2] * LoadLanes(pixel + kChannels * (k + 2));
+            sum3 += w[k + 3] * LoadLanes(pixel + kChannels * (k + 3));
+        }
+        for (; k < taps; ++k)
+            sum0 += w[k] * LoadLanes(pixel + kChannels * k);
+        const Lanes sum = (sum0 + sum1) + (sum2 + sum3);
+        int level[3];
+        for (int c = 0; c < 3; ++c)
+            level[c] = encoded[static_cast<int>(std::clamp(sum[c], 0.0f, 1.0f) * kLinearSteps + 0.5f)];
+        out[x] = platform::MakePixel(level[0], level[1], level[2]);
+    }
+}
+
+}  // namespace
+
+PixelBuffer ShrinkSharp(const PixelBuffer& source, int width, int height)
+{
+    if (source.IsEmpty() || width <= 0 || height <= 0)
+        return {};
+    width = std::min(width, source.width);
+    height = std::min(height, source.height);
+    if (width == source.width && height == source.height)
+        return source;
+    const ColourTables& tables = Tables();
+    try {
+        const Filter across = MakeFilter(source.width, width);
+        const Filter down = MakeFilter(source.height, height);
+        const std::size_t rowFloats = static_cast<std::size_t>(source.width) * kChannels + 1;
+        // The source rows in linear light that the target rows being made reach, each in the slot
+        // of its row number modulo the filter's length; rows are made once, as the target rows go
+        // down.
+        std::vector<float> ring(rowFloats * static_cast<std::size_t>(down.taps));
+        std::vector<int> held(static_cast<std::size_t>(down.taps), -1);
+        std::vector<float> summed(rowFloats);
+        std::vector<const float*> rows(static_cast<std::size_t>(down.taps));
+        PixelBuffer target = PixelBuffer::Allocate(width, height);
+        if (target.IsEmpty())
+            return {};
+        for (int y = 0; y < height; ++y) {
+            const int first = down.first[static_cast<std::size_t>(y)];
+            for (int k = 0; k < down.taps; ++k) {
+                const int row = first + k;
+                const auto slot = static_cast<std::size_t>(row % down.taps);
+                float* at = ring.data() + slot * rowFloats;
+                if (held[slot] != row) {
+                    LinearRow(source.Row(row), source.width, tables.linear, at);
+                    held[slot] = row;
+                }
+                rows[static_cast<std::size_t>(k)] = at;
+            }
+            SumRows(rows.data(),
+                    down.weights.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(down.taps), down.taps,
+                    rowFloats, summed.data());
+            ShrinkAcross(summed.data(), across, width, tables.encoded, target.Row(y));
+        }
+        return target;
+    } catch (const std::bad_alloc&) {
+        return {};
+    }
 }
 
 }  // namespace gallery

@@ -112,7 +112,10 @@ std::string FormatRecord(const GalleryRecord& record)
                EscapeField(picture.settings) + "\t" + std::to_string(picture.picture.width) + "\t" +
                std::to_string(picture.picture.height) + "\t" + std::to_string(picture.thumbnail.width) + "\t" +
                std::to_string(picture.thumbnail.height) + "\t" + EscapeField(picture.pictureFile) + "\t" +
-               EscapeField(picture.thumbnailFile) + "\n";
+               EscapeField(picture.thumbnailFile);
+        if (!picture.picture2xFile.empty() || !picture.thumbnail2xFile.empty())
+            out += "\t" + EscapeField(picture.picture2xFile) + "\t" + EscapeField(picture.thumbnail2xFile);
+        out += "\n";
     }
     return out;
 }
@@ -150,7 +153,7 @@ std::optional<GalleryRecord> ParseRecord(std::string_view text)
                     file.size = 0;
             }
             record.files.push_back(std::move(file));
-        } else if (fields[0] == "picture" && fields.size() == 10) {
+        } else if (fields[0] == "picture" && (fields.size() == 10 || fields.size() == 12)) {
             RecordedPicture picture;
             std::optional<std::string> name = UnescapeField(fields[1]);
             std::optional<std::string> sourceKey = UnescapeField(fields[2]);
@@ -163,6 +166,17 @@ std::optional<GalleryRecord> ParseRecord(std::string_view text)
             if (!name || !settings || !sourceKey || !pictureFile || !thumbnailFile || !numbers || !IsPlainName(*name) ||
                 !IsPlainName(*pictureFile) || !IsPlainName(*thumbnailFile))
                 continue;  // an entry that cannot be trusted is simply not reused
+            if (fields.size() == 12) {
+                std::optional<std::string> picture2xFile = UnescapeField(fields[10]);
+                std::optional<std::string> thumbnail2xFile = UnescapeField(fields[11]);
+                const auto fits = [](const std::optional<std::string>& file) {
+                    return file && (file->empty() || IsPlainName(*file));
+                };
+                if (!fits(picture2xFile) || !fits(thumbnail2xFile))
+                    continue;
+                picture.picture2xFile = std::move(*picture2xFile);
+                picture.thumbnail2xFile = std::move(*thumbnail2xFile);
+            }
             picture.name = std::move(*name);
             picture.sourceKey = std::move(*sourceKey);
             picture.settings = std::move(*settings);

@@ -44,6 +44,9 @@ struct RecordedPicture {
     BoxSize thumbnail;
     std::string pictureFile;  // the file names in pictures/ and thumbs/ (NAME-D.jpg)
     std::string thumbnailFile;
+    // The versions for screens of twice the density, named alike; empty where there is none.
+    std::string picture2xFile;
+    std::string thumbnail2xFile;
 };
 
 struct GalleryRecord {

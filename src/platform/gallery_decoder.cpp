@@ -1,11 +1,12 @@
 #include "platform/gallery_decoder.h"
 
+#include "platform/colour_profile.h"
+
 #include "platform/qt/bitmap_decoder.h"
 #include "platform/qt/jpeg_decoder.h"
 
 #include <QImage>
 #include <QImageReader>
-#include <QPainter>
 
 #include <algorithm>
 #include <cstdlib>
@@ -15,14 +16,15 @@
 namespace platform {
 namespace {
 
-// Hands a decoded RGB32 image to a PixelBuffer without copying its pixels.
-PixelBuffer AdoptImage(QImage image)
+// Hands a decoded RGB32 image (or ARGB32, not premultiplied, where asked) to a PixelBuffer without
+// copying its pixels.
+PixelBuffer AdoptImage(QImage image, QImage::Format format = QImage::Format_RGB32)
 {
     PixelBuffer buffer;
     if (image.isNull())
         return buffer;
-    if (image.format() != QImage::Format_RGB32)
-        image = image.convertToFormat(QImage::Format_RGB32);
+    if (image.format() != format)
+        image = image.convertToFormat(format);
     if (image.isNull())
         return buffer;
     auto holder = std::make_shared<QImage>(std::move(image));
@@ -66,14 +68,22 @@ private:
     std::stop_token stop_;
 };
 
+// The pixels, decoded as the picture stores its colours, in sRGB through the picture's own profile.
+void ConvertColours(PixelBuffer& pixels, PixelColours colours, std::span<const std::uint8_t> icc)
+{
+    if (colours != PixelColours::Rgb || !icc.empty())
+        ConvertToSrgb(pixels, colours, icc);
+}
+
 GalleryDecodeResult DecodeJpegPicture(std::span<const std::uint8_t> bytes, const MinimumDecodeSize& minimumSize,
                                       const std::stop_token& stop)
 {
     GalleryDecodeResult result;
     result.format = PictureFormat::Jpeg;
-    MinimumOutputSize minimum;
+    JpegDecodeOptions options;
+    options.keepCmyk = true;
     if (minimumSize) {
-        minimum = [&minimumSize](QSize full) {
+        options.minimumOutput = [&minimumSize](QSize full) {
             const DecodeSize wanted = minimumSize({full.width(), full.height()});
             return QSize(wanted.width, wanted.height);
         };
@@ -81,25 +91,34 @@ GalleryDecodeResult DecodeJpegPicture(std::span<const std::uint8_t> bytes, const
     JpegDecodeResult decoded;
     if (stop.stop_possible()) {
         PictureBytesDevice device(bytes, stop);
-        decoded = DecodeJpeg(device, JpegDecodeOptions{minimum});
+        decoded = DecodeJpeg(device, options);
     } else {
-        decoded = DecodeJpeg(bytes, minimum);
+        decoded = DecodeJpeg(bytes, options);
     }
     result.fullWidth = decoded.fullSize.width();
     result.fullHeight = decoded.fullSize.height();
     result.pixels = AdoptImage(std::move(decoded.image));
-    if (result.pixels.IsEmpty())
+    if (result.pixels.IsEmpty()) {
         result.failure = "the JPEG data cannot be decoded";
+        return result;
+    }
+    const PixelColours colours = !decoded.cmyk          ? (decoded.grey ? PixelColours::Grey : PixelColours::Rgb)
+                                 : decoded.cmykInverted ? PixelColours::InvertedCmyk
+                                                        : PixelColours::Cmyk;
+    ConvertColours(result.pixels, colours, IccProfileOfJpeg(bytes));
     return result;
 }
 
-GalleryDecodeResult DecodeBitmapPicture(std::span<const std::uint8_t> bytes, const std::stop_token& stop)
+GalleryDecodeResult DecodeBitmapPicture(std::span<const std::uint8_t> bytes, const std::stop_token& stop,
+                                        std::uint32_t background)
 {
     GalleryDecodeResult result;
     result.format = PictureFormat::Bitmap;
     PictureBytesDevice device(bytes, stop);
     QSize fullSize;
-    result.pixels = AdoptImage(DecodeBitmap(device, &fullSize));
+    BitmapDecodeOptions options;
+    options.background = background;
+    result.pixels = AdoptImage(DecodeBitmap(device, &fullSize, options));
     result.fullWidth = fullSize.width();
     result.fullHeight = fullSize.height();
     if (result.pixels.IsEmpty())
@@ -111,7 +130,8 @@ GalleryDecodeResult DecodeBitmapPicture(std::span<const std::uint8_t> bytes, con
     return result;
 }
 
-GalleryDecodeResult DecodePngPicture(std::span<const std::uint8_t> bytes, const std::stop_token& stop)
+GalleryDecodeResult DecodePngPicture(std::span<const std::uint8_t> bytes, const std::stop_token& stop,
+                                     std::uint32_t background)
 {
     GalleryDecodeResult result;
     result.format = PictureFormat::Png;
@@ -130,21 +150,17 @@ GalleryDecodeResult DecodePngPicture(std::span<const std::uint8_t> bytes, const 
         result.failure = "the PNG cannot be decoded";
         return result;
     }
-    if (image.hasAlphaChannel()) {
-        QImage opaque(image.size(), QImage::Format_RGB32);
-        if (opaque.isNull()) {
-            result.failure = "the PNG is too large";
-            return result;
-        }
-        opaque.fill(Qt::white);
-        QPainter painter(&opaque);
-        painter.drawImage(0, 0, image);
-        painter.end();
-        image = std::move(opaque);
-    }
-    result.pixels = AdoptImage(std::move(image));
-    if (result.pixels.IsEmpty())
+    const bool transparent = image.hasAlphaChannel();
+    const bool grey = image.isGrayscale();
+    result.pixels = AdoptImage(std::move(image), transparent ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    if (result.pixels.IsEmpty()) {
         result.failure = "the PNG cannot be decoded";
+        return result;
+    }
+    // The colours first (the alpha bytes stay as they are), then laid over the background.
+    ConvertColours(result.pixels, grey ? PixelColours::Grey : PixelColours::Rgb, IccProfileOfPng(bytes));
+    if (transparent)
+        LayOver(result.pixels, background);
     return result;
 }
 
@@ -256,6 +272,26 @@ PictureHeader ReadPictureHeader(std::span<const std::uint8_t> bytes)
     return header;
 }
 
+void LayOver(PixelBuffer& pixels, std::uint32_t background)
+{
+    const int underRed = RedOfPixel(background), underGreen = GreenOfPixel(background),
+              underBlue = BlueOfPixel(background);
+    for (int y = 0; y < pixels.height; ++y) {
+        std::uint32_t* row = pixels.Row(y);
+        for (int x = 0; x < pixels.width; ++x) {
+            const std::uint32_t pixel = row[x];
+            const int alpha = static_cast<int>(pixel >> 24);
+            if (alpha == 255)
+                continue;
+            const auto mix = [alpha](int over, int under) {
+                return (over * alpha + under * (255 - alpha) + 127) / 255;
+            };
+            row[x] = MakePixel(mix(RedOfPixel(pixel), underRed), mix(GreenOfPixel(pixel), underGreen),
+                               mix(BlueOfPixel(pixel), underBlue));
+        }
+    }
+}
+
 PictureFormat FormatOfPicture(std::span<const std::uint8_t> bytes)
 {
     if (bytes.size() >= 2 && bytes[0] == 0xff && bytes[1] == 0xd8)
@@ -270,7 +306,7 @@ PictureFormat FormatOfPicture(std::span<const std::uint8_t> bytes)
 }
 
 GalleryDecodeResult DecodePictureForGallery(std::span<const std::uint8_t> bytes, const MinimumDecodeSize& minimumSize,
-                                            std::stop_token stop)
+                                            std::stop_token stop, std::uint32_t background)
 {
     GalleryDecodeResult result;
     switch (FormatOfPicture(bytes)) {
@@ -278,10 +314,10 @@ GalleryDecodeResult DecodePictureForGallery(std::span<const std::uint8_t> bytes,
         result = DecodeJpegPicture(bytes, minimumSize, stop);
         break;
     case PictureFormat::Bitmap:
-        result = DecodeBitmapPicture(bytes, stop);
+        result = DecodeBitmapPicture(bytes, stop, background);
         break;
     case PictureFormat::Png:
-        result = DecodePngPicture(bytes, stop);
+        result = DecodePngPicture(bytes, stop, background);
         break;
     case PictureFormat::Unknown:
         result.failure = "not a JPEG, bitmap or PNG file";

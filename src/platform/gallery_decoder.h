@@ -1,8 +1,10 @@
 // Decoding a picture file's bytes for the gallery. The first bytes pick the decoder: FF D8 JPEG
 // (the program's JPEG decoder, at the smallest of libjpeg's scales that still gives at least the size
 // asked for), "BM" a bitmap (the program's bitmap path), 89 "PNG" a PNG (Qt's PNG reader; only the
-// gallery reads PNG). Anything else fails. The result is always opaque: a PNG's transparent parts are
-// laid on white. Under a stop token, the bytes are read in chunks and every read fails once a stop
+// gallery reads PNG). Anything else fails. The result is always opaque sRGB: a picture's embedded ICC
+// profile (JPEG, PNG) converts its colours, CMYK without one goes through a stock print profile, and
+// the transparent parts of a PNG or of a bitmap with an alpha mask are laid over the background
+// colour given. Under a stop token, the bytes are read in chunks and every read fails once a stop
 // is asked for, so that a decode ends at its next chunk. Thread-safe: any number of workers may
 // decode at once.
 #pragma once
@@ -58,6 +60,11 @@ PictureHeader ReadPictureHeader(std::span<const std::uint8_t> bytes);
 inline constexpr std::int64_t kMaxPngPixels = 200'000'000;
 
 GalleryDecodeResult DecodePictureForGallery(std::span<const std::uint8_t> bytes,
-                                            const MinimumDecodeSize& minimumSize = {}, std::stop_token stop = {});
+                                            const MinimumDecodeSize& minimumSize = {}, std::stop_token stop = {},
+                                            std::uint32_t background = 0xffffffffu);
+
+// Lays 0xAARRGGBB pixels (not premultiplied) over an opaque background colour, as a browser
+// would on a page of that colour; the result is opaque.
+void LayOver(PixelBuffer& pixels, std::uint32_t background);
 
 }  // namespace platform

@@ -38,7 +38,7 @@ check_gallery() {  # label picture-prefix count
     [[ -z "$(find "$work/target" -name '.bildkranz-tmp-*')" ]] || fail "$1: temporary files left"
     [[ $(sed -n 2p "$record") == $'state\tcomplete' ]] || fail "$1: the record is not complete"
     local shown
-    shown=$(grep -o "thumbs/$2[0-9]*-[0-9a-f]*\.jpg" "$work/target"/index*.html | wc -l)
+    shown=$(grep -o "src=\"thumbs/$2[0-9]*-[0-9a-f]*\.jpg" "$work/target"/index*.html | wc -l)
     ((shown == $3)) || fail "$1: $shown of $3 pictures of $2 shown"
     "$probe" links "$work/target" >/dev/null || fail "$1: broken links"
     "$probe" sizes "$work/target" >/dev/null || fail "$1: pages that do not match their pictures"

@@ -76,7 +76,7 @@ probe label "20 Bilder, 2 Seiten in [0-9]+,[0-9] s, 1 Bild nicht lesbar; Galerie
     "${folder}/index\.html\n\nNicht aufgenommen:\n$(literally "$pictures/kaputt.jpg"): beschädigt" ||
     fail "the double-click did not make the gallery into ~/web, or the status does not say so"
 grep -q '^state	complete$' "$record" || fail "the record of the run is not complete"
-(( $(ls "$home/web/pictures"/*.jpg | wc -l) == 20 )) || fail "not 20 pictures"
+(( $(ls "$home/web/pictures"/*.html | wc -l) == 20 )) || fail "not 20 picture pages"
 shot=${BILDKRANZ_SHOT_FOLDER:-$(mktemp -d)}
 import -window root "$shot/gallery-status-german.png"
 

@@ -100,9 +100,12 @@ grep -q 'color: #f0e0d0' "$target/style.css" || fail "text colour missing"
 grep -q '>Weiter</a>' "$target/pictures/bild-blue.html" || fail "no German navigation"
 # Pictures and thumbnails are named by their page and a short digest of their content.
 red_picture=$(echo "$target"/pictures/bild-red-????????.jpg)
-red_thumbnail=$(echo "$target"/thumbs/bild-red-????????.jpg)
+# The thumbnail the index shows (its version for twice the density, 200 x 150, lies beside it).
+red_thumbnail=$target/$(grep -ho 'src="thumbs/bild-red-[0-9a-f]*\.jpg' "$target"/index*.html | head -1 | cut -d'"' -f2)
+red_thumbnail_2x=$target/$(grep -ho 'thumbs/bild-red-[0-9a-f]*\.jpg 2x' "$target"/index*.html | head -1 | cut -d' ' -f1)
 [[ $(identify -format '%wx%h' "$red_picture") == 640x480 ]] || fail "pictures not 640 x 480"
 [[ $(identify -format '%wx%h' "$red_thumbnail") == 100x75 ]] || fail "thumbnails not 100 x 75"
+[[ $(identify -format '%wx%h' "$red_thumbnail_2x") == 200x150 ]] || fail "larger thumbnails not 200 x 150"
 (( $(ls "$target/pictures"/*.jpg | wc -l) == 7 )) || fail "not 7 pictures"
 red=$(convert "$red_picture" -format '%[fx:int(255*p{320,240}.r)]' info:)
 (( red > 240 )) || fail "the red picture is not red ($red)"

@@ -176,6 +176,8 @@ struct Layout {
     int bits = 0;
     std::vector<QRgb> palette;    // 1 << bits entries for 1 to 8 bits; black past the file's
     std::uint32_t masks[3] = {};  // red, green, blue for 16 and 32 bits
+    std::uint32_t alphaMask = 0;  // with bit fields in a header of version 4 or 5
+    std::optional<QRgb> background;
     std::int64_t rowsStart = 0;
     std::int64_t rowBytes = 0;
 };
@@ -235,6 +237,8 @@ Reader ReadLayout(QIODevice& source, Layout& layout)
             return Reader::Fails;
         for (int i = 0; i < 3; ++i)
             layout.masks[i] = LittleEndianAt(header, masksAt + 4 * i, 4);
+        if (headerSize >= 108)
+            layout.alphaMask = LittleEndianAt(header, masksAt + 12, 4);
     } else if (bits == 16) {
         layout.masks[0] = 0x7c00, layout.masks[1] = 0x03e0, layout.masks[2] = 0x001f;
     } else if (bits == 32) {
@@ -278,7 +282,11 @@ Reader ReadLayout(QIODevice& source, Layout& layout)
 class RowConverter {
 public:
     explicit RowConverter(const Layout& layout)
-        : layout_(layout), red_(layout.masks[0]), green_(layout.masks[1]), blue_(layout.masks[2])
+        : layout_(layout),
+          red_(layout.masks[0]),
+          green_(layout.masks[1]),
+          blue_(layout.masks[2]),
+          alpha_(layout.background ? layout.alphaMask : 0)
     {
     }
 
@@ -302,8 +310,7 @@ public:
         case 16:
             for (int x = 0; x < width; ++x) {
                 const std::uint32_t pixel = std::uint32_t{in[2 * x]} | std::uint32_t{in[2 * x + 1]} << 8;
-                out[x] = qRgb(static_cast<int>(red_.Of(pixel)), static_cast<int>(green_.Of(pixel)),
-                              static_cast<int>(blue_.Of(pixel)));
+                out[x] = Over(pixel);
             }
             break;
         case 24:
@@ -314,8 +321,7 @@ public:
             for (int x = 0; x < width; ++x, in += 4) {
                 const std::uint32_t pixel = std::uint32_t{in[0]} | std::uint32_t{in[1]} << 8 |
                                             std::uint32_t{in[2]} << 16 | std::uint32_t{in[3]} << 24;
-                out[x] = qRgb(static_cast<int>(red_.Of(pixel)), static_cast<int>(green_.Of(pixel)),
-                              static_cast<int>(blue_.Of(pixel)));
+                out[x] = Over(pixel);
             }
             break;
         default:
@@ -324,8 +330,21 @@ public:
     }
 
 private:
+    // A packed pixel, laid over the background by its alpha where it has one.
+    QRgb Over(std::uint32_t pixel) const
+    {
+        const auto red = static_cast<int>(red_.Of(pixel)), green = static_cast<int>(green_.Of(pixel)),
+                   blue = static_cast<int>(blue_.Of(pixel));
+        if (layout_.alphaMask == 0 || !layout_.background)
+            return qRgb(red, green, blue);
+        const auto alpha = static_cast<int>(alpha_.Of(pixel));
+        const QRgb under = *layout_.background;
+        const auto mix = [alpha](int over, int below) { return (over * alpha + below * (255 - alpha) + 127) / 255; };
+        return qRgb(mix(red, qRed(under)), mix(green, qGreen(under)), mix(blue, qBlue(under)));
+    }
+
     const Layout& layout_;
-    Channel red_, green_, blue_;
+    Channel red_, green_, blue_, alpha_;
 };
 
 // Area-averaging to a size no larger in either direction, fed one row at a time in any order of
@@ -591,6 +610,7 @@ std::int64_t QtReaderBytes(QIODevice& source)
 QImage DecodeBitmapOrThrow(QIODevice& source, QSize* fullSize, const BitmapDecodeOptions& options)
 {
     Layout layout;
+    layout.background = options.background;
     switch (ReadLayout(source, layout)) {
     case Reader::Fails:
         return {};

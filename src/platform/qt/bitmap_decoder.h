@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 namespace platform {
 
@@ -25,6 +26,9 @@ struct BitmapDecodeOptions {
     std::function<QSize(QSize fullSize)> outputSize;
     // What the decode may allocate; a picture that would need more fails.
     std::int64_t memoryLimit = kMaxBitmapBytes;
+    // A bitmap with an alpha mask (16 or 32 bits with bit fields in a header of version 4 or 5) is
+    // laid over this colour (0xffRRGGBB); without one its alpha is ignored.
+    std::optional<QRgb> background;
 };
 
 // The picture as RGB32, or a null image; fullSize receives its size on success.

@@ -259,6 +259,7 @@ struct Decompressor {
     std::span<const JOCTET> unfiltered;  // read, not yet through the filter
     std::unique_ptr<JOCTET[]> filtered;
     std::unique_ptr<JOCTET[]> walked;  // with firstPassSquare, where the walk of the file's rest writes
+    bool keepCmyk = false;             // CMYK stays ink bytes
     bool ownDcDecoder = true;          // with stopAfterDc, the program's own decoder of the DC scans
     // That decoder left the file to libjpeg, or a decode stopped early found the data cut short: decode
     // it again, every scan through libjpeg.
@@ -640,7 +641,7 @@ void Decompress(Decompressor& decompressor)
         const JDIMENSION read = jpeg_read_scanlines(&info, rows, wanted);
         if (read == 0)
             JumpBack(decompressor);  // only a suspending data source gives none, and memory never suspends
-        if (decompressor.cmyk != CmykStorage::None) {
+        if (decompressor.cmyk != CmykStorage::None && !decompressor.keepCmyk) {
             for (JDIMENSION i = 0; i < read; ++i)
                 ConvertCmykRow(rows[i], info.output_width, decompressor.cmyk);
         }
@@ -913,6 +914,7 @@ JpegDecodeResult Run(Decompressor& decompressor, const JpegDecodeOptions& option
     JpegDecodeResult result;
     decompressor.memoryLimit = std::min(options.memoryLimit, kMaxBitmapBytes);
     decompressor.ownDcDecoder = options.ownDcDecoder;
+    decompressor.keepCmyk = options.keepCmyk;
     // libjpeg reports its own allocation failures through the error exit; what C++ allocates around
     // it fails the picture too.
     try {
@@ -922,6 +924,9 @@ JpegDecodeResult Run(Decompressor& decompressor, const JpegDecodeOptions& option
     }
     result.warningCount = decompressor.warningCount;
     result.fromDcDecoder = decompressor.fromDcDecoder && !result.image.isNull();
+    result.cmyk = decompressor.keepCmyk && decompressor.cmyk != CmykStorage::None;
+    result.cmykInverted = result.cmyk && decompressor.cmyk == CmykStorage::Inverted;
+    result.grey = decompressor.info.jpeg_color_space == JCS_GRAYSCALE;
     result.dcDataEnd = result.fromDcDecoder ? decompressor.dcDataEnd : 0;
     return result;
 }

@@ -48,6 +48,11 @@ struct JpegDecodeResult {
     // With fromDcDecoder: the offset in the file, from where the decode started, at which the data of
     // the last DC scan ends. Nothing behind it was read.
     std::int64_t dcDataEnd = 0;
+    // With keepCmyk, a CMYK or YCCK picture: its pixels hold ink bytes, inverted (255 - ink, Adobe's
+    // storage) where cmykInverted.
+    bool cmyk = false;
+    bool cmykInverted = false;
+    bool grey = false;  // the picture has one component (its pixels have R = G = B)
 };
 
 // Given the picture's full size, the smallest output size wanted. The decoder then uses the smallest
@@ -70,6 +75,9 @@ struct JpegDecodeOptions {
     // again with every scan, so that it stands or fails as it does without this. False reads every
     // scan.
     bool firstPassesEnough = false;
+    // CMYK and YCCK pictures come out as their ink bytes (C, M, Y, K in memory, as stored) instead of
+    // converted, for a caller that converts them through a colour profile; see JpegDecodeResult.
+    bool keepCmyk = false;
 };
 
 // The limits above as one rule, for the decoder as it reads and for a check of a file's markers.
