@@ -11,6 +11,7 @@ packages=(
     xvfb xdotool x11-utils openbox imagemagick libjpeg-turbo-progs
     dpkg-dev file desktop-file-utils appstream libglib2.0-bin mmdebstrap
     chromium tidy
+    libcurl4-openssl-dev openssh-server openssh-client vsftpd apache2 openssl
 )
 
 missing=()
