@@ -292,7 +292,8 @@ UploadResult RunUpload(const UploadRequest& request, std::stop_token stop,
         error = first.List(folder, &names);
         if (error != RemoteError::None && error != RemoteError::NotFound)
             return failOn(first, error);
-        folderThere[folder] = error == RemoteError::None;
+        // An FTP server may list a missing folder as an empty one; an empty folder is made anew.
+        folderThere[folder] = error == RemoteError::None && !names.empty();
         const std::set<std::string> listed(names.begin(), names.end());
         for (const LocalFile* candidate : fresh)
             if (FolderOf(candidate->name) == folder && listed.contains(BaseOf(candidate->name)))

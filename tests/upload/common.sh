@@ -133,3 +133,224 @@ CONFIG
     done
     fail "sshd did not start: $(tail -3 "$dir/sshd.log")"
 }
+
+# A folder where the server's user may write: server_folder PATH.
+server_folder() {
+    mkdir -p "$1"
+    [[ -n ${server_owner:-} ]] && chown -R "$server_owner" "$1"
+    return 0
+}
+
+# The cases every protocol shares, on remote folders under $remote_base (the folder the server
+# shows at url_for's "/"), with the log-in options in the array login and the server's user in
+# $server_owner. url_for NAME gives the address of the remote folder NAME.
+upload_cases() {
+    make_pictures "$work/pictures" 25
+    rm -rf "$work/pictures24" "$work/gallery"
+    mkdir "$work/pictures24" "$work/gallery"
+    cp "$work/pictures"/pic0{0,1}*.jpg "$work/pictures"/pic02[0-4].jpg "$work/pictures24/"
+    make_gallery "$work/pictures24" "$work/gallery"
+    local remote=$remote_base/remote files changed
+    server_folder "$remote"
+    echo "the user's own notes" >"$remote/notes.txt"
+
+    # The first upload: everything goes up.
+    upload "${login[@]}" "$work/gallery" "$(url_for remote)"
+    expect_stop none
+    files=$(gallery_files "$work/gallery")
+    [[ $(field uploaded) == "$files" && $(field reused) == 0 ]] || fail "first upload of $files files: $result"
+    diff -r -x '.bildkranz*' -x notes.txt "$work/gallery" "$remote" >/dev/null ||
+        fail "the remote folder differs from the gallery"
+    [[ -f $remote/.bildkranz-upload && -f $work/gallery/.bildkranz-upload ]] || fail "no upload records"
+    [[ -z $(find "$remote" -name '.bildkranz-tmp-*') ]] || fail "temporary files left behind"
+
+    # Nothing changed: nothing goes up.
+    upload "${login[@]}" "$work/gallery" "$(url_for remote)"
+    expect_stop none
+    [[ $(field uploaded) == 0 && $(field reused) == "$files" && $(field removed) == 0 ]] || fail "unchanged: $result"
+
+    # One picture added: exactly the files that changed or are new go up.
+    digests "$work/gallery" >"$work/before.txt"
+    cp "$work/pictures/pic025.jpg" "$work/pictures24/"
+    make_gallery "$work/pictures24" "$work/gallery"
+    digests "$work/gallery" >"$work/after.txt"
+    changed=$(comm -13 <(sort "$work/before.txt") <(sort "$work/after.txt") | wc -l)
+    ((changed > 2 && changed < files / 2)) || fail "unexpected number of changed files: $changed"
+    upload "${login[@]}" --parallel 2 "$work/gallery" "$(url_for remote)"
+    expect_stop none
+    [[ $(field uploaded) == "$changed" ]] || fail "one picture added: $changed files changed, but: $result"
+    diff -r -x '.bildkranz*' -x notes.txt "$work/gallery" "$remote" >/dev/null || fail "remote differs after the addition"
+
+    # Two pictures taken away: their files are removed from the server, the foreign file stays.
+    rm "$work/pictures24/pic001.jpg" "$work/pictures24/pic002.jpg"
+    make_gallery "$work/pictures24" "$work/gallery"
+    upload "${login[@]}" "$work/gallery" "$(url_for remote)"
+    expect_stop none
+    (($(field removed) >= 4)) || fail "pictures taken away: $result"
+    diff -r -x '.bildkranz*' -x notes.txt "$work/gallery" "$remote" >/dev/null || fail "remote differs after the removal"
+    [[ $(cat "$remote/notes.txt") == "the user's own notes" ]] || fail "the foreign file did not survive"
+    [[ -z $(find "$remote" -name '.bildkranz-tmp-*') ]] || fail "temporary files left behind"
+
+    # A foreign index.html and a foreign thumbnail in the way: nothing is written, the names are told.
+    local taken=$remote_base/taken
+    server_folder "$taken/thumbs"
+    echo "<p>the user's page</p>" >"$taken/index.html"
+    echo "not ours" >"$taken/thumbs/pic010.jpg"
+    (cd "$taken" && find . | sort && sha256sum index.html thumbs/pic010.jpg) >"$work/taken.txt"
+    upload "${login[@]}" "$work/gallery" "$(url_for taken)"
+    expect_stop clash
+    grep -qx 'clash index.html' "$work/last.txt" || fail "the clash does not name index.html"
+    grep -qx 'clash thumbs/pic010.jpg' "$work/last.txt" || fail "the clash does not name thumbs/pic010.jpg"
+    diff "$work/taken.txt" <(cd "$taken" && find . | sort && sha256sum index.html thumbs/pic010.jpg) >/dev/null ||
+        fail "the clash wrote something"
+
+    # Addresses and galleries the tool does not take, nothing written.
+    server_folder "$remote_base/fresh"
+    upload "${login[@]}" "$work/gallery" "$(url_for fresh | sed 's|@|:secret@|')"
+    expect_stop bad-url
+    upload "${login[@]}" "$work/gallery" "$(url_for fresh | sed 's|^[a-z]*://|http://|')"
+    expect_stop bad-url
+    upload "${login[@]}" "$work/pictures24" "$(url_for fresh)"
+    expect_stop no-gallery
+    [[ -z $(ls -A "$remote_base/fresh") ]] || fail "something was written for a folder that holds no gallery"
+}
+
+# Refusals, each told within 10 s with nothing written: refused_cases "NAME|REASON|OPTIONS"...
+# (OPTIONS split at spaces; PASSWORD=... in front sets the environment).
+refused_cases() {
+    local row name reason options started elapsed
+    for row in "$@"; do
+        IFS='|' read -r name reason options <<<"$row"
+        rm -rf "$remote_base/fresh"
+        server_folder "$remote_base/fresh"
+        started=$(date +%s%N)
+        # shellcheck disable=SC2086
+        upload $options "$work/gallery" "$(url_for fresh)"
+        elapsed=$((($(date +%s%N) - started) / 1000000))
+        [[ $(field stop) == "$reason" && $status == 1 ]] || fail "$name: expected $reason: $result"
+        ((elapsed < 10000)) || fail "$name: told after $elapsed ms"
+        [[ -z $(ls -A "$remote_base/fresh") ]] || fail "$name: something was written"
+    done
+}
+
+# A self-signed certificate for 127.0.0.1: make_certificate FOLDER gives FOLDER/cert.pem, key.pem.
+make_certificate() {
+    openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 -subj /CN=127.0.0.1 \
+        -addext subjectAltName=IP:127.0.0.1 -keyout "$1/key.pem" -out "$1/cert.pem" 2>/dev/null
+}
+
+# A local user with a password for the FTP server, removed at the end: sets $ftp_user.
+make_ftp_user() {
+    ftp_user=bkup$$
+    useradd -M -d "$1" -s /bin/sh "$ftp_user"
+    trap 'stop_servers; userdel "$ftp_user" 2>/dev/null || true; rm -rf "$work"' EXIT
+    echo "$ftp_user:$2" | chpasswd
+}
+
+# vsftpd with TLS required for log-in and data: start_vsftpd FOLDER HOME; sets $ftp_port.
+start_vsftpd() {
+    local dir=$1 home=$2 try pid passive
+    mkdir -p "$dir/empty"
+    chmod 755 "$dir/empty"
+    make_certificate "$dir"
+    for ((try = 0; try < 5; try++)); do
+        ftp_port=$(random_port)
+        passive=$(random_port)
+        cat >"$dir/vsftpd.conf" <<CONFIG
+listen=YES
+listen_address=127.0.0.1
+listen_port=$ftp_port
+background=NO
+anonymous_enable=NO
+local_enable=YES
+write_enable=YES
+local_umask=022
+local_root=$home
+pasv_enable=YES
+pasv_address=127.0.0.1
+pasv_min_port=$passive
+pasv_max_port=$((passive + 20))
+ssl_enable=YES
+allow_anon_ssl=NO
+force_local_logins_ssl=YES
+force_local_data_ssl=YES
+require_ssl_reuse=NO
+rsa_cert_file=$dir/cert.pem
+rsa_private_key_file=$dir/key.pem
+pam_service_name=vsftpd
+secure_chroot_dir=$dir/empty
+seccomp_sandbox=NO
+xferlog_enable=NO
+vsftpd_log_file=$dir/vsftpd.log
+CONFIG
+        /usr/sbin/vsftpd "$dir/vsftpd.conf" >"$dir/stdout.log" 2>&1 &
+        pid=$!
+        if wait_listening "$pid" "$ftp_port"; then
+            server_pids+=("$pid")
+            ftp_pid=$pid
+            return 0
+        fi
+        kill "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+    done
+    fail "vsftpd did not start: $(tail -3 "$dir/stdout.log")"
+}
+
+# apache2 with WebDAV over HTTPS and basic authentication of USER:PASSWORD: start_apache FOLDER
+# ROOT USER PASSWORD; ROOT is served at "/"; sets $dav_port.
+start_apache() {
+    local dir=$1 root=$2 try pid modules=/usr/lib/apache2/modules
+    mkdir -p "$dir/run" "$root"
+    chown www-data "$dir/run"
+    make_certificate "$dir"
+    echo "$3:$(openssl passwd -apr1 "$4")" >"$dir/htpasswd"
+    for ((try = 0; try < 5; try++)); do
+        dav_port=$(random_port)
+        cat >"$dir/apache.conf" <<CONFIG
+ServerRoot $dir
+ServerName 127.0.0.1
+Listen 127.0.0.1:$dav_port https
+PidFile $dir/run/apache.pid
+DefaultRuntimeDir $dir/run
+Mutex file:$dir/run default
+ErrorLog $dir/error.log
+LogLevel warn
+User www-data
+Group www-data
+LoadModule mpm_event_module $modules/mod_mpm_event.so
+LoadModule authz_core_module $modules/mod_authz_core.so
+LoadModule authn_core_module $modules/mod_authn_core.so
+LoadModule authn_file_module $modules/mod_authn_file.so
+LoadModule authz_user_module $modules/mod_authz_user.so
+LoadModule auth_basic_module $modules/mod_auth_basic.so
+LoadModule dav_module $modules/mod_dav.so
+LoadModule dav_fs_module $modules/mod_dav_fs.so
+LoadModule ssl_module $modules/mod_ssl.so
+LoadModule socache_shmcb_module $modules/mod_socache_shmcb.so
+SSLSessionCache shmcb:$dir/run/ssl_cache(512000)
+SSLEngine on
+SSLCertificateFile $dir/cert.pem
+SSLCertificateKeyFile $dir/key.pem
+DavLockDB $dir/run/davlock
+DocumentRoot $root
+<Directory $root>
+    Dav On
+    AuthType Basic
+    AuthName upload
+    AuthBasicProvider file
+    AuthUserFile $dir/htpasswd
+    Require valid-user
+</Directory>
+CONFIG
+        /usr/sbin/apache2 -f "$dir/apache.conf" -D FOREGROUND >"$dir/stdout.log" 2>&1 &
+        pid=$!
+        if wait_listening "$pid" "$dav_port"; then
+            server_pids+=("$pid")
+            dav_pid=$pid
+            return 0
+        fi
+        kill "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+    done
+    fail "apache2 did not start: $(tail -3 "$dir/stdout.log" "$dir/error.log" 2>/dev/null)"
+}
