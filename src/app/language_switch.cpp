@@ -2,6 +2,7 @@
 
 #include "app/language_texts.h"
 #include "app/numbers.h"
+#include "app/upload_texts.h"
 
 #include <array>
 
@@ -77,6 +78,7 @@ void SwitchTo(Program& program, const LanguageFaces& faces)
     gadgets.SetText(gadget::kEditButton, faces.editCaption);
     gadgets.SetText(gadget::kGalleryButton, GalleryButtonCaption(program.state));
     gadgets.SetState(gadget::kPlacementList, 0);
+    ShowUploadTexts(program);
 }
 
 }  // namespace

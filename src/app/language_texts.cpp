@@ -1,5 +1,7 @@
 #include "app/language_texts.h"
 
+#include "app/upload_texts.h"
+
 namespace app {
 namespace {
 
@@ -25,6 +27,7 @@ void LoadCaptionTexts(Program& program)
 {
     ReadCaptions(program, "deutsch.dat", program.state.captionsGerman);
     ReadCaptions(program, "english.dat", program.state.captionsEnglish);
+    LoadUploadCaptions(program);
 }
 
 void LoadUiTexts(Program& program, const std::string& fileName)

@@ -6,6 +6,7 @@
 #include "interaction/gallery_button.h"
 #include "interaction/picture_list.h"
 #include "interaction/preview.h"
+#include "interaction/upload_button.h"
 
 #include <array>
 #include <string_view>
@@ -43,7 +44,7 @@ struct Handler {
 };
 
 // Compared in this order; the first match runs.
-constexpr std::array<Handler, 13> kDispatchTable = {{
+constexpr std::array<Handler, 14> kDispatchTable = {{
     {gadget::kGermanFlag, app::SwitchToGerman},
     {gadget::kPicturesButton, PickFiles},
     {gadget::kEnglishFlag, app::SwitchToEnglish},
@@ -57,6 +58,7 @@ constexpr std::array<Handler, 13> kDispatchTable = {{
     {gadget::kFirstSwatch, PickFirstColour},
     {gadget::kSecondSwatch, PickSecondColour},
     {gadget::kGalleryButton, PressGalleryButton},
+    {gadget::kUploadButton, PressUploadButton},
 }};
 
 }  // namespace

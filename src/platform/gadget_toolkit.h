@@ -116,6 +116,8 @@ public:
     ScreenPoint CursorPosition() const;
     void SetTooltip(GadgetId id, const std::string& text);
     void SetFlatLook(GadgetId id);
+    // A text field shows what is typed as dots, and its text cannot be copied out of it.
+    void SetSecretEcho(GadgetId id);
 
     // Tab panels.
     void SetTabTitle(GadgetId panel, int index, const std::string& title);

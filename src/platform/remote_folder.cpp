@@ -144,6 +144,7 @@ struct RemoteFolder::State {
     std::string detail;
     std::string refusedHostKey;
     bool hostKeyRefused = false;
+    bool hostKeyChanged = false;
     std::chrono::steady_clock::time_point lastProgress;
     curl_off_t lastBytes = -1;
     const std::function<void(std::int64_t)>* sent = nullptr;
@@ -214,8 +215,13 @@ struct RemoteFolder::State {
                                         : QByteArray::fromBase64(QByteArray(found->key));
         const QByteArray fingerprint = QCryptographicHash::hash(raw, QCryptographicHash::Sha256)
                                            .toBase64(QByteArray::Base64Encoding | QByteArray::OmitTrailingEquals);
+        const std::string seen = "SHA256:" + fingerprint.toStdString();
+        if (match == CURLKHMATCH_MISSING && !state->login.trustedNewHostKey.empty() &&
+            seen == state->login.trustedNewHostKey)
+            return CURLKHSTAT_FINE_ADD_TO_FILE;
         state->hostKeyRefused = true;
-        state->refusedHostKey = "SHA256:" + fingerprint.toStdString();
+        state->hostKeyChanged = match == CURLKHMATCH_MISMATCH;
+        state->refusedHostKey = seen;
         return CURLKHSTAT_REJECT;
     }
 
@@ -271,6 +277,7 @@ struct RemoteFolder::State {
     RemoteError Run()
     {
         hostKeyRefused = false;
+        hostKeyChanged = false;
         refusedHostKey.clear();
         lastBytes = -1;
         lastProgress = std::chrono::steady_clock::now();
@@ -596,6 +603,8 @@ RemoteError RemoteFolder::MakeFolder(const std::string& folder)
 }
 
 const std::string& RemoteFolder::RefusedHostKey() const { return state_->refusedHostKey; }
+
+bool RemoteFolder::RefusedHostKeyChanged() const { return state_->hostKeyChanged; }
 
 const std::string& RemoteFolder::Detail() const { return state_->detail; }
 

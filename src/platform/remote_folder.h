@@ -37,6 +37,10 @@ struct RemoteLogin {
     std::string knownHostsFile;  // SFTP: empty: ~/.ssh/known_hosts
     std::string caFile;          // TLS: empty: the system's authorities
     std::string password;        // FTPS and WebDAV; for SFTP the key's passphrase, if any
+    // SFTP: the fingerprint ("SHA256:...") of a server key that is not in the known hosts and that
+    // the user has said to trust; it is then added to the known-hosts file. A changed key is
+    // refused all the same.
+    std::string trustedNewHostKey;
     // Seconds without any progress after which a call gives up with Timeout.
     int stallSeconds = 20;
 };
@@ -84,6 +88,8 @@ public:
     // The SHA-256 fingerprint of the server's host key as the last SFTP connection saw it, in
     // OpenSSH's "SHA256:..." form, when it was refused as unknown or changed; else empty.
     const std::string& RefusedHostKey() const;
+    // True when that key was refused because the known hosts hold another key for the server.
+    bool RefusedHostKeyChanged() const;
     // The transfer library's own words on the last failure (never holding the password).
     const std::string& Detail() const;
 

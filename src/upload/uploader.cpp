@@ -226,6 +226,7 @@ UploadResult RunUpload(const UploadRequest& request, std::stop_token stop,
     const auto failOn = [&](RemoteFolder& folder, RemoteError error) {
         result.detail = folder.Detail();
         result.hostKey = folder.RefusedHostKey();
+        result.hostKeyChanged = folder.RefusedHostKeyChanged();
         return finish(ReasonOf(error));
     };
 
@@ -355,6 +356,7 @@ UploadResult RunUpload(const UploadRequest& request, std::stop_token stop,
     std::vector<std::int64_t> inFlight(static_cast<std::size_t>(connections), 0);
     RemoteError failure = RemoteError::None;
     std::string failedDetail, failedHostKey;
+    bool failedHostKeyChanged = false;
     const auto report = [&] {
         if (!progress)
             return;
@@ -405,6 +407,7 @@ UploadResult RunUpload(const UploadRequest& request, std::stop_token stop,
                         failure = content ? outcome : RemoteError::NotFound;
                         failedDetail = content ? folder.Detail() : "cannot read " + file.name;
                         failedHostKey = folder.RefusedHostKey();
+                        failedHostKeyChanged = folder.RefusedHostKeyChanged();
                     }
                     halt.request_stop();
                     return;
@@ -427,6 +430,7 @@ UploadResult RunUpload(const UploadRequest& request, std::stop_token stop,
     if (failure != RemoteError::None) {
         result.detail = failedDetail;
         result.hostKey = failedHostKey;
+        result.hostKeyChanged = failedHostKeyChanged;
         return finish(failure == RemoteError::NotFound ? StopReason::NoGallery : ReasonOf(failure));
     }
 

@@ -64,6 +64,7 @@ struct UploadResult {
     double seconds = 0;
     std::vector<std::string> clashes;  // the user's remote files in the way
     std::string hostKey;               // the refused host key's fingerprint
+    bool hostKeyChanged = false;       // refused as changed, not as unknown
     std::string detail;                // the transfer library's words on the failure
 };
 
