@@ -3,12 +3,15 @@
 #include "platform/remote_folder.h"
 #include "upload/uploader.h"
 
+#include <signal.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <stop_token>
 #include <string>
 #include <string_view>
+#include <thread>
 
 namespace {
 
@@ -35,6 +38,9 @@ refused host key and "detail TEXT" with the transfer's own words on a failure; t
 where REASON is one of none cancelled auth host-key tls connect clash remote-full write-failed timeout
 bad-url no-gallery.
 Exit status: 0 when the remote gallery is complete, 1 when the upload stopped, 2 on wrong usage.
+SIGINT and SIGTERM cancel the upload as the window's button does (stop=cancelled). The environment
+variable BILDKRANZ_UPLOAD_STALL_SECONDS sets how long a connection may go without progress before
+the upload stops with "timeout" (default 20).
 )";
 
 int Usage(const char* message)
@@ -105,8 +111,23 @@ int main(int argc, char** argv)
         request.login.password = password;
     }
 
-    std::stop_source never;
-    const upload::UploadResult result = upload::RunUpload(request, never.get_token());
+    if (const char* stall = std::getenv("BILDKRANZ_UPLOAD_STALL_SECONDS"))
+        request.login.stallSeconds = std::atoi(stall);
+
+    // SIGINT and SIGTERM are taken by a thread of their own, which asks the upload to stop; every
+    // other thread starts with them blocked.
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    std::stop_source cancel;
+    std::thread([signals, &cancel] {
+        int received = 0;
+        if (sigwait(&signals, &received) == 0)
+            cancel.request_stop();
+    }).detach();
+    const upload::UploadResult result = upload::RunUpload(request, cancel.get_token());
     if (!quiet) {
         for (const std::string& name : result.clashes)
             std::printf("clash %s\n", name.c_str());

@@ -1,6 +1,8 @@
 #include "platform/remote_folder.h"
 
 #include <curl/curl.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <QByteArray>
 #include <QCryptographicHash>
 
@@ -8,6 +10,7 @@
 #include <chrono>
 #include <cstring>
 #include <mutex>
+#include <set>
 
 namespace platform {
 
@@ -148,6 +151,33 @@ struct RemoteFolder::State {
     std::chrono::steady_clock::time_point lastProgress;
     curl_off_t lastBytes = -1;
     const std::function<void(std::int64_t)>* sent = nullptr;
+    // The sockets this folder's connections hold, so that a stalled or cancelled request can be
+    // cut off: the transfer library closes a connection with a blocking goodbye that a silent
+    // server would hold up.
+    std::set<curl_socket_t> sockets;
+    bool abandoning = false;
+
+    static curl_socket_t OpenSocket(void* user, curlsocktype, curl_sockaddr* address)
+    {
+        auto* state = static_cast<State*>(user);
+        const curl_socket_t fd = socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+        if (fd != CURL_SOCKET_BAD)
+            state->sockets.insert(fd);
+        return fd;
+    }
+
+    static int CloseSocket(void* user, curl_socket_t fd)
+    {
+        static_cast<State*>(user)->sockets.erase(fd);
+        return close(fd);
+    }
+
+    void CutOff()
+    {
+        abandoning = true;
+        for (const curl_socket_t fd : sockets)
+            shutdown(fd, SHUT_RDWR);
+    }
 
     std::string BaseUrl() const
     {
@@ -203,7 +233,7 @@ struct RemoteFolder::State {
             if (state->sent != nullptr && *state->sent)
                 (*state->sent)(uploaded);
         }
-        return state->stop.stop_requested() ? 1 : 0;
+        return state->abandoning || state->stop.stop_requested() ? 1 : 0;
     }
 
     static int CheckHostKey(CURL*, const curl_khkey*, const curl_khkey* found, curl_khmatch match, void* user)
@@ -238,6 +268,10 @@ struct RemoteFolder::State {
         curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
         curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &State::Progress);
         curl_easy_setopt(easy, CURLOPT_XFERINFODATA, this);
+        curl_easy_setopt(easy, CURLOPT_OPENSOCKETFUNCTION, &State::OpenSocket);
+        curl_easy_setopt(easy, CURLOPT_OPENSOCKETDATA, this);
+        curl_easy_setopt(easy, CURLOPT_CLOSESOCKETFUNCTION, &State::CloseSocket);
+        curl_easy_setopt(easy, CURLOPT_CLOSESOCKETDATA, this);
         curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR,
                          endpoint.scheme == RemoteScheme::Sftp   ? "sftp"
                          : endpoint.scheme == RemoteScheme::Ftps ? "ftp"
@@ -308,7 +342,10 @@ struct RemoteFolder::State {
             }
             curl_multi_poll(multi, nullptr, 0, 40, nullptr);
         }
+        if (outcome != RemoteError::None)
+            CutOff();
         curl_multi_remove_handle(multi, easy);
+        abandoning = false;
         if (outcome != RemoteError::None) {
             // The connection is in the middle of something; the next request opens a fresh one.
             curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
@@ -394,6 +431,29 @@ struct RemoteFolder::State {
         return Run();
     }
 
+    // SFTP: the bytes free for the user in the folder, as OpenSSH's statvfs extension tells them; -1
+    // when it does not. Its version 3 protocol reports a full disk as a plain failure.
+    std::int64_t FreeBytes()
+    {
+        std::string text;
+        Download download{&text, 1 << 16};
+        SList quote;
+        quote.Add("statvfs " + QuotedPath(PathOf("")));
+        Begin(BaseUrl() + "/");
+        curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+        curl_easy_setopt(easy, CURLOPT_QUOTE, quote.list);
+        curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &WriteDownload);
+        curl_easy_setopt(easy, CURLOPT_HEADERDATA, &download);
+        if (Run() != RemoteError::None)
+            return -1;
+        const auto field = [&text](const char* key) -> std::int64_t {
+            const std::size_t at = text.find(key);
+            return at == std::string::npos ? -1 : std::atoll(text.c_str() + at + std::strlen(key));
+        };
+        const std::int64_t blocks = field("f_bavail: "), size = field("f_frsize: ");
+        return blocks < 0 || size <= 0 ? -1 : blocks * size;
+    }
+
     RemoteError HttpRequest(const std::string& method, const std::string& url, SList* headers)
     {
         Begin(url);
@@ -426,6 +486,9 @@ RemoteFolder::RemoteFolder(const RemoteEndpoint& endpoint, const RemoteLogin& lo
 
 RemoteFolder::~RemoteFolder()
 {
+    // Whatever is still open goes without a goodbye the server might never answer.
+    if (state_->stop.stop_requested())
+        state_->CutOff();
     curl_multi_cleanup(state_->multi);
     curl_easy_cleanup(state_->easy);
     if (!state_->login.password.empty()) {
@@ -480,6 +543,14 @@ RemoteError RemoteFolder::Store(const std::string& temporaryName, const std::str
         headers.Add("Destination: " + s.UrlOf(finalName));
         headers.Add(replacing ? "Overwrite: T" : "Overwrite: F");
         error = s.HttpRequest("MOVE", s.UrlOf(temporaryName), &headers);
+    }
+    if (s.endpoint.scheme == RemoteScheme::Sftp &&
+        (error == RemoteError::WriteFailed || error == RemoteError::Connect)) {
+        const std::string detail = s.detail;
+        const std::int64_t free = s.FreeBytes();
+        if (free >= 0 && free < static_cast<std::int64_t>(bytes.size()) + 65536)
+            error = RemoteError::Full;
+        s.detail = detail;
     }
     if (error != RemoteError::None && error != RemoteError::Cancelled) {
         const std::string detail = s.detail;

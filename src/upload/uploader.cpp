@@ -52,19 +52,20 @@ StopReason ReasonOf(RemoteError error)
     return StopReason::WriteFailed;
 }
 
-// The order in which files go up: a page goes up only once everything it shows is there, and the
-// entry page last of all.
-int PhaseOf(const std::string& name)
+// The order in which files go up: a page goes up only once everything it shows is there; pages
+// under new names (which no visitor reaches yet) before the pages they replace, which may link to
+// them; the entry page last of all.
+int PhaseOf(const std::string& name, bool replacing)
 {
     if (name == "index.html")
-        return 3;
+        return 4;
     if (name.ends_with(".html"))
-        return 2;
+        return replacing ? 3 : 2;
     if (name.find('/') != std::string::npos)
         return 0;
     return 1;
 }
-constexpr int kPhases = 4;
+constexpr int kPhases = 5;
 
 std::string FolderOf(const std::string& name)
 {
@@ -265,11 +266,30 @@ UploadResult RunUpload(const UploadRequest& request, std::stop_token stop,
         localNames.insert(file.name);
         const auto [from, to] = there.equal_range(file.name);
         const auto versions = std::distance(from, to);
-        if (versions == 1 && from->second->digest == file.digest && from->second->size == file.size) {
+        if (remote.complete && versions == 1 && from->second->digest == file.digest &&
+            from->second->size == file.size) {
             ++result.reused;
             continue;
         }
-        jobs.push_back({&file, versions > 0});
+        bool replacing = versions > 0;
+        if (!remote.complete && versions > 0) {
+            // An interrupted upload may or may not have put this file in place: what is there tells.
+            const bool wanted = std::any_of(from, to, [&file](const auto& entry) {
+                return entry.second->digest == file.digest && entry.second->size == file.size;
+            });
+            std::string content;
+            error = wanted ? first.Fetch(file.name, file.size, &content) : RemoteError::WriteFailed;
+            if (error == RemoteError::None && DigestOf(std::span(reinterpret_cast<const std::uint8_t*>(content.data()),
+                                                                 content.size())) == file.digest) {
+                ++result.reused;
+                continue;
+            }
+            if (error == RemoteError::NotFound)
+                replacing = false;
+            else if (error == RemoteError::Cancelled || error == RemoteError::Connect || error == RemoteError::Timeout)
+                return failOn(first, error);
+        }
+        jobs.push_back({&file, replacing});
         if (versions == 0)
             fresh.push_back(&file);
     }
@@ -371,7 +391,7 @@ UploadResult RunUpload(const UploadRequest& request, std::stop_token stop,
     for (int phase = 0; phase < kPhases && failure == RemoteError::None; ++phase) {
         std::vector<Job> batch;
         for (const Job& job : jobs)
-            if (PhaseOf(job.file->name) == phase)
+            if (PhaseOf(job.file->name, job.replacing) == phase)
                 batch.push_back(job);
         if (batch.empty())
             continue;

@@ -1,8 +1,11 @@
-# Shared by the upload tests: sourced, with upload_gallery and make_gallery as $1 and $2. Servers run
+# Shared by the upload tests: sourced, with upload_gallery and make_gallery as $1 and $2 (and the
+# visitor_probe and stall_relay helpers as $3 and $4, for the tests that use them). Servers run
 # on 127.0.0.1 on free high ports, each with its configuration and folders under the test's own
 # temporary folder, and are stopped however the test ends.
 upload_tool=$1
 gallery_tool=$2
+visitor_tool=${3:-}
+relay_tool=${4:-}
 work=$(mktemp -d)
 chmod 755 "$work"
 server_pids=()
@@ -44,6 +47,16 @@ wait_listening() {
         sleep 0.02
     done
     return 1
+}
+
+# Kills a process and every process below it at once (SIGKILL), as a crash or a power cut would.
+kill_tree() {
+    local child
+    for child in $(pgrep -P "$1" || true); do
+        kill_tree "$child"
+    done
+    kill -KILL "$1" 2>/dev/null || true
+    wait "$1" 2>/dev/null || true
 }
 
 # A gallery of COUNT pictures in FOLDER from the pictures in SOURCE (made here when missing).
@@ -353,4 +366,21 @@ CONFIG
         wait "$pid" 2>/dev/null || true
     done
     fail "apache2 did not start: $(tail -3 "$dir/stdout.log" "$dir/error.log" 2>/dev/null)"
+}
+
+# sshd again on the port and with the configuration of start_sshd FOLDER.
+restart_sshd() {
+    local pid tries
+    for ((tries = 0; tries < 50; tries++)); do
+        /usr/sbin/sshd -D -e -f "$1/sshd_config" 2>>"$1/sshd.log" &
+        pid=$!
+        if wait_listening "$pid" "$sshd_port"; then
+            server_pids+=("$pid")
+            sshd_pid=$pid
+            return 0
+        fi
+        wait "$pid" 2>/dev/null || true
+        sleep 0.1  # the port may still be held by the killed server's last connections
+    done
+    fail "sshd did not start again: $(tail -3 "$1/sshd.log")"
 }
