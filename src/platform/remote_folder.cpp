@@ -560,12 +560,18 @@ RemoteError RemoteFolder::Store(const std::string& temporaryName, const std::str
     return error;
 }
 
-RemoteError RemoteFolder::Probe(const std::string& name)
+RemoteError RemoteFolder::Probe(const std::string& name, std::int64_t* size)
 {
     State& s = *state_;
     s.Begin(s.UrlOf(name));
     curl_easy_setopt(s.easy, CURLOPT_NOBODY, 1L);
+    curl_easy_setopt(s.easy, CURLOPT_FILETIME, 1L);
     const RemoteError error = s.Run();
+    if (size != nullptr) {
+        curl_off_t length = -1;
+        curl_easy_getinfo(s.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+        *size = error == RemoteError::None ? static_cast<std::int64_t>(length) : -1;
+    }
     // FTP and SFTP answer a missing file's size query with a plain failure.
     if (error == RemoteError::WriteFailed && s.endpoint.scheme != RemoteScheme::Davs)
         return RemoteError::NotFound;

@@ -75,8 +75,9 @@ public:
     RemoteError Store(const std::string& temporaryName, const std::string& finalName,
                       std::span<const std::uint8_t> bytes, bool replacing,
                       const std::function<void(std::int64_t)>& sent = {});
-    // None when a file (or folder) is at the name, NotFound when nothing is.
-    RemoteError Probe(const std::string& name);
+    // None when a file (or folder) is at the name, NotFound when nothing is; size is told the file's
+    // size where the server says it (else -1).
+    RemoteError Probe(const std::string& name, std::int64_t* size = nullptr);
     // NotFound when nothing was there.
     RemoteError Remove(const std::string& name);
     // The names in the folder (files and folders, "." and ".." left out); NotFound when there is no

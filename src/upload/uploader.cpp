@@ -298,6 +298,35 @@ UploadResult RunUpload(const UploadRequest& request, std::stop_token stop,
         if (!localNames.contains(file.name) && std::find(stale.begin(), stale.end(), file.name) == stale.end())
             stale.push_back(file.name);
 
+    // A file of the record's that is about to be replaced or removed but whose size is none the
+    // record knows has been changed by someone else: it is theirs now, and stops the upload.
+    const auto sizeKnown = [&there](const std::string& name, std::int64_t size) {
+        const auto [from, to] = there.equal_range(name);
+        return size < 0 || std::any_of(from, to, [size](const auto& entry) { return entry.second->size == size; });
+    };
+    if (remote.complete) {
+        for (Job& job : jobs) {
+            if (!job.replacing)
+                continue;
+            std::int64_t size = -1;
+            error = first.Probe(job.file->name, &size);
+            if (error == RemoteError::NotFound)
+                job.replacing = false;
+            else if (error != RemoteError::None)
+                return failOn(first, error);
+            else if (!sizeKnown(job.file->name, size))
+                result.clashes.push_back(job.file->name);
+        }
+        for (const std::string& name : stale) {
+            std::int64_t size = -1;
+            error = first.Probe(name, &size);
+            if (error == RemoteError::None && !sizeKnown(name, size))
+                result.clashes.push_back(name);
+            else if (error != RemoteError::None && error != RemoteError::NotFound)
+                return failOn(first, error);
+        }
+    }
+
     if (jobs.empty() && stale.empty() && remote.complete && remote.temporaries.empty() && recordThere) {
         writeLocalCopy();
         return finish(StopReason::None);

@@ -197,6 +197,16 @@ upload_cases() {
     # Two pictures taken away: their files are removed from the server, the foreign file stays.
     rm "$work/pictures24/pic001.jpg" "$work/pictures24/pic002.jpg"
     make_gallery "$work/pictures24" "$work/gallery"
+    # First one of them changed on the server by the user: it is theirs now, and nothing is touched.
+    cp "$remote/thumbs/pic001.jpg" "$work/kept.jpg"
+    echo "the user's addition" >>"$remote/thumbs/pic001.jpg"
+    (cd "$remote" && find . -type f -print0 | sort -z | xargs -0 sha256sum) >"$work/snapshot.txt"
+    upload "${login[@]}" "$work/gallery" "$(url_for remote)"
+    expect_stop clash
+    grep -qx 'clash thumbs/pic001.jpg' "$work/last.txt" || fail "the changed file is not named"
+    diff "$work/snapshot.txt" <(cd "$remote" && find . -type f -print0 | sort -z | xargs -0 sha256sum) >/dev/null ||
+        fail "the upload touched the server after all"
+    cat "$work/kept.jpg" >"$remote/thumbs/pic001.jpg"
     upload "${login[@]}" "$work/gallery" "$(url_for remote)"
     expect_stop none
     (($(field removed) >= 4)) || fail "pictures taken away: $result"
