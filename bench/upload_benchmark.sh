@@ -43,16 +43,19 @@ for ((i = 1; i <= 201; ++i)); do printf '%s %d\n' "$bench/pictures/DSC_$(printf 
     while read -r file seed; do
         [[ -s $file ]] || echo "$file $seed"
     done | xargs -r -P 6 -n 2 sh -c '"$0" 4000 3000 "$2" | cjpeg -quality 90 >"$1.part" && mv "$1.part" "$1"' "$drawer"
-mkdir -p "$bench/sources200" "$bench/sources201"
-for ((i = 1; i <= 201; ++i)); do
-    name=DSC_$(printf %04d "$i").jpg
-    ((i <= 200)) && ln -f "$bench/pictures/$name" "$bench/sources200/$name"
-    ln -f "$bench/pictures/$name" "$bench/sources201/$name"
+# The user's picture folder: 200 pictures, then the 201st added to it.
+rm -rf "$bench/sources"
+mkdir -p "$bench/sources"
+for ((i = 1; i <= 200; ++i)); do
+    ln -f "$bench/pictures/DSC_$(printf %04d "$i").jpg" "$bench/sources/"
 done
 for count in 200 201; do
+    ((count == 201)) && ln -f "$bench/pictures/DSC_0201.jpg" "$bench/sources/"
+    rm -rf "$bench/gallery$count"
     mkdir -p "$bench/gallery$count"
-    "$build/make_gallery" --quiet --size 1024x768 --folder "$bench/sources$count" "$bench/gallery$count" >/dev/null
+    "$build/make_gallery" --quiet --size 1024x768 --folder "$bench/sources" "$bench/gallery$count" >/dev/null
 done
+rm "$bench/sources/DSC_0201.jpg"
 say "gallery: $(find "$bench/gallery200" -type f ! -name '.bildkranz*' | wc -l) files," \
     "$(du -sm --exclude='.bildkranz*' "$bench/gallery200" | cut -f1) MB; with one picture added" \
     "$(find "$bench/gallery201" -type f ! -name '.bildkranz*' | wc -l) files"
@@ -67,22 +70,36 @@ seconds_of() {  # command...: prints the wall time in seconds
     end=$(date +%s%N)
     awk -v ns=$((end - start)) 'BEGIN {printf "%.2f", ns / 1e9}'
 }
+# Each tool uploads a gallery folder of its own, as a user's: the 200-picture gallery first, then the
+# same folder made again with the 201st picture added (the pictures that stay are not written
+# again), then unchanged.
+live_gallery() {  # step: prepares $bench/live for the step
+    case $1 in
+    first)
+        rm -rf "$bench/live"
+        cp -a "$bench/gallery200" "$bench/live"
+        rm -f "$bench/sources/DSC_0201.jpg"
+        ;;
+    added)
+        ln -f "$bench/pictures/DSC_0201.jpg" "$bench/sources/"
+        "$build/make_gallery" --quiet --size 1024x768 --folder "$bench/sources" "$bench/live" >/dev/null
+        ;;
+    esac
+}
 ours() {  # url: times upload_gallery over the three steps into a fresh remote, with peak memory
-    local url=$1 step gallery line=""
+    local url=$1 step gallery=$bench/live line=""
     for step in first added unchanged; do
-        gallery=$bench/gallery201
-        [[ $step == first ]] && gallery=$bench/gallery200
+        live_gallery "$step"
         line+=" $step $(seconds_of /usr/bin/time -f 'peak %M kB' -o "$work/memory.txt" "$build/upload_gallery" \
             --quiet --parallel 4 "${login[@]}" "$gallery" "$url") s ($(grep -o 'uploaded=[0-9]*' "$work/run.txt"), $(cat "$work/memory.txt"))"
     done
     echo "$line"
 }
 peer() {  # name command-with-GALLERY: the same three steps
-    local name=$1 step gallery line=""
+    local name=$1 step gallery=$bench/live line=""
     shift
     for step in first added unchanged; do
-        gallery=$bench/gallery201
-        [[ $step == first ]] && gallery=$bench/gallery200
+        live_gallery "$step"
         line+=" $step $(seconds_of "${@//GALLERY/$gallery}") s"
     done
     echo "$line"
@@ -117,13 +134,14 @@ for protocol in "${protocols[@]}"; do
     davs)
         password="bench-$RANDOM-$RANDOM"
         start_apache "$work/apache" "$work/www" uploader "$password"
+        chown www-data "$work/www"
         export UPLOAD_PASSWORD=$password
         RCLONE_WEBDAV_PASS=$(rclone obscure "$password")
         export RCLONE_WEBDAV_PASS
         login=(--ca-file "$work/apache/cert.pem" --password-env UPLOAD_PASSWORD)
         say "davs  ours  $(ours "davs://uploader@127.0.0.1:$dav_port/ours")"
         say "davs  rclone$(peer rclone rclone sync --transfers 4 --ca-cert "$work/apache/cert.pem" --exclude '.bildkranz*' \
-            GALLERY ":webdav,url=https://127.0.0.1:$dav_port/,user=uploader:rclone")"
+            GALLERY ":webdav,url='https://127.0.0.1:$dav_port/',user=uploader:rclone")"
         ;;
     esac
 done

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <set>
 
@@ -151,32 +152,40 @@ struct RemoteFolder::State {
     std::chrono::steady_clock::time_point lastProgress;
     curl_off_t lastBytes = -1;
     const std::function<void(std::int64_t)>* sent = nullptr;
-    // The sockets this folder's connections hold, so that a stalled or cancelled request can be
-    // cut off: the transfer library closes a connection with a blocking goodbye that a silent
-    // server would hold up.
-    std::set<curl_socket_t> sockets;
+    // The sockets this folder's connections opened and the server address each went to, so that a
+    // stalled or cancelled request can be cut off: the transfer library closes a connection with
+    // a blocking goodbye that a silent server would hold up. (A close callback of the library's
+    // own would tell when a socket goes, but with one set its FTP uploads over TLS fail.) A number
+    // whose socket has gone may have been given to another socket since: only one that still leads
+    // to the same server address is cut off, and that is one of this upload's, which is ending.
+    std::map<curl_socket_t, std::pair<sockaddr_storage, socklen_t>> sockets;
     bool abandoning = false;
+    // FTP over TLS 1.3 loses uploads on some servers (see Store); then this folder speaks TLS 1.2.
+    bool ftpsTls12 = false;
 
     static curl_socket_t OpenSocket(void* user, curlsocktype, curl_sockaddr* address)
     {
         auto* state = static_cast<State*>(user);
         const curl_socket_t fd = socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
-        if (fd != CURL_SOCKET_BAD)
-            state->sockets.insert(fd);
+        if (fd != CURL_SOCKET_BAD && address->addrlen <= sizeof(sockaddr_storage)) {
+            std::pair<sockaddr_storage, socklen_t> peer{};
+            std::memcpy(&peer.first, &address->addr, address->addrlen);
+            peer.second = address->addrlen;
+            state->sockets[fd] = peer;
+        }
         return fd;
-    }
-
-    static int CloseSocket(void* user, curl_socket_t fd)
-    {
-        static_cast<State*>(user)->sockets.erase(fd);
-        return close(fd);
     }
 
     void CutOff()
     {
         abandoning = true;
-        for (const curl_socket_t fd : sockets)
-            shutdown(fd, SHUT_RDWR);
+        for (const auto& [fd, peer] : sockets) {
+            sockaddr_storage now{};
+            socklen_t length = sizeof now;
+            if (getpeername(fd, reinterpret_cast<sockaddr*>(&now), &length) == 0 && length == peer.second &&
+                std::memcmp(&now, &peer.first, length) == 0)
+                shutdown(fd, SHUT_RDWR);
+        }
     }
 
     std::string BaseUrl() const
@@ -270,8 +279,6 @@ struct RemoteFolder::State {
         curl_easy_setopt(easy, CURLOPT_XFERINFODATA, this);
         curl_easy_setopt(easy, CURLOPT_OPENSOCKETFUNCTION, &State::OpenSocket);
         curl_easy_setopt(easy, CURLOPT_OPENSOCKETDATA, this);
-        curl_easy_setopt(easy, CURLOPT_CLOSESOCKETFUNCTION, &State::CloseSocket);
-        curl_easy_setopt(easy, CURLOPT_CLOSESOCKETDATA, this);
         curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR,
                          endpoint.scheme == RemoteScheme::Sftp   ? "sftp"
                          : endpoint.scheme == RemoteScheme::Ftps ? "ftp"
@@ -301,6 +308,10 @@ struct RemoteFolder::State {
         if (endpoint.scheme == RemoteScheme::Ftps) {
             curl_easy_setopt(easy, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
             curl_easy_setopt(easy, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_NOCWD));
+            if (ftpsTls12)
+                curl_easy_setopt(
+                    easy, CURLOPT_SSLVERSION,
+                    static_cast<long>(CURL_SSLVERSION_TLSv1_2) | static_cast<long>(CURL_SSLVERSION_MAX_TLSv1_2));
         }
         if (endpoint.scheme == RemoteScheme::Davs)
             curl_easy_setopt(easy, CURLOPT_HTTPAUTH, CURLAUTH_BASIC);
@@ -412,6 +423,7 @@ struct RemoteFolder::State {
         return RemoteError::WriteFailed;
     }
 
+    // The last response's code: HTTP's, or the FTP server's.
     long HttpStatus() const
     {
         long status = 0;
@@ -537,6 +549,28 @@ RemoteError RemoteFolder::Store(const std::string& temporaryName, const std::str
         curl_easy_setopt(s.easy, CURLOPT_POSTQUOTE, after.list);
     s.sent = &sent;
     RemoteError error = s.Run();
+    // Over TLS 1.3 an FTP server sends its session tickets on every data connection after the
+    // handshake; when they are still unread as the upload closes the connection, the system resets
+    // it, the server loses the file's last bytes and answers 426 (vsftpd does, the more often the
+    // busier the machine). The file under its temporary name is sent again, and this folder goes
+    // on in TLS 1.2, which has no such messages.
+    for (int again = 0; again < 4 && error == RemoteError::WriteFailed && s.endpoint.scheme == RemoteScheme::Ftps &&
+                        s.HttpStatus() == 426;
+         ++again) {
+        const bool switching = !s.ftpsTls12;
+        s.ftpsTls12 = true;
+        upload.at = 0;
+        s.Begin(s.UrlOf(temporaryName));
+        curl_easy_setopt(s.easy, CURLOPT_UPLOAD, 1L);
+        curl_easy_setopt(s.easy, CURLOPT_READFUNCTION, &ReadUpload);
+        curl_easy_setopt(s.easy, CURLOPT_READDATA, &upload);
+        curl_easy_setopt(s.easy, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(bytes.size()));
+        curl_easy_setopt(s.easy, CURLOPT_POSTQUOTE, after.list);
+        // A connection of its own: the data connections take the TLS version of their control one.
+        if (switching)
+            curl_easy_setopt(s.easy, CURLOPT_FRESH_CONNECT, 1L);
+        error = s.Run();
+    }
     s.sent = nullptr;
     if (error == RemoteError::None && s.endpoint.scheme == RemoteScheme::Davs) {
         SList headers;

@@ -25,6 +25,9 @@ using platform::RemoteFolder;
 
 constexpr std::int64_t kMaxRecordBytes = 64 << 20;
 constexpr std::int64_t kMaxFileBytes = std::int64_t{4} << 30;
+// In a pending record, the digest of a file whose digest was not taken before it went up (a new
+// one, whose digest only the upload itself needs).
+const std::string kUnknownDigest(64, '0');
 
 StopReason ReasonOf(RemoteError error)
 {
@@ -195,15 +198,7 @@ UploadResult RunUpload(const UploadRequest& request, std::stop_token stop,
             found->second.modified == stamp.modifiedNanoseconds) {
             file.digest = found->second.digest;
         } else {
-            const auto content = platform::ReadFileWhole(base + name, kMaxFileBytes);
-            if (!content) {
-                result.detail = name;
-                return finish(StopReason::NoGallery);
-            }
-            file.digest = DigestOf(content->Bytes());
-            file.size = static_cast<std::int64_t>(content->size);
-            file.modified = content->stamp.modifiedNanoseconds;
-            copyChanged = true;
+            copyChanged = true;  // its digest is taken when it is needed: below, or as it goes up
         }
         local.push_back(std::move(file));
     }
@@ -266,6 +261,16 @@ UploadResult RunUpload(const UploadRequest& request, std::stop_token stop,
         localNames.insert(file.name);
         const auto [from, to] = there.equal_range(file.name);
         const auto versions = std::distance(from, to);
+        if (versions > 0 && file.digest.empty()) {
+            const auto content = platform::ReadFileWhole(base + file.name, kMaxFileBytes);
+            if (!content) {
+                result.detail = file.name;
+                return finish(StopReason::NoGallery);
+            }
+            file.digest = DigestOf(content->Bytes());
+            file.size = static_cast<std::int64_t>(content->size);
+            file.modified = content->stamp.modifiedNanoseconds;
+        }
         if (remote.complete && versions == 1 && from->second->digest == file.digest &&
             from->second->size == file.size) {
             ++result.reused;
@@ -275,7 +280,8 @@ UploadResult RunUpload(const UploadRequest& request, std::stop_token stop,
         if (!remote.complete && versions > 0) {
             // An interrupted upload may or may not have put this file in place: what is there tells.
             const bool wanted = std::any_of(from, to, [&file](const auto& entry) {
-                return entry.second->digest == file.digest && entry.second->size == file.size;
+                return (entry.second->digest == file.digest || entry.second->digest == kUnknownDigest) &&
+                       entry.second->size == file.size;
             });
             std::string content;
             error = wanted ? first.Fetch(file.name, file.size, &content) : RemoteError::WriteFailed;
@@ -371,7 +377,8 @@ UploadResult RunUpload(const UploadRequest& request, std::stop_token stop,
     UploadRecord pending = remote;
     pending.complete = false;
     for (const Job& job : jobs) {
-        pending.files.push_back({job.file->name, job.file->size, job.file->digest, 0});
+        pending.files.push_back(
+            {job.file->name, job.file->size, job.file->digest.empty() ? kUnknownDigest : job.file->digest, 0});
         const std::string temporary = TemporaryNameOf(job.file->name);
         if (std::find(pending.temporaries.begin(), pending.temporaries.end(), temporary) == pending.temporaries.end())
             pending.temporaries.push_back(temporary);
@@ -394,7 +401,11 @@ UploadResult RunUpload(const UploadRequest& request, std::stop_token stop,
     }
 
     // The files, phase by phase, over several connections.
-    const int connections = std::clamp(request.parallel, 1, 16);
+    // A few small files go up faster over the one connection that is open than over new ones, whose
+    // log-in (an SSH or TLS handshake) takes longer than sending them.
+    constexpr std::size_t kFilesPerExtraConnection = 8;
+    const int connections =
+        std::clamp(std::min(request.parallel, static_cast<int>(jobs.size() / kFilesPerExtraConnection) + 1), 1, 16);
     std::vector<std::unique_ptr<RemoteFolder>> extra;
     std::vector<RemoteFolder*> folders{&first};
     std::mutex mutex;
@@ -442,6 +453,7 @@ UploadResult RunUpload(const UploadRequest& request, std::stop_token stop,
                 if (content) {
                     file.digest = DigestOf(content->Bytes());
                     file.size = static_cast<std::int64_t>(content->size);
+                    file.modified = content->stamp.modifiedNanoseconds;
                     outcome = folder.Store(TemporaryNameOf(file.name), file.name, content->Bytes(), batch[at].replacing,
                                            [&](std::int64_t sent) {
                                                std::lock_guard lock(mutex);
