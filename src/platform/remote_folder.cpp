@@ -674,6 +674,9 @@ RemoteError RemoteFolder::List(const std::string& folder, std::vector<std::strin
     }
     s.Begin(s.UrlOf(folder, true));
     curl_easy_setopt(s.easy, CURLOPT_DIRLISTONLY, 1L);
+    // Without "-a" FTP servers leave the names that start with a dot out.
+    if (s.endpoint.scheme == RemoteScheme::Ftps)
+        curl_easy_setopt(s.easy, CURLOPT_CUSTOMREQUEST, "NLST -a");
     curl_easy_setopt(s.easy, CURLOPT_WRITEFUNCTION, &WriteDownload);
     curl_easy_setopt(s.easy, CURLOPT_WRITEDATA, &download);
     const RemoteError error = s.Run();

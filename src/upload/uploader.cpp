@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string_view>
 #include <thread>
@@ -254,6 +255,21 @@ UploadResult RunUpload(const UploadRequest& request, std::stop_token stop,
     std::multimap<std::string, const UploadedFile*> there;
     for (const UploadedFile& file : remote.files)
         there.emplace(file.name, &file);
+    // After an interruption: the names in each folder, listed once, so that only the files that are
+    // there are read back to be compared.
+    std::map<std::string, std::optional<std::set<std::string>>> folderNames;
+    const auto mayBeThere = [&](const std::string& name) -> bool {
+        const std::string folder = FolderOf(name);
+        if (!folderNames.contains(folder)) {
+            std::vector<std::string> names;
+            const RemoteError listing = first.List(folder, &names);
+            folderNames[folder] = listing == RemoteError::None ? std::optional(std::set(names.begin(), names.end()))
+                                  : listing == RemoteError::NotFound ? std::optional(std::set<std::string>())
+                                                                     : std::nullopt;
+        }
+        const auto& names = folderNames[folder];
+        return !names || names->contains(BaseOf(name));
+    };
     std::vector<Job> jobs;
     std::vector<const LocalFile*> fresh;
     std::set<std::string> localNames;
@@ -284,7 +300,9 @@ UploadResult RunUpload(const UploadRequest& request, std::stop_token stop,
                        entry.second->size == file.size;
             });
             std::string content;
-            error = wanted ? first.Fetch(file.name, file.size, &content) : RemoteError::WriteFailed;
+            error = !wanted                 ? RemoteError::WriteFailed
+                    : mayBeThere(file.name) ? first.Fetch(file.name, file.size, &content)
+                                            : RemoteError::NotFound;
             if (error == RemoteError::None && DigestOf(std::span(reinterpret_cast<const std::uint8_t*>(content.data()),
                                                                  content.size())) == file.digest) {
                 ++result.reused;
@@ -396,7 +414,7 @@ UploadResult RunUpload(const UploadRequest& request, std::stop_token stop,
         return failOn(first, error);
     recordThere = true;
     for (const std::string& temporary : remote.temporaries) {
-        if (first.Remove(temporary) == RemoteError::Cancelled)
+        if (mayBeThere(temporary) && first.Remove(temporary) == RemoteError::Cancelled)
             return finish(StopReason::Cancelled);
     }
 

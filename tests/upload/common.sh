@@ -94,9 +94,10 @@ expect_stop() {
     fi
 }
 
-# The gallery's files and the remote folder's agree in names and bytes, bookkeeping files aside.
+# The gallery's files and the remote folder's agree in names and bytes, bookkeeping files aside (and
+# the temporary files of apache2's WebDAV module that a killed server leaves).
 same_tree() {
-    diff -r -x '.bildkranz*' "$1" "$2" >"$work/diff.txt" 2>&1 || fail "remote differs: $(head -5 "$work/diff.txt")"
+    diff -r -x '.bildkranz*' -x '.davfs.tmp*' "$1" "$2" >"$work/diff.txt" 2>&1 || fail "remote differs: $(head -5 "$work/diff.txt")"
 }
 # The number of the gallery's files (without its bookkeeping).
 gallery_files() {
@@ -395,4 +396,22 @@ restart_sshd() {
         sleep 0.1  # the port may still be held by the killed server's last connections
     done
     fail "sshd did not start again: $(tail -3 "$1/sshd.log")"
+}
+
+# apache2 again with the port and configuration of start_apache FOLDER.
+restart_apache() {
+    local pid tries
+    rm -f "$1/run/apache.pid"
+    for ((tries = 0; tries < 50; tries++)); do
+        /usr/sbin/apache2 -f "$1/apache.conf" -D FOREGROUND >>"$1/stdout.log" 2>&1 &
+        pid=$!
+        if wait_listening "$pid" "$dav_port"; then
+            server_pids+=("$pid")
+            dav_pid=$pid
+            return 0
+        fi
+        wait "$pid" 2>/dev/null || true
+        sleep 0.1  # the port may still be held by the killed server's last connections
+    done
+    fail "apache2 did not start again: $(tail -3 "$1/error.log")"
 }

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Uploads that end early, over SFTP to a real sshd on 127.0.0.1. The server killed half way through
-# a 200-picture upload and started again: a visitor following the remote pages every 20 ms meanwhile
-# never meets a missing or partial file, and the next upload completes, sending only what was not
-# there. A full remote disk (a small tmpfs, as root) gives remote-full with no file under a final
+# Uploads that end early. The server killed half way through a 200-picture upload and started
+# again (sshd, then apache2): a visitor following the remote pages every 20 ms
+# meanwhile never meets a missing or partial file, and the next upload completes, sending only what
+# was not there. The rest over SFTP: A full remote disk (a small tmpfs, as root) gives remote-full with no file under a final
 # name that is not whole. A connection that stalls (a relay that stops forwarding) ends in timeout,
 # and a cancel (SIGINT) while it stalls answers within half a second.
 # Usage: interrupt_test.sh <upload_gallery> <make_gallery> <visitor_probe> <stall_relay>
@@ -27,31 +27,61 @@ done
     >"$work/last.txt" || fail "make_gallery"
 files=$(gallery_files "$work/gallery")
 
-# The kill half way, with a visitor looking all the time.
-"$visitor_tool" "$work/remote" "$work/gallery" "$work/visitor.stop" >"$work/visitor.txt" &
-visitor=$!
-"$upload_tool" --parallel 2 "${login[@]}" "$work/gallery" "$(url_to "$work/remote")" >"$work/first.txt" 2>&1 &
-uploader=$!
-for ((tries = 0; tries < 1500; tries++)); do
-    (($(find "$work/remote/pictures" -name 'pic*.jpg' 2>/dev/null | wc -l) >= 60)) && break
-    kill -0 "$uploader" 2>/dev/null || break
-    sleep 0.02
-done
-kill_tree "$sshd_pid"
-first=0
-wait "$uploader" || first=$?
-((first == 1)) || fail "the upload did not stop when its server was killed: $(cat "$work/first.txt")"
-grep -q '^result stop=connect' "$work/first.txt" || fail "killed server: $(cat "$work/first.txt")"
-[[ ! -e $work/remote/index.html ]] || fail "the entry page went up before the pictures"
-restart_sshd "$work/sshd"
-upload "${login[@]}" "$work/gallery" "$(url_to "$work/remote")"
-expect_stop none
-sent=$(field uploaded)
-((sent < files && sent + $(field reused) == files)) || fail "the upload did not go on from where it stopped: $result"
-touch "$work/visitor.stop"
-wait "$visitor" || fail "a visitor saw a fault: $(grep fault "$work/visitor.txt" | head -5)"
-grep -Eq 'looks [0-9]+ pages ([2-9][0-9]|[0-9]{3,})' "$work/visitor.txt" || fail "the visitor saw no pages: $(cat "$work/visitor.txt")"
-same_tree "$work/gallery" "$work/remote"
+# The kill half way, with a visitor looking all the time: kill_half_way REMOTE URL KILL RESTART
+# [OPTION]..., REMOTE the served folder as the test sees it, KILL and RESTART commands.
+kill_half_way() {
+    local remote=$1 url=$2 kill_server=$3 restart_server=$4 tries first sent visitor uploader
+    shift 4
+    # On a fast machine the upload may end before the kill; then it is tried again afresh, at
+    # most three times.
+    local attempt
+    for ((attempt = 0; attempt < 3; attempt++)); do
+        rm -f "$work/visitor.stop"
+        "$visitor_tool" "$remote" "$work/gallery" "$work/visitor.stop" >"$work/visitor.txt" &
+        visitor=$!
+        server_pids+=("$visitor")
+        "$upload_tool" --parallel 1 "$@" "$work/gallery" "$url" >"$work/first.txt" 2>&1 &
+        uploader=$!
+        server_pids+=("$uploader")
+        for ((tries = 0; tries < 1500; tries++)); do
+            (($(find "$remote/pictures" -name 'pic*.jpg' 2>/dev/null | wc -l) >= 40)) && break
+            kill -0 "$uploader" 2>/dev/null || break
+            sleep 0.02
+        done
+        $kill_server
+        first=0
+        wait "$uploader" || first=$?
+        ((first == 0)) || break
+        kill "$visitor"
+        wait "$visitor" 2>/dev/null || true
+        $restart_server
+        find "$remote" -mindepth 1 -delete
+    done
+    ((first == 1)) || fail "$url: the upload did not stop when its server was killed: $(cat "$work/first.txt")"
+    [[ ! -e $remote/index.html ]] || fail "$url: the entry page went up before the pictures"
+    $restart_server
+    upload "$@" "$work/gallery" "$url"
+    expect_stop none
+    sent=$(field uploaded)
+    ((sent < files && sent + $(field reused) == files)) ||
+        fail "$url: the upload did not go on from where it stopped: $result"
+    touch "$work/visitor.stop"
+    wait "$visitor" || fail "$url: a visitor saw a fault: $(grep fault "$work/visitor.txt" | head -5)"
+    grep -Eq 'looks [0-9]+ pages ([2-9][0-9]|[0-9]{3,})' "$work/visitor.txt" ||
+        fail "$url: the visitor saw no pages: $(cat "$work/visitor.txt")"
+    same_tree "$work/gallery" "$remote"
+}
+kill_sshd() { kill_tree "$sshd_pid"; }
+kill_half_way "$work/remote" "$(url_to "$work/remote")" kill_sshd "restart_sshd $work/sshd" "${login[@]}"
+
+# The same with a WebDAV server killed half way.
+password="kill-$RANDOM-$RANDOM"
+export UPLOAD_PASSWORD=$password
+start_apache "$work/apache" "$work/www" uploader "$password"
+server_owner=www-data server_folder "$work/www"
+kill_apache() { kill_tree "$dav_pid"; }
+kill_half_way "$work/www/remote" "davs://uploader@127.0.0.1:$dav_port/remote" kill_apache \
+    "restart_apache $work/apache" --ca-file "$work/apache/cert.pem" --password-env UPLOAD_PASSWORD
 
 # A full disk: remote-full; every file under a final name is whole; the next upload, with room,
 # completes and leaves no temporary file.
