@@ -3,6 +3,7 @@
 #
 #   platform/     the only layer that speaks Qt, libjpeg and the operating system
 #   gallery/      the gallery engine: platform/ only
+#   upload/       the upload of a gallery to a server: platform/ and the gallery's record
 #   app/          state, settings, skin, texts
 #   window/       the window and its pictures
 #   interaction/  what the user does
@@ -25,11 +26,12 @@ rank() {
     case $1 in
         platform/*) echo 0 ;;
         gallery/*) echo 1 ;;
-        app/*) echo 2 ;;
-        window/*) echo 3 ;;
-        interaction/*) echo 4 ;;
+        upload/*) echo 2 ;;
+        app/*) echo 3 ;;
+        window/*) echo 4 ;;
+        interaction/*) echo 5 ;;
         */*) echo unknown ;;
-        *) echo 5 ;;
+        *) echo 6 ;;
     esac
 }
 
@@ -46,7 +48,7 @@ while IFS= read -r -d '' path; do
     file=${path#"$src"/}
     own=$(rank "$file")
     if [[ $own == unknown ]]; then
-        fault "$file" "a folder that is no layer (platform, gallery, app, window, interaction)"
+        fault "$file" "a folder that is no layer (platform, gallery, upload, app, window, interaction)"
         continue
     fi
     while IFS=: read -r line text; do

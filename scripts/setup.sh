@@ -14,6 +14,7 @@ packages=(
     chromium tidy
     at-spi2-core dbus-daemon python3-pyatspi
     libvips-tools libgdk-pixbuf-2.0-dev libxdamage-dev
+    libcurl4-openssl-dev openssh-server openssh-client vsftpd apache2 openssl
 )
 
 missing=()

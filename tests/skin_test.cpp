@@ -119,7 +119,7 @@ protected:
     }
 };
 
-TEST_F(AppliedSkinTest, ThirteenGadgetsAreColouredInTheirOrder)
+TEST_F(AppliedSkinTest, TheSkinnedGadgetsAreColouredInTheirOrder)
 {
     using platform::ColouringOperation;
     struct Call {
@@ -142,6 +142,7 @@ TEST_F(AppliedSkinTest, ThirteenGadgetsAreColouredInTheirOrder)
         {85, ColouringOperation::Button, kBlack, kSkin},
         {86, ColouringOperation::Button, kWhite, kWhite},
         {87, ColouringOperation::Button, kBlack, kBlack},
+        {140, ColouringOperation::Gadget, kBlack, kSkin},
     });
     const std::vector<platform::ColouringRecord>& records = program.colouring.Records();
     ASSERT_EQ(records.size(), kCalls.size());

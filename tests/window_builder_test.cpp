@@ -111,6 +111,18 @@ constexpr auto kExpectedGadgets = std::to_array<ExpectedGadget>({
     {87, kButton, 7, kNoTab, 200, 180, 14, 14, 0},
     {8, kBox, 0, 1, 10, 10, 755, 300, 0},
     {9, kBox, 0, 1, 10, 320, 755, 295, 0},
+    {140, kBox, 0, 3, 10, 10, 760, 605, 0},
+    {141, kImage, 140, kNoTab, 40, 40, 125, 15, 160},
+    {142, kField, 140, kNoTab, 170, 40, 420, 20, 0},
+    {143, kImage, 140, kNoTab, 40, 70, 125, 15, 162},
+    {144, kField, 140, kNoTab, 170, 70, 420, 20, 0},
+    {145, kImage, 140, kNoTab, 40, 100, 125, 15, 164},
+    {146, kField, 140, kNoTab, 170, 100, 420, 20, 0},
+    {147, kImage, 140, kNoTab, 40, 130, 125, 15, 166},
+    {148, kField, 140, kNoTab, 170, 130, 200, 20, 0},
+    {149, kButton, 140, kNoTab, 170, 170, 150, 24, 0},
+    {150, kProgress, 140, kNoTab, 170, 204, 450, 16, 0},
+    {151, kTextLine, 140, kNoTab, 170, 226, 580, 20, 0},
     {11, kBox, 0, 4, 10, 10, 760, 605, 0},
     {38, kImage, 11, kNoTab, 40, 126, 68, 14, 55},
     {25, kField, 11, kNoTab, 140, 126, 150, 20, 0},
@@ -254,8 +266,18 @@ TEST_F(WindowBuilderTest, TabsHaveTheirSevenTitlesAndTheFirstIsShown)
     }
     EXPECT_EQ(gadgets.CurrentTab(app::gadget::kTabPanel), 0);
     EXPECT_EQ(tabs->currentIndex(), 0);
-    for (int emptyPage : {2, 3, 5})
+    for (int emptyPage : {2, 5})
         EXPECT_TRUE(tabs->widget(emptyPage)->findChildren<QWidget*>().isEmpty()) << "tab " << emptyPage;
+}
+
+TEST_F(WindowBuilderTest, UploadPasswordFieldShowsDotsAndTheOtherFieldsTheirText)
+{
+    auto* password = qobject_cast<QLineEdit*>(Widget(app::gadget::kUploadPasswordField));
+    ASSERT_NE(password, nullptr);
+    EXPECT_EQ(password->echoMode(), QLineEdit::Password);
+    auto* address = qobject_cast<QLineEdit*>(Widget(app::gadget::kUploadAddressField));
+    ASSERT_NE(address, nullptr);
+    EXPECT_EQ(address->echoMode(), QLineEdit::Normal);
 }
 
 TEST_F(WindowBuilderTest, PictureListHasFourColumnsWithTitlesAndWidths)

@@ -4,6 +4,7 @@
 #include "app/gallery_texts.h"
 #include "app/language_texts.h"
 #include "app/numbers.h"
+#include "app/upload_texts.h"
 #include "platform/application.h"
 
 #include <array>
@@ -82,6 +83,7 @@ void SwitchTo(Program& program, const LanguageFaces& faces)
     gadgets.SetText(gadget::kGalleryButton, GalleryButtonCaption(program.state));
     ShowGalleryStatus(program);
     gadgets.SetState(gadget::kPlacementList, 0);
+    ShowUploadTexts(program);
     NameGadgetsForAssistiveTechnology(program);
 }
 

@@ -1,6 +1,7 @@
 #include "app/language_texts.h"
 
 #include "app/numbers.h"
+#include "app/upload_texts.h"
 
 #include <array>
 
@@ -29,6 +30,7 @@ void LoadCaptionTexts(Program& program)
 {
     ReadCaptions(program, "deutsch.dat", program.state.captionsGerman);
     ReadCaptions(program, "english.dat", program.state.captionsEnglish);
+    LoadUploadCaptions(program);
 }
 
 void LoadUiTexts(Program& program, const std::string& fileName)

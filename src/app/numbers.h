@@ -48,6 +48,15 @@ inline constexpr GadgetId kGalleryButton = 106;
 inline constexpr GadgetId kGalleryProgress = 107;
 inline constexpr GadgetId kGalleryStatus = 108;
 inline constexpr GadgetId kGalleryOpenButton = 109;  // opens the gallery made last in the browser
+// The upload's gadgets on tab 3 "Gallery-Upload", in container 140; the labels are in upload_label.
+inline constexpr GadgetId kUploadContainer = 140;
+inline constexpr GadgetId kUploadAddressField = 142;
+inline constexpr GadgetId kUploadPublicField = 144;
+inline constexpr GadgetId kUploadKeyField = 146;
+inline constexpr GadgetId kUploadPasswordField = 148;
+inline constexpr GadgetId kUploadButton = 149;
+inline constexpr GadgetId kUploadProgress = 150;
+inline constexpr GadgetId kUploadStatus = 151;
 }  // namespace gadget
 
 // The entries of the picture list's context menu.
@@ -80,6 +89,10 @@ inline constexpr ImageId kWindowIcon = 120;
 // Caption n is drawn in German into image 47 + 2n and in English into 48 + 2n.
 constexpr ImageId GermanLabel(int caption) { return 47 + 2 * caption; }
 constexpr ImageId EnglishLabel(int caption) { return 48 + 2 * caption; }
+
+// Upload caption n (0 to 3) is drawn in German into image 160 + 2n and in English into 161 + 2n.
+constexpr ImageId GermanUploadLabel(int caption) { return 160 + 2 * caption; }
+constexpr ImageId EnglishUploadLabel(int caption) { return 161 + 2 * caption; }
 }  // namespace image
 
 // The label gadgets: each shows the picture of one caption, image::GermanLabel(caption) or
@@ -106,6 +119,14 @@ inline constexpr LabelGadget kPictureSize = {97, 10};
 inline constexpr LabelGadget kThumbnailSize = {98, 11};
 inline constexpr LabelGadget kPlacement = {99, 12};
 }  // namespace label
+
+// The upload tab's labels: each shows the picture of one upload caption (see upload_texts.h).
+namespace upload_label {
+inline constexpr LabelGadget kAddress = {141, 0};
+inline constexpr LabelGadget kPublicAddress = {143, 1};
+inline constexpr LabelGadget kKey = {145, 2};
+inline constexpr LabelGadget kPassword = {147, 3};
+}  // namespace upload_label
 
 namespace font {
 inline constexpr FontId kLabels = 82;

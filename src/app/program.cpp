@@ -11,6 +11,8 @@ void EndProgram(Program& program)
     program.previewWorker.Stop();
     // A gallery run stops within half a second and removes what it had written of the new gallery.
     platform::StopThread(program.state.galleryThread);
+    // An upload stops as soon: the server keeps its gallery as it was or complete.
+    platform::StopThread(program.state.uploadThread);
     program.preferences.Close();
     throw ProgramEnded{};
 }

@@ -35,7 +35,7 @@ struct ColouringCall {
 };
 
 // The panels and the buttons that carry the skin, in the order they are coloured.
-constexpr std::array<ColouringCall, 13> kColouringCalls = {{
+constexpr std::array<ColouringCall, 14> kColouringCalls = {{
     {gadget::kPreviewPane, Operation::ColourGadget, Colour::Black, Colour::White},
     {gadget::kListContainer, Operation::ColourGadget, Colour::Black, Colour::SkinBackground},
     {gadget::kCreditsContainer, Operation::ColourGadget, Colour::Black, Colour::SkinBackground},
@@ -49,6 +49,7 @@ constexpr std::array<ColouringCall, 13> kColouringCalls = {{
     {gadget::kTargetFolderButton, Operation::ColourButton, Colour::Black, Colour::SkinBackground},
     {gadget::kFirstSwatch, Operation::ColourButton, Colour::White, Colour::White},
     {gadget::kSecondSwatch, Operation::ColourButton, Colour::Black, Colour::Black},
+    {gadget::kUploadContainer, Operation::ColourGadget, Colour::Black, Colour::SkinBackground},
 }};
 
 platform::ColourValue ValueOf(Colour colour, const SkinColours& skin)

@@ -6,6 +6,7 @@
 #include "interaction/gallery_button.h"
 #include "interaction/picture_list.h"
 #include "interaction/preview.h"
+#include "interaction/upload_button.h"
 
 #include <array>
 #include <string_view>
@@ -60,7 +61,7 @@ void ChangeOrPreviewPictureList(app::Program& program)
 }
 
 // Compared in this order; the first match runs.
-constexpr std::array<Handler, 15> kDispatchTable = {{
+constexpr std::array<Handler, 16> kDispatchTable = {{
     {gadget::kGermanFlag, app::SwitchToGerman},
     {gadget::kPicturesButton, ThenNoteTarget<PickFiles>},
     {gadget::kEnglishFlag, app::SwitchToEnglish},
@@ -76,6 +77,7 @@ constexpr std::array<Handler, 15> kDispatchTable = {{
     {gadget::kGalleryButton, PressGalleryButton},
     {gadget::kGalleryOpenButton, OpenGallery},
     {gadget::kTargetFolderField, NoteGalleryTarget},
+    {gadget::kUploadButton, PressUploadButton},
 }};
 }  // namespace
 

@@ -220,6 +220,12 @@ void GadgetToolkit::SetFlatLook(GadgetId id)
     }
 }
 
+void GadgetToolkit::SetSecretEcho(GadgetId id)
+{
+    if (auto* field = impl_->As<QLineEdit>(id))
+        field->setEchoMode(QLineEdit::Password);
+}
+
 void GadgetToolkit::SetTabTitle(GadgetId panel, int index, const std::string& title)
 {
     if (auto* tabs = impl_->As<QTabWidget>(panel))

@@ -159,6 +159,8 @@ public:
     void ExposeAsOption(GadgetId id, bool checked);
     // The image gadget `label` is the label of `gadget`, which it stands beside in one container.
     void SetLabelOf(GadgetId gadget, GadgetId label);
+    // A text field shows what is typed as dots, and its text cannot be copied out of it.
+    void SetSecretEcho(GadgetId id);
 
     // Tab panels.
     void SetTabTitle(GadgetId panel, int index, const std::string& title);

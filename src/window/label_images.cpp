@@ -62,6 +62,24 @@ void DrawLabel(platform::ImageToolkit& images, const LabelTexts& texts, const La
     images.StopDrawing();
 }
 
+// The upload tab's labels: as the others, on a box of the skin's background as wide as the text.
+void DrawUploadLabel(platform::ImageToolkit& images, const app::SkinColours& skin, ImageId image,
+                     const std::string& text)
+{
+    constexpr int kWidth = kUploadLabelWidth, kHeight = kUploadLabelHeight;
+    images.Create(image, kWidth, kHeight);
+    if (!images.StartDrawing())
+        return;
+    images.FrontColour(app::SkinText(skin));
+    images.DrawingFont(images.Font(app::font::kLabels));
+    images.DrawingMode(0);
+    images.BackColour(app::SkinBackground(skin));
+    images.Box(0, 0, kWidth, kHeight, app::SkinBackground(skin));
+    images.TextPosition(0, 0);
+    images.DrawText(text);
+    images.StopDrawing();
+}
+
 }  // namespace
 
 void LoadFonts(platform::ImageToolkit& images)
@@ -74,13 +92,20 @@ void LoadFonts(app::Program& program) { LoadFonts(program.images); }
 
 LabelTexts LabelTextsOf(const app::AppState& state)
 {
-    return {state.skin, state.captionsGerman, state.captionsEnglish};
+    return {state.skin, state.captionsGerman, state.captionsEnglish, state.uploadCaptionsGerman,
+            state.uploadCaptionsEnglish};
 }
 
 void DrawLabelImages(platform::ImageToolkit& images, const LabelTexts& texts)
 {
     for (const LabelImage& label : kLabelImages)
         DrawLabel(images, texts, label);
+    for (int caption = 0; caption < static_cast<int>(texts.uploadGerman.size()); ++caption) {
+        DrawUploadLabel(images, texts.skin, image::GermanUploadLabel(caption),
+                        texts.uploadGerman[static_cast<std::size_t>(caption)]);
+        DrawUploadLabel(images, texts.skin, image::EnglishUploadLabel(caption),
+                        texts.uploadEnglish[static_cast<std::size_t>(caption)]);
+    }
 }
 
 void DrawLabelImages(app::Program& program) { DrawLabelImages(program.images, LabelTextsOf(program.state)); }

@@ -22,19 +22,25 @@ struct LabelImage {
 };
 
 extern const std::array<LabelImage, 30> kLabelImages;
+// The upload tab's label images (app::image::GermanUploadLabel, EnglishUploadLabel) are all this size.
+inline constexpr int kUploadLabelWidth = 125;
+inline constexpr int kUploadLabelHeight = 15;
 
 // What the labels are drawn from: the skin's colours and the captions of both languages.
 struct LabelTexts {
     app::SkinColours skin;
     app::CaptionTexts german;
     app::CaptionTexts english;
+    std::array<std::string, 4> uploadGerman;
+    std::array<std::string, 4> uploadEnglish;
 };
 LabelTexts LabelTextsOf(const app::AppState& state);
 
 // Fonts 82 to 84 into the program's image toolkit, or into another one.
 void LoadFonts(app::Program& program);
 void LoadFonts(platform::ImageToolkit& images);
-// The 30 label images in table order, drawn with the fonts of the toolkit they are drawn into.
+// The 30 label images in table order (then the upload tab's 8), drawn with the fonts of the toolkit they are drawn
+// into.
 void DrawLabelImages(app::Program& program);
 void DrawLabelImages(platform::ImageToolkit& images, const LabelTexts& texts);
 

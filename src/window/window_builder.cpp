@@ -28,6 +28,7 @@ enum class Op {
     Entry,         // drop-down list `id` gets the entry `text` at its end
     Select,        // drop-down list `id` selects entry `x`
     Disable,       // gadget `id` is greyed and takes no input
+    SecretEcho,    // text field `id` shows what is typed as dots
 };
 // clang-format on
 
@@ -53,6 +54,12 @@ constexpr BuildStep MakeLabel(app::LabelGadget label, int x, int y, int width, i
 {
     return MakeImage(GadgetKind::Image, label.gadget, x, y, width, height, image::GermanLabel(label.caption));
 }
+// An upload tab label, created showing its caption in German.
+constexpr BuildStep MakeUploadLabel(app::LabelGadget label, int x, int y)
+{
+    return MakeImage(GadgetKind::Image, label.gadget, x, y, 120, 15, image::GermanUploadLabel(label.caption));
+}
+constexpr BuildStep Secret(GadgetId id) { return {Op::SecretEcho, id}; }
 constexpr BuildStep Tab(const char* title) { return {Op::AddTab, kTabPanel, {}, 0, 0, 0, 0, title, 0}; }
 constexpr BuildStep End() { return {Op::EndContainer}; }
 constexpr BuildStep Tooltip(GadgetId id, const char* text) { return {Op::Tooltip, id, {}, 0, 0, 0, 0, text, 0}; }
@@ -166,6 +173,20 @@ constexpr auto kBuildSteps = std::to_array<BuildStep>({
     End(),
     Tab("Vorschau"),
     Tab("Gallery-Upload"),
+    Make(kBox, kUploadContainer, 10, 10, 760, 605),
+        MakeUploadLabel(app::upload_label::kAddress, 40, 40),
+        Make(kField, kUploadAddressField, 170, 40, 420, 20),
+        MakeUploadLabel(app::upload_label::kPublicAddress, 40, 70),
+        Make(kField, kUploadPublicField, 170, 70, 420, 20),
+        MakeUploadLabel(app::upload_label::kKey, 40, 100),
+        Make(kField, kUploadKeyField, 170, 100, 420, 20),
+        MakeUploadLabel(app::upload_label::kPassword, 40, 130),
+        Make(kField, kUploadPasswordField, 170, 130, 200, 20),
+        Secret(kUploadPasswordField),
+        Make(kButton, kUploadButton, 170, 170, 150, 24, "Hochladen"),
+        Make(kProgress, kUploadProgress, 170, 204, 450, 16),
+        Make(kTextLine, kUploadStatus, 170, 226, 580, 20),
+    End(),
     Tab("Gallery-Erstellen"),
     Make(kBox, kTargetContainer, 10, 10, 760, 605),
         MakeLabel(label::kTargetFolder, 40, 126, 100, 20),
@@ -268,6 +289,9 @@ void Run(app::Program& program, const BuildStep& step)
         break;
     case Op::Disable:
         gadgets.SetEnabled(step.id, false);
+        break;
+    case Op::SecretEcho:
+        gadgets.SetSecretEcho(step.id);
         break;
     }
 }

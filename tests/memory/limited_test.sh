@@ -22,14 +22,14 @@ fail() {
 
 # A black picture of width x height: its file is small, its coefficients take what any photo of that
 # size takes.
-flat() {  # file width height
-    { printf 'P6\n%d %d\n255\n' "$2" "$3"; head -c $(($2 * $3 * 3)) /dev/zero; } | cjpeg -quality 90 >"$1"
+flat() {  # file width height [cjpeg options]
+    { printf 'P6\n%d %d\n255\n' "$2" "$3"; head -c $(($2 * $3 * 3)) /dev/zero; } | cjpeg -quality 90 "${@:4}" >"$1"
 }
 mkdir "$work/big" "$work/tiny-out"
 flat "$work/tiny.jpg" 64 48
 flat "$work/big/p01.jpg" 6000 4500  # about 80 MB of coefficients
 for i in 2 3 4 5 6 7 8; do cp "$work/big/p01.jpg" "$work/big/p0$i.jpg"; done
-flat "$work/huge.jpg" 16000 12000  # about 580 MB of coefficients
+flat "$work/huge.jpg" 16000 12000 -sample 2x1  # about 770 MB of coefficients (half-width chroma)
 
 field() {  # name line: the value of name=VALUE in line
     sed -n "s/.*\\b$1=\\([^ ]*\\).*/\\1/p" <<<"$2"

@@ -1,0 +1,74 @@
+// The upload of a gallery folder to a remote folder: every file the gallery's record names goes up
+// under a temporary name and is renamed into place, pictures and thumbnails first, other files next,
+// the pages last and index.html at the very end; then the remote files of the program's own that the
+// gallery no longer has are removed. Only what changed is sent: what is there is known from the
+// remote record, and the local files' digests from the copy beside the gallery.
+//
+// A remote file under one of the gallery's names that the remote record does not name is the user's:
+// the upload then stops before it writes anything (Clash). A file of the user's beside the gallery is
+// never touched. However the upload ends, every page a visitor can reach links only to files that are
+// there in full, and the next upload goes on from where this one stopped.
+//
+// RunUpload may be called from any thread; it runs `parallel` connections on threads of its own and
+// calls progress from them, one call at a time. It returns soon after stop is asked to stop.
+#pragma once
+
+#include "platform/remote_folder.h"
+
+#include <cstdint>
+#include <functional>
+#include <stop_token>
+#include <string>
+#include <vector>
+
+namespace upload {
+
+enum class StopReason {
+    None,
+    Cancelled,
+    Auth,
+    HostKey,
+    Tls,
+    Connect,
+    Clash,
+    RemoteFull,
+    WriteFailed,
+    Timeout,
+    BadUrl,
+    NoGallery,
+};
+
+// The name of the reason as the command-line tool prints it ("host-key", "remote-full").
+const char* StopReasonName(StopReason reason);
+
+struct UploadRequest {
+    std::string gallery;  // the local gallery folder
+    std::string address;  // see address.h
+    platform::RemoteLogin login;
+    int parallel = 4;
+};
+
+struct UploadProgress {
+    std::int64_t bytesDone = 0;
+    std::int64_t bytesTotal = 0;
+    int filesDone = 0;
+    int filesTotal = 0;
+};
+
+struct UploadResult {
+    StopReason stop = StopReason::None;
+    int uploaded = 0;
+    int reused = 0;
+    int removed = 0;
+    std::int64_t bytes = 0;
+    double seconds = 0;
+    std::vector<std::string> clashes;  // the user's remote files in the way
+    std::string hostKey;               // the refused host key's fingerprint
+    bool hostKeyChanged = false;       // refused as changed, not as unknown
+    std::string detail;                // the transfer library's words on the failure
+};
+
+UploadResult RunUpload(const UploadRequest& request, std::stop_token stop,
+                       const std::function<void(const UploadProgress&)>& progress = {});
+
+}  // namespace upload
