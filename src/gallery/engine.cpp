@@ -201,6 +201,10 @@ struct PictureJob {
     RecordedFile thumbnailProof;
     std::string pictureTemporary;
     std::string thumbnailTemporary;
+    // What its picture page tells of it, where the description asks for it (see PagePicture).
+    std::string taken;
+    std::string about;
+    std::string originalLink;
 };
 
 struct PageFile {
@@ -722,7 +726,7 @@ GalleryResult Run::Make()
     for (const PictureJob& job : jobs_) {
         if (job.inGallery)
             shown.push_back({job.name, job.caption, job.made.pictureFile, job.made.thumbnailFile, job.made.picture,
-                             job.made.thumbnail});
+                             job.made.thumbnail, job.taken, job.about, job.originalLink});
         else if (job.leftOut)
             result_.leftOut.push_back({job.source, *job.leftOut});
         else
