@@ -10,7 +10,7 @@ packages=(
     fonts-liberation2 fonts-wine
     xvfb xdotool x11-utils openbox imagemagick libjpeg-turbo-progs
     dpkg-dev file desktop-file-utils appstream libglib2.0-bin mmdebstrap
-    chromium tidy
+    chromium tidy nodejs
 )
 
 missing=()
