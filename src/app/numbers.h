@@ -47,6 +47,15 @@ inline constexpr GadgetId kPreviewPicture = 105;
 inline constexpr GadgetId kGalleryButton = 106;
 inline constexpr GadgetId kGalleryProgress = 107;
 inline constexpr GadgetId kGalleryStatus = 108;
+// The picture pages' options on the tab "Design", in container 8: a heading, then a mark with its
+// label for each option.
+inline constexpr GadgetId kPageOptionsHeading = 130;
+inline constexpr GadgetId kPhotoDateMark = 131;
+inline constexpr GadgetId kPhotoDateLabel = 132;
+inline constexpr GadgetId kPhotoDescriptionMark = 133;
+inline constexpr GadgetId kPhotoDescriptionLabel = 134;
+inline constexpr GadgetId kOriginalLinkMark = 135;
+inline constexpr GadgetId kOriginalLinkLabel = 136;
 }  // namespace gadget
 
 namespace image {
@@ -69,6 +78,10 @@ inline constexpr ImageId kWindowIcon = 120;
 // Caption n is drawn in German into image 47 + 2n and in English into 48 + 2n.
 constexpr ImageId GermanLabel(int caption) { return 47 + 2 * caption; }
 constexpr ImageId EnglishLabel(int caption) { return 48 + 2 * caption; }
+// The labels of the tab "Design" (keys Design1 to Design4): caption n in German into 128 + 2n, in
+// English into 129 + 2n.
+constexpr ImageId GermanDesignLabel(int caption) { return 128 + 2 * caption; }
+constexpr ImageId EnglishDesignLabel(int caption) { return 129 + 2 * caption; }
 }  // namespace image
 
 // The label gadgets: each shows the picture of one caption, image::GermanLabel(caption) or
@@ -95,6 +108,15 @@ inline constexpr LabelGadget kPictureSize = {97, 10};
 inline constexpr LabelGadget kThumbnailSize = {98, 11};
 inline constexpr LabelGadget kPlacement = {99, 12};
 }  // namespace label
+
+// The label gadgets of the tab "Design": each shows image::GermanDesignLabel(caption) or
+// image::EnglishDesignLabel(caption) after the language.
+namespace design_label {
+inline constexpr LabelGadget kPageOptions = {gadget::kPageOptionsHeading, 1};
+inline constexpr LabelGadget kPhotoDate = {gadget::kPhotoDateLabel, 2};
+inline constexpr LabelGadget kPhotoDescription = {gadget::kPhotoDescriptionLabel, 3};
+inline constexpr LabelGadget kOriginalLink = {gadget::kOriginalLinkLabel, 4};
+}  // namespace design_label
 
 namespace font {
 inline constexpr FontId kLabels = 82;

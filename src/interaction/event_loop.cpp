@@ -43,7 +43,7 @@ struct Handler {
 };
 
 // Compared in this order; the first match runs.
-constexpr std::array<Handler, 13> kDispatchTable = {{
+constexpr std::array<Handler, 16> kDispatchTable = {{
     {gadget::kGermanFlag, app::SwitchToGerman},
     {gadget::kPicturesButton, PickFiles},
     {gadget::kEnglishFlag, app::SwitchToEnglish},
@@ -57,6 +57,9 @@ constexpr std::array<Handler, 13> kDispatchTable = {{
     {gadget::kFirstSwatch, PickFirstColour},
     {gadget::kSecondSwatch, PickSecondColour},
     {gadget::kGalleryButton, PressGalleryButton},
+    {gadget::kPhotoDateMark, TogglePhotoDate},
+    {gadget::kPhotoDescriptionMark, TogglePhotoDescription},
+    {gadget::kOriginalLinkMark, ToggleOriginalLink},
 }};
 
 }  // namespace

@@ -23,18 +23,31 @@ struct LabelImage {
 
 extern const std::array<LabelImage, 30> kLabelImages;
 
+// The labels of the tab "Design": caption n of the design texts in German and in English, each as
+// wide as its text and as high as the other labels, in the same font and colours.
+struct DesignLabelImage {
+    ImageId image;
+    int caption;  // entry of the design texts
+    Language language;
+};
+inline constexpr int kDesignLabelHeight = 14;
+extern const std::array<DesignLabelImage, 8> kDesignLabelImages;
+
 // What the labels are drawn from: the skin's colours and the captions of both languages.
 struct LabelTexts {
     app::SkinColours skin;
     app::CaptionTexts german;
     app::CaptionTexts english;
+    app::DesignTexts designGerman;
+    app::DesignTexts designEnglish;
 };
 LabelTexts LabelTextsOf(const app::AppState& state);
 
 // Fonts 82 to 84 into the program's image toolkit, or into another one.
 void LoadFonts(app::Program& program);
 void LoadFonts(platform::ImageToolkit& images);
-// The 30 label images in table order, drawn with the fonts of the toolkit they are drawn into.
+// The labels of the tab "Design", then the 30 label images in table order (so that the last of those
+// is the current slot afterwards), drawn with the fonts of the toolkit they are drawn into.
 void DrawLabelImages(app::Program& program);
 void DrawLabelImages(platform::ImageToolkit& images, const LabelTexts& texts);
 
