@@ -161,6 +161,13 @@ std::string DateHtml(const std::string& taken, Language language)
     return "<time datetime=\"" + date + "T" + taken.substr(11, 8) + "\">" + shown + ", " + clock + "</time>";
 }
 
+// The width of a grid of that many columns of thumbnails at their own width, with the gaps between.
+std::string GridWidth(int columns, int thumbnailWidth)
+{
+    columns = std::max(1, columns);
+    return std::to_string(columns * std::max(1, thumbnailWidth) + (columns - 1) * kGridGap) + "px";
+}
+
 // A colour a part of the way from one colour to another, for the quieter tones of the pages.
 std::string Mixed(Rgb from, Rgb to, double part)
 {
@@ -193,7 +200,13 @@ std::string IndexPage(const GalleryDescription& description, const std::vector<P
         out += navigation;
     if (first < last) {
         const int eager = std::max(kEagerThumbnails, 2 * description.columns);
-        out += "<ul class=\"grid\">\n";
+        // A page of fewer thumbnails than a row holds is narrowed to them, so that they stand centred.
+        const int shown = last - first;
+        if (shown < description.columns)
+            out +=
+                "<ul class=\"grid\" style=\"max-width: " + GridWidth(shown, description.thumbnailSize.width) + "\">\n";
+        else
+            out += "<ul class=\"grid\">\n";
         for (int index = first; index < last; ++index) {
             const PagePicture& picture = pictures[static_cast<std::size_t>(index)];
             out += "<li><a href=\"" + EncodeLink("pictures/" + picture.name + ".html") + "\">" +
@@ -267,7 +280,7 @@ std::string StyleSheet(const GalleryDescription& description)
     const int columns = std::max(1, description.columns);
     const int cell = std::max(1, description.thumbnailSize.width);
     const int narrowCell = std::max(cell, kNarrowThumbnailWidth);
-    const std::string gridWidth = std::to_string(columns * cell + (columns - 1) * kGridGap) + "px";
+    const std::string gridWidth = GridWidth(columns, cell);
     const std::string ratio =
         std::to_string(cell) + " / " + std::to_string(std::max(1, description.thumbnailSize.height));
     std::string out;

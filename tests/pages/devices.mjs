@@ -105,6 +105,14 @@ async function checkPicturePage(page, view, folder, name, position) {
     check(seen.bar && (seen.bar.bottom <= picture.top || seen.bar.top >= picture.bottom),
         `${label}: the navigation bar covers the picture`);
     check(seen.position === position, `${label}: position "${seen.position}", want "${position}"`);
+    if (folder === big && name !== "a13") {  // a13 has no description; a03 has one
+        const below = await page.evaluate(`[".about", ".original"].map((selector) => {
+            const box = document.querySelector(selector)?.getBoundingClientRect();
+            return box ? [box.top, box.bottom] : null; })`);
+        for (const [index, box] of below.entries())
+            check(box && box[0] >= picture.bottom - 0.5 && box[1] <= height + 0.5,
+                `${label}: the ${index ? "original's link" : "description"} is not under the picture in the window`);
+    }
 }
 
 async function checkKeys(page, folder) {
