@@ -6,6 +6,9 @@
 #include "gallery_test_support.h"
 #include "platform/photo_details.h"
 
+#include <QImage>
+
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -154,7 +157,9 @@ TEST(GalleryPagesTest, HeadKeysAndLazyThumbnails)
     const fs::path in = scratch.Make("in");
     std::vector<std::string> pictures;
     for (int index = 1; index <= 12; ++index) {
-        const std::string path = (in / ("p" + std::to_string(index + 10) + ".jpg")).string();
+        char name[16];
+        std::snprintf(name, sizeof name, "p%d.jpg", index + 10);
+        const std::string path = (in / name).string();
         WriteBytes(path, GradientJpeg(40 + index, 30));
         pictures.push_back(path);
     }
@@ -257,6 +262,34 @@ TEST(GalleryPagesTest, PhotoDateDescriptionAndOriginalOnRequest)
             a.find(c.language == gallery::Language::English ? ">Download original</a>" : ">Original herunterladen</a>"),
             std::string::npos);
     }
+}
+
+// A PNG has no coefficients to copy: its original is encoded anew at its own size, and the fitted
+// picture stays the smaller one.
+TEST(GalleryPagesTest, OriginalOfAPngIsItsOwnSizeEncodedAnew)
+{
+    ScratchFolder scratch;
+    const fs::path in = scratch.Make("in");
+    QImage png(300, 200, QImage::Format_RGB32);
+    png.fill(qRgb(200, 40, 40));
+    ASSERT_TRUE(png.save(QString::fromStdString((in / "red.png").string())));
+    GalleryDescription description;
+    description.pictures = {(in / "red.png").string()};
+    description.target = scratch.Make("out").string();
+    description.pictureSize = {150, 100};
+    description.originalLink = true;
+    ASSERT_EQ(MakeGallery(description).stop, StopReason::None);
+    const fs::path out = description.target;
+    const std::string page = ReadText(out / "pictures/red.html");
+    const std::string opening = "<a class=\"original\" href=\"";
+    const std::size_t start = page.find(opening);
+    ASSERT_NE(start, std::string::npos);
+    const std::string rest = page.substr(start + opening.size());
+    const fs::path original = out / "pictures" / rest.substr(0, rest.find('"'));
+    const platform::PixelBuffer pixels = DecodeFile(original);
+    EXPECT_EQ(pixels.width, 300);
+    EXPECT_EQ(pixels.height, 200);
+    EXPECT_EQ(DecodeFile(JpegOf(out / "pictures", "red")).width, 150);
 }
 
 }  // namespace
