@@ -1,11 +1,13 @@
 // The gallery engine's readers of outside data and its name and text rules, on arbitrary bytes: the
-// EXIF orientation of a JPEG's APP1, the record of a gallery folder, and the file name, HTML and link
-// forms of a picture's name. Besides the sanitizers' findings it checks what must hold for any input:
-// an orientation of 1..8, a record that reads back the same after writing it out and holds only
-// names inside the gallery, and names that every file system takes.
+// EXIF orientation of a JPEG's APP1 and its date and description, the record of a gallery folder,
+// and the file name, HTML and link forms of a picture's name. Besides the sanitizers' findings it
+// checks what must hold for any input: an orientation of 1..8, texts of the photo without control
+// bytes and within their limit, a record that reads back the same after writing it out and holds
+// only names inside the gallery, and names that every file system takes.
 #include "gallery/layout.h"
 #include "gallery/record.h"
 #include "platform/exif_orientation.h"
+#include "platform/photo_details.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -48,6 +50,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::span<const std::uint8_t> bytes(data, size);
     const int orientation = platform::ReadExifOrientation(bytes);
     Check(orientation >= 1 && orientation <= 8);
+    const platform::PhotoDetails details = platform::ReadPhotoDetails(bytes);
+    for (const std::string* detail : {&details.taken, &details.description}) {
+        Check(detail->size() <= platform::kMaxDescriptionBytes);
+        for (const char c : *detail)
+            Check(static_cast<unsigned char>(c) >= 0x20 || c == '\n' || c == '\t');
+    }
 
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     if (const auto record = gallery::ParseRecord(text)) {

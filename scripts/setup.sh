@@ -11,7 +11,7 @@ packages=(
     fonts-liberation2 fonts-wine
     xvfb xdotool x11-utils openbox libnss-wrapper imagemagick libjpeg-turbo-progs
     dpkg-dev file desktop-file-utils appstream libglib2.0-bin mmdebstrap
-    chromium tidy
+    chromium tidy nodejs
     at-spi2-core dbus-daemon python3-pyatspi
     libvips-tools libgdk-pixbuf-2.0-dev libxdamage-dev
     libcurl4-openssl-dev openssh-server openssh-client vsftpd apache2 openssl

@@ -3,6 +3,7 @@
 #include "interaction_fixture.h"
 
 #include "interaction/design_controls.h"
+#include "interaction/gallery_button.h"
 
 #include <QAbstractButton>
 #include <QLineEdit>
@@ -200,6 +201,43 @@ TEST_F(DesignControlsTest, TargetFolderFieldShowsTheChosenFolderWithItsSeparator
         const std::vector<std::pair<std::string, std::string>> asked = {{"Verzeichnis", "/"}};
         EXPECT_EQ(dialogs.folderRequests, asked);
         EXPECT_EQ(gadgets.GetText(gadget::kTargetFolderField), step.field);
+    }
+}
+
+// The picture pages' options on the tab "Design": off at start, each turned on and off by its own
+// mark alone, and what the gallery is asked to make follows them.
+TEST_F(DesignControlsTest, PicturePageOptionsTurnOnAndOffOneByOne)
+{
+    struct Option {
+        const char* name;
+        int mark;
+        int app::AppState::*chosen;
+        bool gallery::GalleryDescription::*asked;
+    };
+    const Option options[] = {
+        {"date", gadget::kPhotoDateMark, &app::AppState::photoDateShown, &gallery::GalleryDescription::photoDate},
+        {"description", gadget::kPhotoDescriptionMark, &app::AppState::photoDescriptionShown,
+         &gallery::GalleryDescription::photoDescription},
+        {"original", gadget::kOriginalLinkMark, &app::AppState::originalLinked,
+         &gallery::GalleryDescription::originalLink},
+    };
+    const auto expectOnly = [&](const Option* on) {
+        const gallery::GalleryDescription description = interaction::DescribeGallery(program);
+        for (const Option& option : options) {
+            SCOPED_TRACE(option.name);
+            const bool chosen = &option == on;
+            EXPECT_EQ(program.state.*option.chosen, chosen ? 1 : 0);
+            EXPECT_EQ(Mark(option.mark), chosen ? image::kMarkChosen : image::kMarkEmpty);
+            EXPECT_EQ(description.*option.asked, chosen);
+        }
+    };
+    expectOnly(nullptr);
+    for (const Option& option : options) {
+        SCOPED_TRACE(std::string("pressing ") + option.name);
+        Click(option.mark);
+        expectOnly(&option);
+        Click(option.mark);
+        expectOnly(nullptr);
     }
 }
 

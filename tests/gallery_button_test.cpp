@@ -184,15 +184,15 @@ TEST_F(GalleryButtonTest, SettingsOnTheWindowMakeTheGalleryInTheLanguageOnScreen
     EXPECT_NE(index.find("<html lang=\"de\">"), std::string::npos);
     EXPECT_NE(index.find("<h1>Ferien &amp; Meer</h1>"), std::string::npos);
     EXPECT_NE(index.find("Zeile 1<br>\nZeile 2"), std::string::npos);
-    EXPECT_EQ(gallery_test::Count(index, "<tr>"), 2);
     EXPECT_EQ(gallery_test::Count(index, "<img "), 6);
-    EXPECT_EQ(gallery_test::Count(index.substr(0, index.find("</tr>")), "<td>"), 3);
-    EXPECT_NE(index.find("<div class=\"caption\">photo101</div>"), std::string::npos);
-    EXPECT_LT(index.find("</table>"), index.find("<nav"));
+    EXPECT_NE(index.find("<span class=\"caption\">photo101</span>"), std::string::npos);
+    EXPECT_LT(index.find("</ul>"), index.find("<nav"));
     EXPECT_EQ(gallery_test::Count(gallery_test::ReadText(target / "index-2.html"), "<img "), 1);
     const std::string style = gallery_test::ReadText(target / "style.css");
-    EXPECT_NE(style.find("background: #203040"), std::string::npos);
-    EXPECT_NE(style.find("color: #f0e0d0"), std::string::npos);
+    EXPECT_NE(style.find("--back: #203040;"), std::string::npos);
+    EXPECT_NE(style.find("--ink: #f0e0d0;"), std::string::npos);
+    // Three columns of 100 pixels with their two gaps at most.
+    EXPECT_NE(style.find("max-width: 332px;"), std::string::npos);
     const auto picture = gallery_test::DecodeFile(gallery_test::JpegOf(target / "pictures", "photo101"));
     const auto thumbnail = gallery_test::DecodeFile(gallery_test::JpegOf(target / "thumbs", "photo101"));
     EXPECT_EQ(picture.width, 400);  // smaller than 640 x 480: kept

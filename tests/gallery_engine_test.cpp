@@ -99,8 +99,7 @@ TEST(GalleryPagesTest, IndexPagesAndGridForPictureCounts)
         for (std::size_t page = 0; page < c.thumbnailsPerPage.size(); ++page) {
             const std::string html = ReadText(target / gallery::IndexPageName(static_cast<int>(page)));
             EXPECT_EQ(Count(html, "<img "), c.thumbnailsPerPage[page]) << "page " << page + 1;
-            const int rowsUsed = (c.thumbnailsPerPage[page] + 2) / 3;
-            EXPECT_EQ(Count(html, "<tr>"), rowsUsed);
+            EXPECT_EQ(Count(html, "<li>"), c.thumbnailsPerPage[page]);
         }
         EXPECT_FALSE(fs::exists(target / gallery::IndexPageName(static_cast<int>(c.thumbnailsPerPage.size()))));
         EXPECT_EQ(static_cast<int>(std::distance(fs::directory_iterator(target / "thumbs"), fs::directory_iterator())),
@@ -114,12 +113,15 @@ TEST(GalleryPagesTest, PicturePagesLinkPreviousNextAndTheirIndexPage)
     const fs::path target = scratch.Make("out");
     ASSERT_EQ(MakeGallery(Describe(MakePictures(scratch.Path() / "in", 7), target)).stop, StopReason::None);
     const std::string first = ReadText(target / "pictures/p01.html");
-    EXPECT_NE(first.find("<span class=\"off\">Zurück</span>"), std::string::npos);
+    EXPECT_NE(first.find("<span class=\"off prev\">Zurück</span>"), std::string::npos);
     EXPECT_NE(first.find("href=\"p02.html\" rel=\"next\">Weiter"), std::string::npos);
-    EXPECT_NE(first.find("href=\"../index.html\">Übersicht"), std::string::npos);
+    EXPECT_NE(first.find("href=\"../index.html\" class=\"up\">Übersicht"), std::string::npos);
+    EXPECT_NE(first.find("<span class=\"position\">1 / 7</span>"), std::string::npos);
     const std::string last = ReadText(target / "pictures/p07.html");
     EXPECT_NE(last.find("href=\"p06.html\" rel=\"prev\">Zurück"), std::string::npos);
-    EXPECT_NE(last.find("href=\"../index-2.html\">Übersicht"), std::string::npos);
+    EXPECT_NE(last.find("href=\"../index-2.html\" class=\"up\">Übersicht"), std::string::npos);
+    EXPECT_NE(last.find("<span class=\"position\">7 / 7</span>"), std::string::npos);
+    EXPECT_NE(last.find("<span class=\"off next\">Weiter</span>"), std::string::npos);
     const std::string picture = JpegOf(target / "pictures", "p07").filename().string();
     EXPECT_NE(last.find("<img src=\"" + picture + "\" width=\"40\" height=\"30\""), std::string::npos);
 }
@@ -138,14 +140,14 @@ TEST(GalleryPagesTest, LanguageCaptionsNavigationAndColours)
     const std::string index = ReadText(target / "index.html");
     EXPECT_NE(index.find("<html lang=\"en\">"), std::string::npos);
     EXPECT_EQ(index.find("class=\"caption\""), std::string::npos);
-    EXPECT_LT(index.find("</table>"), index.find("<nav"));
+    EXPECT_LT(index.find("</ul>"), index.find("<nav"));
     const std::string page = ReadText(target / "pictures/p01.html");
     EXPECT_NE(page.find(">Next</a>"), std::string::npos);
     EXPECT_NE(page.find(">Index</a>"), std::string::npos);
     EXPECT_EQ(page.find("Weiter"), std::string::npos);
     const std::string style = ReadText(target / "style.css");
-    EXPECT_NE(style.find("background: #123456"), std::string::npos);
-    EXPECT_NE(style.find("color: #ffff00"), std::string::npos);
+    EXPECT_NE(style.find("--back: #123456;"), std::string::npos);
+    EXPECT_NE(style.find("--ink: #ffff00;"), std::string::npos);
 }
 
 TEST(GalleryLayoutTest, FitInsideKeepsTheRatioAndNeverEnlarges)
@@ -394,7 +396,7 @@ TEST(GalleryNamesTest, AwkwardFileNamesGiveWorkingLinks)
     EXPECT_TRUE(fs::exists(JpegOf(target / "thumbs", "_dot")));
     const std::string index = ReadText(target / "index.html");
     EXPECT_NE(index.find("href=\"pictures/a%20b%26%27%23%25.html\""), std::string::npos);
-    EXPECT_NE(index.find("<div class=\"caption\">a b&amp;&#39;#%</div>"), std::string::npos);
+    EXPECT_NE(index.find("<span class=\"caption\">a b&amp;&#39;#%</span>"), std::string::npos);
     const std::string digest = JpegOf(target / "thumbs", "Ärger über").filename().string().substr(13, 8);
     EXPECT_NE(index.find("src=\"thumbs/%C3%84rger%20%C3%BCber-" + digest + ".jpg\""), std::string::npos);
     // No absolute path of this machine in any page.
@@ -414,7 +416,7 @@ TEST(GalleryPagesTest, TitleAndDescriptionAreEscaped)
     description.description = "first line\r\nsecond <b>line</b>\nthird";
     ASSERT_EQ(MakeGallery(description).stop, StopReason::None);
     const std::string index = ReadText(target / "index.html");
-    EXPECT_EQ(index.find("<script>"), std::string::npos);
+    EXPECT_EQ(index.find("<script>alert"), std::string::npos);
     EXPECT_EQ(index.find("<b>"), std::string::npos);
     EXPECT_NE(index.find("<h1>&lt;script&gt;alert(1)&lt;/script&gt; &amp; &quot;Tom&#39;s&quot;</h1>"),
               std::string::npos);

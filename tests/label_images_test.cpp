@@ -385,3 +385,37 @@ TEST_F(LabelImagesTest, CreditsImageIsBlackTextOnTheSkinBackground)
 }
 
 }  // namespace
+
+// The labels of the tab "Design": each as wide as its text (from the language file, or built in
+// where the file lacks the key), all in the skin's colours with no black left.
+TEST_F(LabelImagesTest, DesignLabelsAreTheirTextsInTheSkinColours)
+{
+    folder.CopyShippedDataFiles();
+    folder.Write("skin.ini", kRedTextSkin);
+    folder.Write("english.dat", "Design2=Date from file\n");
+    Start();
+    struct Expected {
+        platform::ImageId image;
+        const char* text;
+    };
+    const Expected expected[] = {
+        {app::image::GermanDesignLabel(1), "Bildseiten"},
+        {app::image::GermanDesignLabel(4), "Original zum Herunterladen"},
+        {app::image::EnglishDesignLabel(1), "Picture pages"},
+        {app::image::EnglishDesignLabel(2), "Date from file"},
+        {app::image::EnglishDesignLabel(3), "Show the description"},
+    };
+    for (const Expected& label : expected) {
+        SCOPED_TRACE(label.text);
+        const int width = TextWidth(app::font::kLabels, label.text);
+        images.Handle(label.image);
+        ASSERT_EQ(images.Width(), width);
+        ASSERT_EQ(images.Height(), window::kDesignLabelHeight);
+        const LabelPixels pixels =
+            Read(width, window::kDesignLabelHeight, QRect(0, 0, width, LineHeight(app::font::kLabels)),
+                 QRect(0, 0, width, window::kDesignLabelHeight), kRedText, kDefaultBackground);
+        EXPECT_GT(pixels.textColour, 0);
+        EXPECT_EQ(pixels.black, 0);
+        EXPECT_EQ(pixels.wrongInBox, 0);
+    }
+}

@@ -303,4 +303,26 @@ TEST_F(LanguageSwitchTest, StandardDialogsSpeakTheLanguageShown)
     platform::Application::UseLanguage("en");
 }
 
+// The labels of the tab "Design" change with the language like the others and keep their places.
+TEST_F(LanguageSwitchTest, DesignLabelsFollowTheLanguage)
+{
+    StartWithShippedData();
+    const std::array<app::LabelGadget, 4> labels = {app::design_label::kPageOptions, app::design_label::kPhotoDate,
+                                                    app::design_label::kPhotoDescription,
+                                                    app::design_label::kOriginalLink};
+    for (const bool english : {true, false, true}) {
+        SCOPED_TRACE(english ? "English" : "German");
+        interaction::Dispatch(program, english ? gadget::kEnglishFlag : gadget::kGermanFlag);
+        for (const app::LabelGadget& label : labels) {
+            SCOPED_TRACE(label.gadget);
+            const int german = image::GermanDesignLabel(label.caption);
+            const int other = image::EnglishDesignLabel(label.caption);
+            EXPECT_EQ(ShownImage(label.gadget, {german, other}), english ? other : german);
+            images.Handle(english ? other : german);
+            EXPECT_EQ(gadgets.Geometry(label.gadget).width, images.Width());
+            EXPECT_EQ(gadgets.Geometry(label.gadget).x, label.gadget == gadget::kPageOptionsHeading ? 20 : 40);
+        }
+    }
+}
+
 }  // namespace

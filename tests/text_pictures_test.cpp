@@ -67,11 +67,11 @@ TEST_F(TextPicturesTest, TakingThemLeavesTheLastLabelCurrentAsDrawingInPlaceDoes
     app::LoadCaptionTexts(program);
     window::StartDrawingTextPictures(program);
     window::TakeTextPictures(program);
-    // The upload tab's labels are drawn last.
-    EXPECT_EQ(images.Width(), window::kUploadLabelWidth);
-    EXPECT_EQ(images.Height(), window::kUploadLabelHeight);
+    const window::LabelImage& last = window::kLabelImages.back();
+    EXPECT_EQ(images.Width(), last.width);
+    EXPECT_EQ(images.Height(), last.height);
     window::TakeTextPictures(program);  // nothing left to take
-    EXPECT_EQ(images.Width(), window::kUploadLabelWidth);
+    EXPECT_EQ(images.Width(), last.width);
 }
 
 TEST_F(TextPicturesTest, ProgramEndedWhileTheyAreDrawnEndsCleanly)

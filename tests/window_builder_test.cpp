@@ -43,6 +43,8 @@ constexpr int kNoTab = -1;
 // Drop-down lists are created with the height of their opened list; closed they show the system's
 // height, which the check reads from the widget.
 constexpr int kSystemHeight = -1;
+// The labels of the tab "Design" are as wide as their texts: the width of the image they show.
+constexpr int kImageWidth = -2;
 
 struct ExpectedGadget {
     int id;
@@ -110,6 +112,13 @@ constexpr auto kExpectedGadgets = std::to_array<ExpectedGadget>({
     {86, kButton, 7, kNoTab, 200, 160, 14, 14, 0},
     {87, kButton, 7, kNoTab, 200, 180, 14, 14, 0},
     {8, kBox, 0, 1, 10, 10, 755, 300, 0},
+    {130, kImage, 8, kNoTab, 20, 20, kImageWidth, 14, 130},
+    {131, kImageButton, 8, kNoTab, 20, 50, 14, 14, 28},
+    {133, kImageButton, 8, kNoTab, 20, 75, 14, 14, 28},
+    {135, kImageButton, 8, kNoTab, 20, 100, 14, 14, 28},
+    {132, kImage, 8, kNoTab, 40, 50, kImageWidth, 14, 132},
+    {134, kImage, 8, kNoTab, 40, 75, kImageWidth, 14, 134},
+    {136, kImage, 8, kNoTab, 40, 100, kImageWidth, 14, 136},
     {9, kBox, 0, 1, 10, 320, 755, 295, 0},
     {140, kBox, 0, 3, 10, 10, 760, 605, 0},
     {141, kImage, 140, kNoTab, 40, 40, 125, 15, 160},
@@ -209,7 +218,7 @@ TEST_F(WindowBuilderTest, EveryGadgetHasItsKindParentPlaceAndSize)
         const platform::GadgetRect rect = gadgets.Geometry(expected.id);
         EXPECT_EQ(rect.x, expected.x);
         EXPECT_EQ(rect.y, expected.y);
-        EXPECT_EQ(rect.width, expected.width);
+        EXPECT_EQ(rect.width, expected.width == kImageWidth ? Picture(expected.image).width() : expected.width);
         EXPECT_EQ(rect.height, expected.height == kSystemHeight ? widget->sizeHint().height() : expected.height);
 
         if (expected.image != 0) {

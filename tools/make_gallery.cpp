@@ -36,6 +36,11 @@ which must exist. Pictures are taken in the order given.
   --title TEXT         gallery title
   --description TEXT   paragraph under the title ("\n" in TEXT is a line break)
   --language de|en     language of the pages' own words (default de)
+  --photo-date on|off  the photo's date (EXIF) under the picture on its page (default off)
+  --photo-description on|off
+                       the photo's description (EXIF, or the JPEG comment) there too (default off)
+  --original-link on|off
+                       a link to download the original picture (without its metadata) (default off)
   --workers N          worker threads (default: one per core)
   --cancel-after S     ask the run to stop S seconds after it started, as the window's cancel does,
                        and print "cancel seconds=S": how long the run took to end after the request
@@ -213,6 +218,13 @@ int main(int argc, char** argv)
             if (*argument != "on" && *argument != "off")
                 return Usage("--captions wants on or off");
             description.captions = *argument == "on";
+        } else if (option == "--photo-date" || option == "--photo-description" || option == "--original-link") {
+            if (*argument != "on" && *argument != "off")
+                return Usage("--photo-date, --photo-description and --original-link want on or off");
+            bool& wanted = option == "--photo-date"          ? description.photoDate
+                           : option == "--photo-description" ? description.photoDescription
+                                                             : description.originalLink;
+            wanted = *argument == "on";
         } else if (option == "--nav") {
             if (*argument != "top" && *argument != "bottom")
                 return Usage("--nav wants top or bottom");

@@ -48,6 +48,9 @@ constexpr auto kNames = std::to_array<AccessibleName>({
     Caption(gadget::kFirstSpin, label::kColumns.caption),
     Caption(gadget::kSecondSpin, label::kRows.caption),
     Words(gadget::kGalleryProgress, "Fortschritt", "Progress"),
+    Words(gadget::kPhotoDateMark, "Aufnahmedatum zeigen", "Show the date taken"),
+    Words(gadget::kPhotoDescriptionMark, "Bildbeschreibung zeigen", "Show the description"),
+    Words(gadget::kOriginalLinkMark, "Original zum Herunterladen", "Original for download"),
     Caption(label::kLanguage),
     Caption(label::kGalleryTitle),
     Caption(label::kDescription),
@@ -84,6 +87,13 @@ constexpr auto kLabelled = std::to_array<Labelled>({
     {gadget::kPictureSizeList, label::kPictureSize},
     {gadget::kThumbnailSizeList, label::kThumbnailSize},
     {gadget::kPlacementList, label::kPlacement},
+    {gadget::kPhotoDateMark, design_label::kPhotoDate},
+    {gadget::kPhotoDescriptionMark, design_label::kPhotoDescription},
+    {gadget::kOriginalLinkMark, design_label::kOriginalLink},
+    {gadget::kUploadAddressField, upload_label::kAddress},
+    {gadget::kUploadPublicField, upload_label::kPublicAddress},
+    {gadget::kUploadKeyField, upload_label::kKey},
+    {gadget::kUploadPasswordField, upload_label::kPassword},
 });
 
 }  // namespace

@@ -46,6 +46,8 @@ struct PictureListRecord {
     std::string pickedFolder;
     std::optional<std::vector<std::string>> PickedFiles;
 };
+// The labels of the tab "Design", keys Design1 to Design4.
+using DesignTexts = NumberedTexts<4>;
 
 struct SkinColours {
     std::int32_t rot = 0;
@@ -89,6 +91,10 @@ struct AppState {
     UiTexts uiTexts;
     CaptionTexts captionsGerman;
     CaptionTexts captionsEnglish;
+    // The labels of the tab "Design" in both languages, read at start-up with the captions; the
+    // built-in texts stand where a file lacks one.
+    DesignTexts designCaptionsGerman;
+    DesignTexts designCaptionsEnglish;
     int picturesButtonPlain = 0;
     int folderButtonPlain = 0;
     int upperOptionSelected = 0;
@@ -109,6 +115,10 @@ struct AppState {
     std::string galleryMakeCaption;
     std::string galleryCancelCaption;
     std::string galleryOpenCaption;  // key Galerie3, for button 109
+    // The picture pages' options on the tab "Design" (1: chosen); all off at start.
+    int photoDateShown = 0;
+    int photoDescriptionShown = 0;
+    int originalLinked = 0;
     // The gallery run: its thread (joinable from the start of a run until its result has been
     // shown) and a number that tells the run's late messages from those of a newer run.
     std::jthread galleryThread;

@@ -36,6 +36,8 @@ constexpr std::array<LabelGadget, 12> kFirstLabels = {{
     label::kRows,
 }};
 constexpr std::array<LabelGadget, 3> kSecondLabels = {{label::kPictureSize, label::kThumbnailSize, label::kPlacement}};
+constexpr std::array<LabelGadget, 4> kDesignLabels = {{design_label::kPageOptions, design_label::kPhotoDate,
+                                                       design_label::kPhotoDescription, design_label::kOriginalLink}};
 
 struct LanguageFaces {
     const char* language;
@@ -83,6 +85,10 @@ void SwitchTo(Program& program, const LanguageFaces& faces)
     gadgets.SetText(gadget::kGalleryButton, GalleryButtonCaption(program.state));
     ShowGalleryStatus(program);
     gadgets.SetState(gadget::kPlacementList, 0);
+    const bool english = &faces == &kEnglish;
+    for (const LabelGadget& label : kDesignLabels)
+        gadgets.SetImage(label.gadget, program.images.Handle(english ? image::EnglishDesignLabel(label.caption)
+                                                                     : image::GermanDesignLabel(label.caption)));
     ShowUploadTexts(program);
     NameGadgetsForAssistiveTechnology(program);
 }

@@ -15,21 +15,43 @@ void ReadNumberedTexts(PreferenceFile& file, const std::string& stem, Texts& tex
         texts[number] = file.ReadText(stem + std::to_string(number), "");
 }
 
-void ReadCaptions(Program& program, const std::string& fileName, CaptionTexts& captions)
+struct BuiltInDesignTexts {
+    const char* german;
+    const char* english;
+};
+
+// Windows-1252, as the language files are.
+constexpr BuiltInDesignTexts kBuiltInDesignTexts[DesignTexts::kCount] = {
+    {"Bildseiten", "Picture pages"},
+    {"Aufnahmedatum zeigen", "Show the date taken"},
+    {"Bildbeschreibung zeigen", "Show the description"},
+    {"Original zum Herunterladen", "Original for download"},
+};
+
+void ReadCaptions(Program& program, const std::string& fileName, CaptionTexts& captions, DesignTexts& design,
+                  bool english)
 {
     captions = CaptionTexts{};
-    if (!program.preferences.Open(fileName))
-        return;
-    ReadNumberedTexts(program.preferences, "Bildtext", captions);
-    program.preferences.Close();
+    design = DesignTexts{};
+    if (program.preferences.Open(fileName)) {
+        ReadNumberedTexts(program.preferences, "Bildtext", captions);
+        ReadNumberedTexts(program.preferences, "Design", design);
+        program.preferences.Close();
+    }
+    for (int number = 1; number <= DesignTexts::kCount; ++number) {
+        if (design[number].empty()) {
+            const BuiltInDesignTexts& builtIn = kBuiltInDesignTexts[number - 1];
+            design[number] = english ? builtIn.english : builtIn.german;
+        }
+    }
 }
 
 }  // namespace
 
 void LoadCaptionTexts(Program& program)
 {
-    ReadCaptions(program, "deutsch.dat", program.state.captionsGerman);
-    ReadCaptions(program, "english.dat", program.state.captionsEnglish);
+    ReadCaptions(program, "deutsch.dat", program.state.captionsGerman, program.state.designCaptionsGerman, false);
+    ReadCaptions(program, "english.dat", program.state.captionsEnglish, program.state.designCaptionsEnglish, true);
     LoadUploadCaptions(program);
 }
 

@@ -9,6 +9,8 @@
 
 namespace app {
 
+// Also the labels of the tab "Design" (keys Design1 to Design4), with built-in texts where a file
+// lacks them.
 void LoadCaptionTexts(Program& program);
 // Ends the program with the "Fehler" message when the file cannot be opened.
 void LoadUiTexts(Program& program, const std::string& fileName);

@@ -57,6 +57,15 @@ inline constexpr GadgetId kUploadPasswordField = 148;
 inline constexpr GadgetId kUploadButton = 149;
 inline constexpr GadgetId kUploadProgress = 150;
 inline constexpr GadgetId kUploadStatus = 151;
+// The picture pages' options on the tab "Design", in container 8: a heading, then a mark with its
+// label for each option.
+inline constexpr GadgetId kPageOptionsHeading = 130;
+inline constexpr GadgetId kPhotoDateMark = 131;
+inline constexpr GadgetId kPhotoDateLabel = 132;
+inline constexpr GadgetId kPhotoDescriptionMark = 133;
+inline constexpr GadgetId kPhotoDescriptionLabel = 134;
+inline constexpr GadgetId kOriginalLinkMark = 135;
+inline constexpr GadgetId kOriginalLinkLabel = 136;
 }  // namespace gadget
 
 // The entries of the picture list's context menu.
@@ -93,6 +102,10 @@ constexpr ImageId EnglishLabel(int caption) { return 48 + 2 * caption; }
 // Upload caption n (0 to 3) is drawn in German into image 160 + 2n and in English into 161 + 2n.
 constexpr ImageId GermanUploadLabel(int caption) { return 160 + 2 * caption; }
 constexpr ImageId EnglishUploadLabel(int caption) { return 161 + 2 * caption; }
+// The labels of the tab "Design" (keys Design1 to Design4): caption n in German into 128 + 2n, in
+// English into 129 + 2n.
+constexpr ImageId GermanDesignLabel(int caption) { return 128 + 2 * caption; }
+constexpr ImageId EnglishDesignLabel(int caption) { return 129 + 2 * caption; }
 }  // namespace image
 
 // The label gadgets: each shows the picture of one caption, image::GermanLabel(caption) or
@@ -127,6 +140,14 @@ inline constexpr LabelGadget kPublicAddress = {143, 1};
 inline constexpr LabelGadget kKey = {145, 2};
 inline constexpr LabelGadget kPassword = {147, 3};
 }  // namespace upload_label
+// The label gadgets of the tab "Design": each shows image::GermanDesignLabel(caption) or
+// image::EnglishDesignLabel(caption) after the language.
+namespace design_label {
+inline constexpr LabelGadget kPageOptions = {gadget::kPageOptionsHeading, 1};
+inline constexpr LabelGadget kPhotoDate = {gadget::kPhotoDateLabel, 2};
+inline constexpr LabelGadget kPhotoDescription = {gadget::kPhotoDescriptionLabel, 3};
+inline constexpr LabelGadget kOriginalLink = {gadget::kOriginalLinkLabel, 4};
+}  // namespace design_label
 
 namespace font {
 inline constexpr FontId kLabels = 82;

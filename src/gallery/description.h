@@ -36,6 +36,12 @@ struct GalleryDescription {
     std::string title;        // UTF-8 (any other bytes are read as Windows-1252)
     std::string description;  // the same; line breaks are kept
     Language language = Language::German;
+    // What the picture pages tell of each photo, on request only: its date and its description from
+    // the file (EXIF DateTimeOriginal, ImageDescription, or a JPEG comment), and a link to download
+    // the original picture as a copy without its private data.
+    bool photoDate = false;
+    bool photoDescription = false;
+    bool originalLink = false;
     std::string target;  // the folder the gallery is written into; it must exist
     int workers = 0;     // 0: one per core
     // Another run holds the target: wait until it ends (or a stop is asked for) instead of

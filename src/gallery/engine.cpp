@@ -12,6 +12,7 @@
 #include "platform/gallery_files.h"
 #include "platform/jpeg_encoder.h"
 #include "platform/jpeg_lossless_copy.h"
+#include "platform/photo_details.h"
 #include "platform/test_gate.h"
 
 #include <algorithm>
@@ -218,17 +219,27 @@ struct PictureJob {
     RecordedFile thumbnail2xProof;
     std::string pictureTemporary;
     std::string thumbnailTemporary;
+    // The copy of the original picture to download, in pictures/, where the description asks for
+    // one and the pictures are not the originals themselves.
+    std::string originalTemporary;
+    RecordedFile originalProof;
+    // What its picture page tells of it, where the description asks for it (see PagePicture).
+    std::string taken;
+    std::string about;
+    std::string originalLink;
+
     std::string picture2xTemporary;
     std::string thumbnail2xTemporary;
 
     // The job's files with their temporary names (empty once moved, or when the file is already
     // there) and their proofs.
-    std::array<std::pair<std::string*, RecordedFile*>, 4> Files()
+    std::array<std::pair<std::string*, RecordedFile*>, 5> Files()
     {
         return {{{&pictureTemporary, &pictureProof},
                  {&thumbnailTemporary, &thumbnailProof},
                  {&picture2xTemporary, &picture2xProof},
-                 {&thumbnail2xTemporary, &thumbnail2xProof}}};
+                 {&thumbnail2xTemporary, &thumbnail2xProof},
+                 {&originalTemporary, &originalProof}}};
     }
 };
 
@@ -270,6 +281,9 @@ private:
     void ProcessPicture(PictureJob& job);
     std::int64_t PeakOf(std::span<const std::uint8_t> bytes) const;
     void MakePicture(PictureJob& job, std::span<const std::uint8_t> bytes);
+    bool MakeOriginal(PictureJob& job, std::span<const std::uint8_t> bytes, platform::PictureFormat format,
+                      int orientation);
+    bool OriginalCopies() const { return description_.originalLink && !description_.originalSize; }
     void Fail(StopReason reason, const std::string& detail);
     void RemoveTemporaries();
     void RemoveNewFolders();
@@ -331,6 +345,8 @@ std::string Run::SettingsKey() const
     std::string key = description_.originalSize ? std::string("original")
                                                 : std::to_string(picture.width) + "x" + std::to_string(picture.height);
     key += "/" + std::to_string(thumbnail.width) + "x" + std::to_string(thumbnail.height);
+    if (OriginalCopies())
+        key += "/originals";
     return key + "/v" + kPictureFormatVersion;
 }
 
@@ -530,7 +546,17 @@ void Run::ProcessPicture(PictureJob& job)
         job.made.name = job.name;
         job.made.sourceKey = SourceKey(key_, content->Bytes());
         job.made.settings = settings_;
-        if (const RecordedPicture* earlier = ReusablePicture(job)) {
+        if ((description_.photoDate || description_.photoDescription) &&
+            platform::FormatOfPicture(content->Bytes()) == platform::PictureFormat::Jpeg) {
+            platform::PhotoDetails details = platform::ReadPhotoDetails(content->Bytes());
+            if (description_.photoDate)
+                job.taken = std::move(details.taken);
+            if (description_.photoDescription)
+                job.about = std::move(details.description);
+        }
+        // The record keeps no name of an original's copy, so a gallery with such copies makes its
+        // pictures anew on every run.
+        if (const RecordedPicture* earlier = OriginalCopies() ? nullptr : ReusablePicture(job)) {
             job.made = *earlier;
             job.pictureProof = owned_.at(std::string(kPictureFolder) + "/" + earlier->pictureFile).proof;
             job.thumbnailProof = owned_.at(std::string(kThumbnailFolder) + "/" + earlier->thumbnailFile).proof;
@@ -791,7 +817,70 @@ void Run::MakePicture(PictureJob& job, std::span<const std::uint8_t> bytes)
         !put(thumbnail2xFile, kThumbnailFolder, job.thumbnail2xTemporary, job.made.thumbnail2xFile,
              job.thumbnail2xProof))
         return;
+    if (OriginalCopies() && !MakeOriginal(job, bytes, format, orientation))
+        return;
+    if (description_.originalLink && description_.originalSize)
+        job.originalLink = job.made.pictureFile;
     job.inGallery = true;
+}
+
+// The original picture as "Orginalgröße" writes it (a lossless copy of a JPEG without its metadata,
+// else encoded anew at its own size), under a name of its own in pictures/; false when the job
+// ends here (left out, stopped or failed).
+bool Run::MakeOriginal(PictureJob& job, std::span<const std::uint8_t> bytes, platform::PictureFormat format,
+                       int orientation)
+{
+    std::vector<std::uint8_t> file;
+    if (format == platform::PictureFormat::Jpeg) {
+        if (platform::TooLargeForLosslessCopy(bytes)) {
+            job.leftOut = LeftOutReason::TooLarge;
+            return false;
+        }
+        platform::LosslessCopyResult copy = platform::CopyJpegLossless(bytes, orientation, stop_.get_token());
+        if (copy.status == platform::LosslessCopyStatus::Stopped)
+            return false;
+        if (copy.status == platform::LosslessCopyStatus::Copied)
+            file = std::move(copy.bytes);
+        else if (copy.status != platform::LosslessCopyStatus::NeedsReencoding) {
+            job.leftOut = copy.status == platform::LosslessCopyStatus::TooLarge ? LeftOutReason::TooLarge
+                                                                                : LeftOutReason::Damaged;
+            return false;
+        }
+    }
+    if (file.empty()) {
+        const auto fullSize = [](platform::DecodeSize full) { return full; };
+        platform::GalleryDecodeResult decoded = platform::DecodePictureForGallery(bytes, fullSize, stop_.get_token());
+        if (decoded.stopped)
+            return false;
+        const PixelBuffer upright =
+            decoded.pixels.IsEmpty() ? PixelBuffer{} : ApplyOrientation(decoded.pixels, orientation);
+        if (upright.IsEmpty()) {
+            job.leftOut = decoded.pixels.IsEmpty() ? LeftOutReason::Damaged : LeftOutReason::TooLarge;
+            return false;
+        }
+        std::optional<std::vector<std::uint8_t>> encoded =
+            platform::EncodeJpeg(upright, kOriginalQuality, stop_.get_token());
+        if (!encoded) {
+            if (!stop_.stop_requested())
+                job.leftOut = LeftOutReason::TooLarge;
+            return false;
+        }
+        file = std::move(*encoded);
+    }
+    if (stop_.stop_requested())
+        return false;
+    platform::TemporaryFile written = platform::WriteTemporaryFile(PathOf(kPictureFolder), file);
+    if (written.error != FileError::None) {
+        Fail(StopFor(written.error), PathOf(kPictureFolder));
+        return false;
+    }
+    job.originalTemporary = std::move(written.path);
+    flusher_->Add(job.originalTemporary);
+    const std::string digest = ContentDigest(file);
+    job.originalLink = DigestNamed(job.name + "-original", digest);
+    job.originalProof = {std::string(kPictureFolder) + "/" + job.originalLink, static_cast<std::int64_t>(file.size()),
+                         digest};
+    return true;
 }
 
 // The folders this run made, once emptied of its temporary files; a folder that holds anything
@@ -919,7 +1008,8 @@ GalleryResult Run::Make()
     for (const PictureJob& job : jobs_) {
         if (job.inGallery)
             shown.push_back({job.name, job.caption, job.made.pictureFile, job.made.thumbnailFile, job.made.picture,
-                             job.made.thumbnail, job.made.picture2xFile, job.made.thumbnail2xFile});
+                             job.made.thumbnail, job.made.picture2xFile, job.made.thumbnail2xFile, job.taken, job.about,
+                             job.originalLink});
         else if (job.leftOut)
             result_.leftOut.push_back({job.source, *job.leftOut});
         else

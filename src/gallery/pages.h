@@ -1,6 +1,10 @@
 // The gallery's pages as text: the index pages, one page per picture, and the style sheet. Pages are
 // HTML5 in UTF-8 that need no script and no server; every link is relative and percent-encoded,
-// every text escaped.
+// every text escaped. A few lines of script let the arrow keys and Escape follow the navigation's
+// links; without script every link works the same. The grid keeps its columns x rows where the
+// window has room for them and reflows into fewer columns where it has not; a picture page fits the
+// window, navigation included. The Open Graph image is a relative link: the pages do not know the
+// address they will be served from.
 #pragma once
 
 #include "gallery/description.h"
@@ -22,6 +26,13 @@ struct PagePicture {
     // Their versions for screens of twice the density, named alike; empty where there is none.
     std::string picture2xFile;
     std::string thumbnail2xFile;
+    // What the page tells of the photo where the description asks for it; empty where the file
+    // has nothing of it. `taken` is as EXIF writes it, "YYYY:MM:DD HH:MM:SS"; `about` is UTF-8 or
+    // Windows-1252 text, not yet escaped.
+    std::string taken;
+    std::string about;
+    // The original picture to download, relative to the picture pages' folder; empty for none.
+    std::string originalLink;
 };
 
 std::string IndexPage(const GalleryDescription& description, const std::vector<PagePicture>& pictures, int page);

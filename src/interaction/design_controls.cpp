@@ -30,6 +30,13 @@ void ShowMarks(app::Program& program)
     program.gadgets.ExposeAsOption(gadget::kLowerOption, !upper);
 }
 
+void Toggle(app::Program& program, int app::AppState::*option, GadgetId mark)
+{
+    int& chosen = program.state.*option;
+    chosen = chosen ? 0 : 1;
+    program.gadgets.SetImage(mark, program.images.Handle(chosen ? image::kMarkChosen : image::kMarkEmpty));
+}
+
 }  // namespace
 
 void SelectUpperOption(app::Program& program)
@@ -74,6 +81,18 @@ void PickSecondColour(app::Program& program)
 void PickTargetFolder(app::Program& program)
 {
     program.gadgets.SetText(gadget::kTargetFolderField, program.gadgets.OpenFolderDialog("Verzeichnis", "/"));
+}
+
+void TogglePhotoDate(app::Program& program) { Toggle(program, &app::AppState::photoDateShown, gadget::kPhotoDateMark); }
+
+void TogglePhotoDescription(app::Program& program)
+{
+    Toggle(program, &app::AppState::photoDescriptionShown, gadget::kPhotoDescriptionMark);
+}
+
+void ToggleOriginalLink(app::Program& program)
+{
+    Toggle(program, &app::AppState::originalLinked, gadget::kOriginalLinkMark);
 }
 
 }  // namespace interaction

@@ -15,5 +15,10 @@ void RefreshSpinText(app::Program& program, GadgetId spin);
 void PickFirstColour(app::Program& program);
 void PickSecondColour(app::Program& program);
 void PickTargetFolder(app::Program& program);
+// The picture pages' options on the tab "Design": each press turns its option on or off and shows
+// the filled or the empty mark.
+void TogglePhotoDate(app::Program& program);
+void TogglePhotoDescription(app::Program& program);
+void ToggleOriginalLink(app::Program& program);
 
 }  // namespace interaction

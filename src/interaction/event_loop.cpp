@@ -61,7 +61,7 @@ void ChangeOrPreviewPictureList(app::Program& program)
 }
 
 // Compared in this order; the first match runs.
-constexpr std::array<Handler, 16> kDispatchTable = {{
+constexpr std::array<Handler, 19> kDispatchTable = {{
     {gadget::kGermanFlag, app::SwitchToGerman},
     {gadget::kPicturesButton, ThenNoteTarget<PickFiles>},
     {gadget::kEnglishFlag, app::SwitchToEnglish},
@@ -78,6 +78,9 @@ constexpr std::array<Handler, 16> kDispatchTable = {{
     {gadget::kGalleryOpenButton, OpenGallery},
     {gadget::kTargetFolderField, NoteGalleryTarget},
     {gadget::kUploadButton, PressUploadButton},
+    {gadget::kPhotoDateMark, TogglePhotoDate},
+    {gadget::kPhotoDescriptionMark, TogglePhotoDescription},
+    {gadget::kOriginalLinkMark, ToggleOriginalLink},
 }};
 }  // namespace
 

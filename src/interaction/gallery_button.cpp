@@ -197,6 +197,9 @@ gallery::GalleryDescription DescribeGallery(const app::Program& program)
     description.description = gadgets.GetText(gadget::kDescriptionField);
     description.target = gadgets.GetText(gadget::kTargetFolderField);
     description.language = LanguageOf(state);
+    description.photoDate = state.photoDateShown == 1;
+    description.photoDescription = state.photoDescriptionShown == 1;
+    description.originalLink = state.originalLinked == 1;
     return description;
 }
 

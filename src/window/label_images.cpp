@@ -4,6 +4,7 @@
 #include "app/numbers.h"
 #include "app/skin.h"
 
+#include <algorithm>
 #include <string_view>
 
 namespace window {
@@ -28,6 +29,17 @@ const std::array<LabelImage, 30> kLabelImages = {{
     {image::GermanLabel(13), 110, 15, 13, kDe, 150, 14}, {image::EnglishLabel(13), 80, 15, 13, kEn, 110, 14},
     {image::GermanLabel(14), 36, 15, 14, kDe, 86, 15},   {image::EnglishLabel(14), 36, 14, 14, kEn, 110, 14},
     {image::GermanLabel(15), 43, 15, 15, kDe, 86, 15},   {image::EnglishLabel(15), 40, 14, 15, kEn, 110, 14},
+}};
+
+const std::array<DesignLabelImage, 8> kDesignLabelImages = {{
+    {image::GermanDesignLabel(1), 1, kDe},
+    {image::EnglishDesignLabel(1), 1, kEn},
+    {image::GermanDesignLabel(2), 2, kDe},
+    {image::EnglishDesignLabel(2), 2, kEn},
+    {image::GermanDesignLabel(3), 3, kDe},
+    {image::EnglishDesignLabel(3), 3, kEn},
+    {image::GermanDesignLabel(4), 4, kDe},
+    {image::EnglishDesignLabel(4), 4, kEn},
 }};
 
 namespace {
@@ -80,6 +92,30 @@ void DrawUploadLabel(platform::ImageToolkit& images, const app::SkinColours& ski
     images.StopDrawing();
 }
 
+// As a label of the table, in an image as wide as its text.
+void DrawDesignLabel(platform::ImageToolkit& images, const LabelTexts& texts, const DesignLabelImage& label)
+{
+    const std::string& text =
+        (label.language == Language::German ? texts.designGerman : texts.designEnglish)[label.caption];
+    images.Create(label.image, 1, kDesignLabelHeight);
+    if (!images.StartDrawing())
+        return;
+    images.DrawingFont(images.Font(app::font::kLabels));
+    const int width = std::max(1, images.TextWidth(text));
+    images.StopDrawing();
+    images.Create(label.image, width, kDesignLabelHeight);
+    if (!images.StartDrawing())
+        return;
+    images.FrontColour(app::SkinText(texts.skin));
+    images.DrawingFont(images.Font(app::font::kLabels));
+    images.DrawingMode(0);
+    images.BackColour(app::SkinBackground(texts.skin));
+    images.Box(0, 0, width, kDesignLabelHeight, app::SkinBackground(texts.skin));
+    images.TextPosition(0, 0);
+    images.DrawText(text);
+    images.StopDrawing();
+}
+
 }  // namespace
 
 void LoadFonts(platform::ImageToolkit& images)
@@ -92,20 +128,27 @@ void LoadFonts(app::Program& program) { LoadFonts(program.images); }
 
 LabelTexts LabelTextsOf(const app::AppState& state)
 {
-    return {state.skin, state.captionsGerman, state.captionsEnglish, state.uploadCaptionsGerman,
-            state.uploadCaptionsEnglish};
+    return {state.skin,
+            state.captionsGerman,
+            state.captionsEnglish,
+            state.uploadCaptionsGerman,
+            state.uploadCaptionsEnglish,
+            state.designCaptionsGerman,
+            state.designCaptionsEnglish};
 }
 
 void DrawLabelImages(platform::ImageToolkit& images, const LabelTexts& texts)
 {
-    for (const LabelImage& label : kLabelImages)
-        DrawLabel(images, texts, label);
+    for (const DesignLabelImage& label : kDesignLabelImages)
+        DrawDesignLabel(images, texts, label);
     for (int caption = 0; caption < static_cast<int>(texts.uploadGerman.size()); ++caption) {
         DrawUploadLabel(images, texts.skin, image::GermanUploadLabel(caption),
                         texts.uploadGerman[static_cast<std::size_t>(caption)]);
         DrawUploadLabel(images, texts.skin, image::EnglishUploadLabel(caption),
                         texts.uploadEnglish[static_cast<std::size_t>(caption)]);
     }
+    for (const LabelImage& label : kLabelImages)
+        DrawLabel(images, texts, label);
 }
 
 void DrawLabelImages(app::Program& program) { DrawLabelImages(program.images, LabelTextsOf(program.state)); }

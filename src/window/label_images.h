@@ -26,6 +26,16 @@ extern const std::array<LabelImage, 30> kLabelImages;
 inline constexpr int kUploadLabelWidth = 125;
 inline constexpr int kUploadLabelHeight = 15;
 
+// The labels of the tab "Design": caption n of the design texts in German and in English, each as
+// wide as its text and as high as the other labels, in the same font and colours.
+struct DesignLabelImage {
+    ImageId image;
+    int caption;  // entry of the design texts
+    Language language;
+};
+inline constexpr int kDesignLabelHeight = 14;
+extern const std::array<DesignLabelImage, 8> kDesignLabelImages;
+
 // What the labels are drawn from: the skin's colours and the captions of both languages.
 struct LabelTexts {
     app::SkinColours skin;
@@ -33,14 +43,17 @@ struct LabelTexts {
     app::CaptionTexts english;
     std::array<std::string, 4> uploadGerman;
     std::array<std::string, 4> uploadEnglish;
+    app::DesignTexts designGerman;
+    app::DesignTexts designEnglish;
 };
 LabelTexts LabelTextsOf(const app::AppState& state);
 
 // Fonts 82 to 84 into the program's image toolkit, or into another one.
 void LoadFonts(app::Program& program);
 void LoadFonts(platform::ImageToolkit& images);
-// The 30 label images in table order (then the upload tab's 8), drawn with the fonts of the toolkit they are drawn
-// into.
+// The labels of the tab "Design", the upload tab's labels, then the 30 label images in table order
+// (so that the last of those is the current slot afterwards), drawn with the fonts of the toolkit
+// they are drawn into.
 void DrawLabelImages(app::Program& program);
 void DrawLabelImages(platform::ImageToolkit& images, const LabelTexts& texts);
 

@@ -23,6 +23,17 @@ make_gallery() {
     output=$("$tool" --quiet "$@" 2>&1) || fail "make_gallery $*: $output"
 }
 
+# The HTML validator's findings on a page, all of them faults: prints them and fails when there is
+# one. The one warning left out is tidy 5.6's about loading="lazy" on <img>: the attribute is HTML's
+# own (the living standard's, which every browser engine follows) but newer than that tidy.
+tidy_findings() {
+    local report status=0
+    report=$(tidy -q -e "$1" 2>&1) || status=$?
+    ((status <= 1)) || { echo "$report"; return 1; }
+    report=$(grep -v -E '^line [0-9]+ column [0-9]+ - Warning: <img> proprietary attribute "loading"$' <<<"$report" || true)
+    [[ -z "$report" ]] || { echo "$report"; return 1; }
+}
+
 # A headless browser's screenshot of a page: screenshot PAGE PNG WIDTH HEIGHT.
 screenshot() {
     local sandbox=()

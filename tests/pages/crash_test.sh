@@ -43,7 +43,7 @@ check_whole() {  # label
     while IFS= read -r file; do
         case $file in
             *.jpg) djpeg -outfile /dev/null "$work/target/$file" 2>/dev/null || fail "$1: $file does not decode whole" ;;
-            *.html) tidy -q -e "$work/target/$file" >/dev/null 2>&1 || fail "$1: $file is not a whole page" ;;
+            *.html) tidy_findings "$work/target/$file" >/dev/null || fail "$1: $file is not a whole page" ;;
             *.css) [[ $(tail -c 2 "$work/target/$file" | tr -d '\n') == "}" ]] || fail "$1: $file is cut short" ;;
             *) fail "$1: an unexpected file $file" ;;
         esac

@@ -24,7 +24,7 @@ links=$("$probe" links "$work/gallery") || fail "broken links: $links"
 pages=0
 while IFS= read -r -d '' page; do
     pages=$((pages + 1))
-    report=$(tidy -q -e "$page" 2>&1) || fail "tidy finds fault with ${page#"$work/"}: $report"
+    report=$(tidy_findings "$page") || fail "tidy finds fault with ${page#"$work/"}: $report"
 done < <(find "$work/gallery" -name '*.html' -print0)
 ((pages >= 14)) || fail "only $pages pages"
 
@@ -36,7 +36,7 @@ if "$probe" links "$work/damaged" >"$work/damaged.txt"; then
 fi
 grep -q 'thumbs/IMG_0001-[0-9a-f]\{8\}.jpg.*no such file' "$work/damaged.txt" || fail "unexpected report: $(cat "$work/damaged.txt")"
 head -c 600 "$work/gallery/index.html" >"$work/cut.html"
-if tidy -q -e "$work/cut.html" >/dev/null 2>&1; then
+if tidy_findings "$work/cut.html" >/dev/null; then
     fail "tidy passed a page cut short"
 fi
 echo "links and HTML: ok ($pages pages)"
