@@ -119,7 +119,7 @@ protected:
     }
 };
 
-TEST_F(AppliedSkinTest, ThirteenGadgetsAreColouredInTheirOrder)
+TEST_F(AppliedSkinTest, FourteenGadgetsAreColouredInTheirOrder)
 {
     using platform::ColouringOperation;
     struct Call {
@@ -138,6 +138,7 @@ TEST_F(AppliedSkinTest, ThirteenGadgetsAreColouredInTheirOrder)
         {6, ColouringOperation::Gadget, kBlack, kSkin},
         {7, ColouringOperation::Gadget, kBlack, kSkin},
         {11, ColouringOperation::Gadget, kBlack, kSkin},
+        {130, ColouringOperation::Gadget, kBlack, kSkin},
         {30, ColouringOperation::Button, kSkin, kSkin},
         {85, ColouringOperation::Button, kBlack, kSkin},
         {86, ColouringOperation::Button, kWhite, kWhite},

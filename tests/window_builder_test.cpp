@@ -119,6 +119,18 @@ constexpr auto kExpectedGadgets = std::to_array<ExpectedGadget>({
     {107, kProgress, 11, kNoTab, 140, 200, 450, 16, 0},
     {109, kButton, 11, kNoTab, 300, 166, 150, 24, 0},
     {108, kTextLine, 11, kNoTab, 140, 222, 600, 20, 0},
+    {130, kBox, 0, 5, 10, 10, 760, 605, 0},
+    {131, kImageButton, 130, kNoTab, 40, 30, 14, 14, 28},
+    {132, kImage, 130, kNoTab, 60, 29, 230, 15, 130},
+    {133, kImageButton, 130, kNoTab, 40, 55, 14, 14, 28},
+    {134, kImage, 130, kNoTab, 60, 54, 230, 15, 132},
+    {135, kImage, 130, kNoTab, 40, 95, 230, 15, 134},
+    {136, kSpin, 130, kNoTab, 280, 94, 40, 17, 0},
+    {137, kImage, 130, kNoTab, 40, 120, 230, 15, 136},
+    {138, kSpin, 130, kNoTab, 280, 119, 40, 17, 0},
+    {139, kImage, 130, kNoTab, 40, 145, 230, 15, 138},
+    {140, kSpin, 130, kNoTab, 280, 144, 40, 17, 0},
+    {141, kTextLine, 130, kNoTab, 40, 180, 700, 20, 0},
     {10, kBox, 0, 6, 10, 10, 755, 605, 0},
     {100, kImage, 10, kNoTab, 277, -360, 200, 390, 101},
 });
@@ -254,7 +266,7 @@ TEST_F(WindowBuilderTest, TabsHaveTheirSevenTitlesAndTheFirstIsShown)
     }
     EXPECT_EQ(gadgets.CurrentTab(app::gadget::kTabPanel), 0);
     EXPECT_EQ(tabs->currentIndex(), 0);
-    for (int emptyPage : {2, 3, 5})
+    for (int emptyPage : {2, 3})
         EXPECT_TRUE(tabs->widget(emptyPage)->findChildren<QWidget*>().isEmpty()) << "tab " << emptyPage;
 }
 

@@ -1,5 +1,7 @@
 #include "app/language_texts.h"
 
+#include <array>
+
 namespace app {
 namespace {
 
@@ -19,12 +21,36 @@ void ReadCaptions(Program& program, const std::string& fileName, CaptionTexts& c
     program.preferences.Close();
 }
 
+// The labels of the tab "Programm-Einstellungen", where the language file has no text of its own.
+constexpr std::array<const char*, SettingsCaptions::kCount> kGermanSettingsWords = {
+    "Einstellungen merken", "Bildliste merken", "Arbeitsthreads", "JPEG-Qualit\u00e4t der Bilder",
+    "JPEG-Qualit\u00e4t der Vorschaubilder"};
+constexpr std::array<const char*, SettingsCaptions::kCount> kEnglishSettingsWords = {
+    "Remember settings", "Remember picture list", "Worker threads", "JPEG quality of pictures",
+    "JPEG quality of thumbnails"};
+
+void ReadSettingsCaptions(Program& program, const std::string& fileName, SettingsCaptions& captions,
+                          const std::array<const char*, SettingsCaptions::kCount>& words)
+{
+    captions = SettingsCaptions{};
+    if (program.preferences.Open(fileName)) {
+        ReadNumberedTexts(program.preferences, "Einstellung", captions);
+        program.preferences.Close();
+    }
+    for (int number = 1; number <= SettingsCaptions::kCount; ++number) {
+        if (captions[number].empty())
+            captions[number] = words[static_cast<std::size_t>(number - 1)];
+    }
+}
+
 }  // namespace
 
 void LoadCaptionTexts(Program& program)
 {
     ReadCaptions(program, "deutsch.dat", program.state.captionsGerman);
     ReadCaptions(program, "english.dat", program.state.captionsEnglish);
+    ReadSettingsCaptions(program, "deutsch.dat", program.state.settingsCaptionsGerman, kGermanSettingsWords);
+    ReadSettingsCaptions(program, "english.dat", program.state.settingsCaptionsEnglish, kEnglishSettingsWords);
 }
 
 void LoadUiTexts(Program& program, const std::string& fileName)

@@ -48,6 +48,20 @@ inline constexpr GadgetId kGalleryButton = 106;
 inline constexpr GadgetId kGalleryProgress = 107;
 inline constexpr GadgetId kGalleryStatus = 108;
 inline constexpr GadgetId kGalleryOpenButton = 109;  // opens the gallery made last in the browser
+// The tab "Programm-Einstellungen": its container, the two marks (image buttons showing the option
+// marks) with their labels, the three spins with their labels, and the status line.
+inline constexpr GadgetId kProgramSettingsContainer = 130;
+inline constexpr GadgetId kRememberSettingsMark = 131;
+inline constexpr GadgetId kRememberSettingsLabel = 132;
+inline constexpr GadgetId kRememberListMark = 133;
+inline constexpr GadgetId kRememberListLabel = 134;
+inline constexpr GadgetId kWorkersLabel = 135;
+inline constexpr GadgetId kWorkersSpin = 136;
+inline constexpr GadgetId kPictureQualityLabel = 137;
+inline constexpr GadgetId kPictureQualitySpin = 138;
+inline constexpr GadgetId kThumbnailQualityLabel = 139;
+inline constexpr GadgetId kThumbnailQualitySpin = 140;
+inline constexpr GadgetId kProgramSettingsStatus = 141;
 }  // namespace gadget
 
 namespace image {
@@ -66,6 +80,11 @@ inline constexpr ImageId kPicturesEnglishHover = 91;
 inline constexpr ImageId kCredits = 101;
 inline constexpr ImageId kPreview = 104;
 inline constexpr ImageId kWindowIcon = 120;
+
+// The labels of the tab "Programm-Einstellungen": settings caption n (1 to 5) in German in image
+// 128 + 2n and in English in 129 + 2n.
+constexpr ImageId GermanSettingsLabel(int caption) { return 128 + 2 * caption; }
+constexpr ImageId EnglishSettingsLabel(int caption) { return 129 + 2 * caption; }
 
 // Caption n is drawn in German into image 47 + 2n and in English into 48 + 2n.
 constexpr ImageId GermanLabel(int caption) { return 47 + 2 * caption; }
@@ -96,6 +115,15 @@ inline constexpr LabelGadget kPictureSize = {97, 10};
 inline constexpr LabelGadget kThumbnailSize = {98, 11};
 inline constexpr LabelGadget kPlacement = {99, 12};
 }  // namespace label
+
+// The label gadgets of the tab "Programm-Einstellungen", each showing a settings caption.
+namespace settings_label {
+inline constexpr LabelGadget kRememberSettings = {gadget::kRememberSettingsLabel, 1};
+inline constexpr LabelGadget kRememberList = {gadget::kRememberListLabel, 2};
+inline constexpr LabelGadget kWorkers = {gadget::kWorkersLabel, 3};
+inline constexpr LabelGadget kPictureQuality = {gadget::kPictureQualityLabel, 4};
+inline constexpr LabelGadget kThumbnailQuality = {gadget::kThumbnailQualityLabel, 5};
+}  // namespace settings_label
 
 namespace font {
 inline constexpr FontId kLabels = 82;

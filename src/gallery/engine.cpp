@@ -32,8 +32,6 @@ using platform::FileError;
 using platform::PathKind;
 using platform::PixelBuffer;
 
-constexpr int kPictureQuality = 85;
-constexpr int kThumbnailQuality = 80;
 constexpr int kOriginalQuality = 95;  // originals that cannot be copied losslessly
 constexpr int kMaxGridSide = 100;
 constexpr int kMaxBoxSide = 20000;
@@ -300,6 +298,11 @@ std::string Run::SettingsKey() const
     std::string key = description_.originalSize ? std::string("original")
                                                 : std::to_string(picture.width) + "x" + std::to_string(picture.height);
     key += "/" + std::to_string(thumbnail.width) + "x" + std::to_string(thumbnail.height);
+    // Qualities other than the first defaults are part of the key; at the defaults the key stays as
+    // it was before they could be chosen, so that earlier galleries keep their pictures.
+    if (description_.pictureQuality != kDefaultPictureQuality ||
+        description_.thumbnailQuality != kDefaultThumbnailQuality)
+        key += "/q" + std::to_string(description_.pictureQuality) + "-" + std::to_string(description_.thumbnailQuality);
     return key + "/v" + kPictureFormatVersion;
 }
 
@@ -496,7 +499,7 @@ void Run::MakePicture(PictureJob& job, std::span<const std::uint8_t> bytes)
     // is meant to be copied losslessly, so it is decoded only for its thumbnail; the copy itself cannot
     // be interrupted, so the decode, which stops at a stop request, comes first.
     const bool copyLosslessly = description_.originalSize && format == platform::PictureFormat::Jpeg;
-    const int pictureQuality = description_.originalSize ? kOriginalQuality : kPictureQuality;
+    const int pictureQuality = description_.originalSize ? kOriginalQuality : description_.pictureQuality;
     bool encodePicture = !copyLosslessly;
     BoxSize pictureSize, thumbnailSize;
     auto plan = [&](platform::DecodeSize full) {
@@ -571,7 +574,8 @@ void Run::MakePicture(PictureJob& job, std::span<const std::uint8_t> bytes)
     if (stop_.stop_requested())
         return;
     const PixelBuffer thumbnail = ShrinkByAreaAverage(thumbnailSource, thumbnailSize.width, thumbnailSize.height);
-    std::optional<std::vector<std::uint8_t>> thumbnailFile = platform::EncodeJpeg(thumbnail, kThumbnailQuality);
+    std::optional<std::vector<std::uint8_t>> thumbnailFile =
+        platform::EncodeJpeg(thumbnail, description_.thumbnailQuality);
     if (!thumbnailFile) {
         job.leftOut = LeftOutReason::TooLarge;
         return;
@@ -630,8 +634,9 @@ GalleryResult Run::Make()
 {
     const GalleryDescription& d = description_;
     const auto inRange = [](int value, int most) { return value >= 1 && value <= most; };
-    if (!inRange(d.columns, kMaxGridSide) || !inRange(d.rows, kMaxGridSide) ||
-        !inRange(d.thumbnailSize.width, kMaxBoxSide) || !inRange(d.thumbnailSize.height, kMaxBoxSide) ||
+    if (!inRange(d.columns, kMaxGridSide) || !inRange(d.rows, kMaxGridSide) || !inRange(d.pictureQuality, 100) ||
+        !inRange(d.thumbnailQuality, 100) || !inRange(d.thumbnailSize.width, kMaxBoxSide) ||
+        !inRange(d.thumbnailSize.height, kMaxBoxSide) ||
         (!d.originalSize &&
          (!inRange(d.pictureSize.width, kMaxBoxSide) || !inRange(d.pictureSize.height, kMaxBoxSide))))
         return Finish(StopReason::BadDescription);

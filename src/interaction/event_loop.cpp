@@ -6,6 +6,7 @@
 #include "interaction/gallery_button.h"
 #include "interaction/picture_list.h"
 #include "interaction/preview.h"
+#include "interaction/program_settings.h"
 
 #include <array>
 #include <string_view>
@@ -52,7 +53,7 @@ void ThenNoteTarget(app::Program& program)
 }
 
 // Compared in this order; the first match runs.
-constexpr std::array<Handler, 15> kDispatchTable = {{
+constexpr std::array<Handler, 20> kDispatchTable = {{
     {gadget::kGermanFlag, app::SwitchToGerman},
     {gadget::kPicturesButton, ThenNoteTarget<PickFiles>},
     {gadget::kEnglishFlag, app::SwitchToEnglish},
@@ -68,6 +69,11 @@ constexpr std::array<Handler, 15> kDispatchTable = {{
     {gadget::kGalleryButton, PressGalleryButton},
     {gadget::kGalleryOpenButton, OpenGallery},
     {gadget::kTargetFolderField, NoteGalleryTarget},
+    {gadget::kRememberSettingsMark, ToggleRememberSettings},
+    {gadget::kRememberListMark, ToggleRememberList},
+    {gadget::kWorkersSpin, TakeWorkers},
+    {gadget::kPictureQualitySpin, TakePictureQuality},
+    {gadget::kThumbnailQualitySpin, TakeThumbnailQuality},
 }};
 }  // namespace
 
@@ -115,8 +121,10 @@ bool HandleEvent(app::Program& program, int code)
         return true;
     }
     HoverStep(program);
-    if (code == platform::kGadgetEvent)
+    if (code == platform::kGadgetEvent) {
         Dispatch(program, program.gadgets.LastGadget());
+        NoteSettingsChange(program);
+    }
     return code != platform::kCloseRequest;
 }
 

@@ -197,6 +197,9 @@ gallery::GalleryDescription DescribeGallery(const app::Program& program)
     description.description = gadgets.GetText(gadget::kDescriptionField);
     description.target = gadgets.GetText(gadget::kTargetFolderField);
     description.language = LanguageOf(state);
+    description.workers = state.galleryWorkers;
+    description.pictureQuality = state.pictureQuality;
+    description.thumbnailQuality = state.thumbnailQuality;
     return description;
 }
 

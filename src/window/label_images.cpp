@@ -62,6 +62,26 @@ void DrawLabel(platform::ImageToolkit& images, const LabelTexts& texts, const La
     images.StopDrawing();
 }
 
+// A label of the tab "Programm-Einstellungen": its text on a box of the skin's background, wide
+// enough for the longest of them in either language.
+void DrawSettingsLabel(platform::ImageToolkit& images, const app::SkinColours& skin, ImageId slot,
+                       const std::string& text)
+{
+    constexpr int kWidth = kSettingsLabelWidth;
+    constexpr int kHeight = kSettingsLabelHeight;
+    images.Create(slot, kWidth, kHeight);
+    if (!images.StartDrawing())
+        return;
+    images.FrontColour(app::SkinText(skin));
+    images.DrawingFont(images.Font(app::font::kLabels));
+    images.DrawingMode(0);
+    images.BackColour(app::SkinBackground(skin));
+    images.Box(0, 0, kWidth, kHeight, app::SkinBackground(skin));
+    images.TextPosition(0, 0);
+    images.DrawText(text);
+    images.StopDrawing();
+}
+
 }  // namespace
 
 void LoadFonts(platform::ImageToolkit& images)
@@ -74,11 +94,17 @@ void LoadFonts(app::Program& program) { LoadFonts(program.images); }
 
 LabelTexts LabelTextsOf(const app::AppState& state)
 {
-    return {state.skin, state.captionsGerman, state.captionsEnglish};
+    return {state.skin, state.captionsGerman, state.captionsEnglish, state.settingsCaptionsGerman,
+            state.settingsCaptionsEnglish};
 }
 
 void DrawLabelImages(platform::ImageToolkit& images, const LabelTexts& texts)
 {
+    // The settings labels first, so that the last label of the table is the current slot after.
+    for (int caption = 1; caption <= app::SettingsCaptions::kCount; ++caption) {
+        DrawSettingsLabel(images, texts.skin, image::GermanSettingsLabel(caption), texts.settingsGerman[caption]);
+        DrawSettingsLabel(images, texts.skin, image::EnglishSettingsLabel(caption), texts.settingsEnglish[caption]);
+    }
     for (const LabelImage& label : kLabelImages)
         DrawLabel(images, texts, label);
 }

@@ -22,19 +22,24 @@ struct LabelImage {
 };
 
 extern const std::array<LabelImage, 30> kLabelImages;
+inline constexpr int kSettingsLabelWidth = 230;
+inline constexpr int kSettingsLabelHeight = 15;
 
 // What the labels are drawn from: the skin's colours and the captions of both languages.
 struct LabelTexts {
     app::SkinColours skin;
     app::CaptionTexts german;
     app::CaptionTexts english;
+    app::SettingsCaptions settingsGerman;
+    app::SettingsCaptions settingsEnglish;
 };
 LabelTexts LabelTextsOf(const app::AppState& state);
 
 // Fonts 82 to 84 into the program's image toolkit, or into another one.
 void LoadFonts(app::Program& program);
 void LoadFonts(platform::ImageToolkit& images);
-// The 30 label images in table order, drawn with the fonts of the toolkit they are drawn into.
+// The 30 label images in table order, after the ten of the tab "Programm-Einstellungen" (each as
+// wide as its text), drawn with the fonts of the toolkit they are drawn into.
 void DrawLabelImages(app::Program& program);
 void DrawLabelImages(platform::ImageToolkit& images, const LabelTexts& texts);
 
