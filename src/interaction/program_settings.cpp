@@ -385,9 +385,9 @@ void ShowWriteFailed(app::Program& program)
                                       "nicht merken.");
         return;
     }
-    ShowStatus(program, english ? "The settings could not be written to " + Quoted(path, english) + "."
-                                : "Die Einstellungen lie\u00dfen sich nicht in " + Quoted(path, english) +
-                                      " schreiben.");
+    ShowStatus(program, english
+                            ? "The settings could not be written to " + Quoted(path, english) + "."
+                            : "Die Einstellungen lie\u00dfen sich nicht in " + Quoted(path, english) + " schreiben.");
 }
 
 void ShowMark(app::Program& program, GadgetId mark, bool on)
@@ -529,9 +529,9 @@ void ToggleRememberSettings(app::Program& program)
         return;
     }
     const bool english = IsEnglish(program);
-    ShowStatus(program, english ? "The settings file " + Quoted(path, english) + " could not be removed."
-                                : "Die Einstellungsdatei " + Quoted(path, english) +
-                                      " lie\u00df sich nicht entfernen.");
+    ShowStatus(program, english
+                            ? "The settings file " + Quoted(path, english) + " could not be removed."
+                            : "Die Einstellungsdatei " + Quoted(path, english) + " lie\u00df sich nicht entfernen.");
 }
 
 void ToggleRememberList(app::Program& program)
