@@ -121,9 +121,9 @@ TEST(SettingsFileTest, AFailedWriteLeavesTheOldFileAndNoTemporaryFile)
     const std::string blocked = folder / "blocked/bildkranz.conf";
     std::filesystem::create_directories(blocked);
     EXPECT_FALSE(platform::WriteSettingsFile(blocked, {{"remember", "true"}}));
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder / "blocked"),
-                            std::filesystem::directory_iterator()),
-              1);
+    EXPECT_EQ(
+        std::distance(std::filesystem::directory_iterator(folder / "blocked"), std::filesystem::directory_iterator()),
+        1);
     EXPECT_EQ(platform::ReadSettingsFile(path).values.at("gallery/title"), "kept");
 }
 
