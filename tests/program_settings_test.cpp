@@ -2,9 +2,9 @@
 // the next start, nothing is written while "Einstellungen merken" is off and turning it off removes
 // the file, a burst of changes is written once it is over, and settings files that cannot be
 // trusted or hold values out of range leave the window as it is built, with a line in the status.
+#include "interaction/program_settings.h"
 #include "interaction/gallery_button.h"
 #include "interaction/picture_list.h"
-#include "interaction/program_settings.h"
 #include "interaction_fixture.h"
 
 #include <QLineEdit>
@@ -249,9 +249,10 @@ TEST_F(ProgramSettingsTest, SettingsFilesThatCannotBeTrustedAreIgnoredWithALineI
 TEST_F(ProgramSettingsTest, ValuesOutOfRangeKeepTheWindowsOwnValues)
 {
     folder.CopyShippedDataFiles();
-    WriteSettings("[General]\nremember=true\nlanguage=klingon\n[gallery]\ntitle=Gut\ncolumns=9\nrows=0\n"
-                  "workers=100000\npictureQuality=101\nthumbnailQuality=abc\npictureSize=5\nthumbnailSize=-1\n"
-                  "navigation=middle\ncaptions=maybe\nbackground=#12345\ntextColour=#gg0000\n");
+    WriteSettings(
+        "[General]\nremember=true\nlanguage=klingon\n[gallery]\ntitle=Gut\ncolumns=9\nrows=0\n"
+        "workers=100000\npictureQuality=101\nthumbnailQuality=abc\npictureSize=5\nthumbnailSize=-1\n"
+        "navigation=middle\ncaptions=maybe\nbackground=#12345\ntextColour=#gg0000\n");
     Start();
     EXPECT_TRUE(program.state.rememberSettings);
     EXPECT_EQ(gadgets.GetText(gadget::kTitleField), "Gut");
