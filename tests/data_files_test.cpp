@@ -23,6 +23,8 @@ TEST(DataFilesTest, LanguageFilesHoldEveryKey)
             EXPECT_NE(file.ReadText("Bildtext" + std::to_string(n), "<missing>"), "<missing>") << "Bildtext" << n;
         for (const char* key : {"Galerie1", "Galerie2", "Galerie3"})
             EXPECT_NE(file.ReadText(key, "<missing>"), "<missing>") << key;
+        for (int n = 1; n <= 5; ++n)
+            EXPECT_NE(file.ReadText("Einstellung" + std::to_string(n), "<missing>"), "<missing>") << "Einstellung" << n;
     }
 }
 
@@ -40,6 +42,13 @@ TEST(DataFilesTest, EveryCaptionFitsTheWidthOfItsLabelImage)
         SCOPED_TRACE(caption);
         EXPECT_FALSE(caption.empty());
         EXPECT_LE(images.TextWidth(caption), label.width) << "image " << label.image;
+    }
+    for (int n = 1; n <= 5; ++n) {
+        for (const app::PreferenceFile* file : {&german, &english}) {
+            const std::string caption = file->ReadText("Einstellung" + std::to_string(n), "");
+            SCOPED_TRACE(caption);
+            EXPECT_LE(images.TextWidth(caption), window::kSettingsLabelWidth);
+        }
     }
 }
 
