@@ -191,6 +191,28 @@ TEST_F(ProgramSettingsTest, ABurstOfChangesIsWrittenOnceItIsOver)
     EXPECT_FALSE(program.state.settingsWrite->IsWaiting());
 }
 
+TEST_F(ProgramSettingsTest, ANumberTypedIntoAQualityIsTakenWithinItsRangeAndAnythingElseIsSetBack)
+{
+    StartWithShippedData();
+    QWidget* spin = Widget(gadget::kPictureQualitySpin);
+    ASSERT_NE(spin, nullptr);
+    auto* field = spin->findChild<QLineEdit*>();
+    ASSERT_NE(field, nullptr);
+    field->selectAll();
+    QTest::keyClicks(field, "40");
+    DeliverQueuedEvents();
+    EXPECT_EQ(program.state.pictureQuality, 40);
+    EXPECT_EQ(gadgets.GetText(gadget::kPictureQualitySpin), "40");
+    for (const char* typed : {"0", "x"}) {
+        SCOPED_TRACE(typed);
+        QTest::keyClicks(field, typed);  // 400, 40x
+        DeliverQueuedEvents();
+        EXPECT_EQ(program.state.pictureQuality, 40);
+        EXPECT_EQ(gadgets.GetText(gadget::kPictureQualitySpin), "40");
+    }
+    EXPECT_EQ(interaction::DescribeGallery(program).pictureQuality, 40);
+}
+
 TEST_F(ProgramSettingsTest, SettingsFilesThatCannotBeTrustedAreIgnoredWithALineInTheStatus)
 {
     folder.CopyShippedDataFiles();

@@ -122,6 +122,7 @@ struct AppState {
     bool rememberSettings = false;
     bool rememberList = false;
     std::map<std::string, std::string> settingsWritten;
+    bool settingsWriteFailed = false;  // the last write failed, and the status line says so
     std::unique_ptr<platform::SingleShotTimer> settingsWrite;
 };
 

@@ -14,6 +14,7 @@
 #include <climits>
 #include <cstdio>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace interaction {
@@ -407,11 +408,34 @@ bool WriteIfChanged(app::Program& program)
         return true;
     const std::string path = SettingsFileOf(program);
     if (path.empty() || !platform::WriteSettingsFile(path, values)) {
+        state.settingsWriteFailed = true;
         ShowWriteFailed(program);
         return false;
     }
     state.settingsWritten = std::move(values);
+    if (std::exchange(state.settingsWriteFailed, false))
+        ShowKeptIn(program);
     return true;
+}
+
+// A spin of the tab after an event: a step of its arrows is taken; otherwise a number typed into it
+// is taken when it is within the spin's range (a quality is far from its default by arrow steps),
+// and anything else is set back to the spin's value. `taken` is the value the program uses, which
+// shows as `shown` in the spin.
+void TakeSpin(app::Program& program, GadgetId spin, int most, int& taken, int shown)
+{
+    platform::GadgetToolkit& gadgets = program.gadgets;
+    const int value = gadgets.GetState(spin);
+    if (value == shown) {
+        if (const std::optional<int> typed = NumberIn(gadgets.GetText(spin), 1, most); typed && *typed != value) {
+            gadgets.SetState(spin, *typed);
+            taken = *typed;
+            return;
+        }
+    }
+    if (value != shown)
+        taken = value;
+    RefreshSpinText(program, spin);
 }
 
 void ShowSpinValue(app::Program& program, GadgetId spin, int value)
@@ -542,20 +566,21 @@ void ToggleRememberList(app::Program& program)
 
 void TakeWorkers(app::Program& program)
 {
-    RefreshSpinText(program, gadget::kWorkersSpin);
-    program.state.galleryWorkers = program.gadgets.GetState(gadget::kWorkersSpin);
+    int& workers = program.state.galleryWorkers;
+    TakeSpin(program, gadget::kWorkersSpin, platform::ProcessorCount(), workers,
+             workers > 0 ? workers : platform::ProcessorCount());
 }
 
 void TakePictureQuality(app::Program& program)
 {
-    RefreshSpinText(program, gadget::kPictureQualitySpin);
-    program.state.pictureQuality = program.gadgets.GetState(gadget::kPictureQualitySpin);
+    int& quality = program.state.pictureQuality;
+    TakeSpin(program, gadget::kPictureQualitySpin, 100, quality, quality);
 }
 
 void TakeThumbnailQuality(app::Program& program)
 {
-    RefreshSpinText(program, gadget::kThumbnailQualitySpin);
-    program.state.thumbnailQuality = program.gadgets.GetState(gadget::kThumbnailQualitySpin);
+    int& quality = program.state.thumbnailQuality;
+    TakeSpin(program, gadget::kThumbnailQualitySpin, 100, quality, quality);
 }
 
 }  // namespace interaction
