@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# "Einstellungen merken" in the real program: ticked, the settings go into
+# "Einstellungen merken" in the real program: off, a session changes nothing under the home or the
+# configuration folder; ticked, the settings go into
 # ~/.config/bildkranz/bildkranz.conf; a second start shows them again (a change made then is
 # written together with the title, language and quality the start read back); turned off, the file
 # and its folder go. Two users whose windows are open at once each keep a file of their own in their
@@ -39,6 +40,25 @@ wait_for_line() { # file line
     done
     fail "no line '$2' in $1: $(cat "$1" 2>/dev/null)"
 }
+
+# Off, as at first: a session that changes settings leaves the home (but for the guard's lock and the
+# font cache under ~/.cache) and the configuration folder exactly as they were.
+tree() { find "$@" -path "$HOME/.cache" -prune -o -printf '%p %s %T@ %m\n' | sort; }
+config=$(mktemp -d)
+mkdir "$config/other"
+echo "kept=1" >"$config/other/app.conf"
+mkdir -p "$HOME/.cache" # where the guard's lock goes, so that making it does not touch the home itself
+before=$(tree "$HOME" "$config")
+XDG_CONFIG_HOME=$config start_program "$program"
+settings_tab
+click 59 95 # "Bildliste merken" alone
+picture_quality_down
+first_tab
+type_title "Nur so"
+click 129 65 # English
+close_program
+after=$(tree "$HOME" "$config")
+[[ $before == "$after" ]] || fail "changed while off: $(diff <(echo "$before") <(echo "$after") | head -5)"
 
 start_program "$program"
 settings_tab
