@@ -173,6 +173,24 @@ TEST_F(ProgramSettingsTest, WhileOffNothingIsWrittenAndTurningItOffRemovesTheFil
     EXPECT_EQ(next.gadgets.GetText(gadget::kTitleField), "");
 }
 
+TEST_F(ProgramSettingsTest, AFileThatCannotBeWrittenIsNamedInTheStatusAndTriedAgainAtTheNextChange)
+{
+    StartWithShippedData();
+    // A file where the settings' folder would go.
+    std::filesystem::create_directories(std::filesystem::path(SettingsFolder()).parent_path());
+    std::ofstream(SettingsFolder()) << "in the way";
+    Click(gadget::kRememberSettingsMark);
+    EXPECT_TRUE(program.state.rememberSettings);
+    const std::string failed = gadgets.GetText(gadget::kProgramSettingsStatus);
+    EXPECT_NE(failed.find("lie\u00dfen sich nicht in"), std::string::npos) << failed;
+
+    std::filesystem::remove(SettingsFolder());
+    gadgets.SetText(gadget::kTitleField, "Zweiter Versuch");
+    interaction::WriteWaitingSettings(program);
+    EXPECT_NE(Contents(SettingsFile()).find("title=Zweiter Versuch\n"), std::string::npos);
+    EXPECT_NE(gadgets.GetText(gadget::kProgramSettingsStatus).find("gemerkt"), std::string::npos);
+}
+
 TEST_F(ProgramSettingsTest, ABurstOfChangesIsWrittenOnceItIsOver)
 {
     StartWithShippedData();
