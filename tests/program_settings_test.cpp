@@ -191,6 +191,25 @@ TEST_F(ProgramSettingsTest, AFileThatCannotBeWrittenIsNamedInTheStatusAndTriedAg
     EXPECT_NE(gadgets.GetText(gadget::kProgramSettingsStatus).find("gemerkt"), std::string::npos);
 }
 
+TEST_F(ProgramSettingsTest, TheTabsLabelsFollowTheLanguage)
+{
+    StartWithShippedData();
+    namespace image = app::image;
+    const auto shown = [&](const app::LabelGadget& label) {
+        return ShownImage(label.gadget,
+                          {image::GermanSettingsLabel(label.caption), image::EnglishSettingsLabel(label.caption)});
+    };
+    const app::LabelGadget labels[] = {app::settings_label::kRememberSettings, app::settings_label::kThumbnailQuality};
+    for (const app::LabelGadget& label : labels)
+        EXPECT_EQ(shown(label), image::GermanSettingsLabel(label.caption));
+    Click(gadget::kEnglishFlag);
+    for (const app::LabelGadget& label : labels)
+        EXPECT_EQ(shown(label), image::EnglishSettingsLabel(label.caption));
+    Click(gadget::kGermanFlag);
+    for (const app::LabelGadget& label : labels)
+        EXPECT_EQ(shown(label), image::GermanSettingsLabel(label.caption));
+}
+
 TEST_F(ProgramSettingsTest, ABurstOfChangesIsWrittenOnceItIsOver)
 {
     StartWithShippedData();

@@ -45,30 +45,17 @@ struct LanguageFaces {
     ImageId picturesFace;
     ImageId folderFace;
     ImageId (*labelImage)(int caption);
-    ImageId (*settingsLabelImage)(int caption);
     const char* top;
     const char* bottom;
     const char* editCaption;
 };
 
-constexpr LanguageFaces kGerman = {"german",
-                                   "deutsch.dat",
-                                   image::kPicturesGerman,
-                                   image::kFolderGerman,
-                                   image::GermanLabel,
-                                   image::GermanSettingsLabel,
-                                   "Oben",
-                                   "Unten",
-                                   "Bearbeiten"};
-constexpr LanguageFaces kEnglish = {"english",
-                                    "english.dat",
-                                    image::kPicturesEnglish,
-                                    image::kFolderEnglish,
-                                    image::EnglishLabel,
-                                    image::EnglishSettingsLabel,
-                                    "Top",
-                                    "Bottom",
-                                    "Edit"};
+constexpr LanguageFaces kGerman = {
+    "german", "deutsch.dat", image::kPicturesGerman, image::kFolderGerman, image::GermanLabel, "Oben",
+    "Unten",  "Bearbeiten"};
+constexpr LanguageFaces kEnglish = {
+    "english", "english.dat", image::kPicturesEnglish, image::kFolderEnglish, image::EnglishLabel, "Top",
+    "Bottom",  "Edit"};
 
 template <std::size_t Count>
 void ShowLabels(Program& program, const LanguageFaces& faces, const std::array<LabelGadget, Count>& labels)
@@ -92,8 +79,9 @@ void SwitchTo(Program& program, const LanguageFaces& faces)
     for (const Retitle& column : kColumnTitles)
         gadgets.SetColumnTitle(gadget::kPictureList, column.target, texts[column.entry]);
     ShowLabels(program, faces, kSecondLabels);
+    const auto settingsLabel = &faces == &kGerman ? image::GermanSettingsLabel : image::EnglishSettingsLabel;
     for (const LabelGadget& label : kSettingsLabels)
-        gadgets.SetImage(label.gadget, program.images.Handle(faces.settingsLabelImage(label.caption)));
+        gadgets.SetImage(label.gadget, program.images.Handle(settingsLabel(label.caption)));
     gadgets.SetItemText(gadget::kPlacementList, 0, faces.top);
     gadgets.SetItemText(gadget::kPlacementList, 1, faces.bottom);
     gadgets.SetText(gadget::kEditButton, faces.editCaption);
