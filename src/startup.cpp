@@ -4,6 +4,7 @@
 #include "app/language_texts.h"
 #include "app/skin.h"
 #include "interaction/event_loop.h"
+#include "interaction/program_settings.h"
 #include "platform/application.h"
 #include "platform/dialogs.h"
 #include "platform/termination_signals.h"
@@ -62,6 +63,7 @@ void SetPlainFaceFlags(Program& program)
 void RunLoopAndEnd(Program& program)
 {
     interaction::RunEventLoop(program);
+    interaction::WriteWaitingSettings(program);
     platform::StopThread(program.state.creditsThread);
     EndProgram(program);
 }
@@ -74,7 +76,7 @@ struct StartupStep {
 // The start-up after the state record and the platform layers exist, in its fixed order: every
 // picture a gadget shows exists before the window is built, everything that colours a gadget runs
 // after it.
-constexpr std::array<StartupStep, 12> kStartupSteps = {{
+constexpr std::array<StartupStep, 13> kStartupSteps = {{
     {"GuardSingleInstance", GuardSingleInstance},
     {"SetStartLanguage", SetStartLanguage},
     {"LoadSkinColours", LoadSkinColours},
@@ -86,6 +88,8 @@ constexpr std::array<StartupStep, 12> kStartupSteps = {{
     {"StartCredits", StartCredits},
     {"ApplySkinColours", ApplySkinColours},
     {"SetPlainFaceFlags", SetPlainFaceFlags},
+    // The remembered settings, filled into the window once it stands as it always does.
+    {"RestoreProgramSettings", interaction::RestoreProgramSettings},
     {"RunLoopAndEnd", RunLoopAndEnd},
 }};
 

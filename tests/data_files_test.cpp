@@ -25,6 +25,8 @@ TEST(DataFilesTest, LanguageFilesHoldEveryKey)
             EXPECT_NE(file.ReadText(key, "<missing>"), "<missing>") << key;
         for (int n = 1; n <= 8; ++n)
             EXPECT_NE(file.ReadText("Liste" + std::to_string(n), "<missing>"), "<missing>") << "Liste" << n;
+        for (int n = 1; n <= 5; ++n)
+            EXPECT_NE(file.ReadText("Einstellung" + std::to_string(n), "<missing>"), "<missing>") << "Einstellung" << n;
     }
 }
 
@@ -42,6 +44,13 @@ TEST(DataFilesTest, EveryCaptionFitsTheWidthOfItsLabelImage)
         SCOPED_TRACE(caption);
         EXPECT_FALSE(caption.empty());
         EXPECT_LE(images.TextWidth(caption), label.width) << "image " << label.image;
+    }
+    for (int n = 1; n <= 5; ++n) {
+        for (const app::PreferenceFile* file : {&german, &english}) {
+            const std::string caption = file->ReadText("Einstellung" + std::to_string(n), "");
+            SCOPED_TRACE(caption);
+            EXPECT_LE(images.TextWidth(caption), window::kSettingsLabelWidth);
+        }
     }
 }
 

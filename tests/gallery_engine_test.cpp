@@ -1125,6 +1125,45 @@ TEST(GalleryEngineTest, StoppingErrorsAreNamedBeforeAnythingIsWritten)
     EXPECT_TRUE(fs::is_empty(scratch.Path() / "out"));
 }
 
+// The qualities asked for are the encoder's; a gallery made at other qualities is made again, and
+// qualities outside 1 to 100 are refused before anything is written.
+TEST(GalleryEngineTest, JpegQualitiesAreTheDescriptionsAndAChangeRemakesThePictures)
+{
+    ScratchFolder scratch;
+    const fs::path target = scratch.Make("out");
+    const std::vector<std::string> pictures = MakePictures(scratch.Path() / "in", 1, 640, 480);
+    const auto sizes = [&] {
+        return std::pair(fs::file_size(JpegOf(target / "pictures", "p01")),
+                         fs::file_size(JpegOf(target / "thumbs", "p01")));
+    };
+    GalleryDescription high = Describe(pictures, target);
+    high.pictureSize = {400, 300};
+    high.pictureQuality = 98;
+    high.thumbnailQuality = 98;
+    ASSERT_EQ(MakeGallery(high).stop, StopReason::None);
+    const auto [highPicture, highThumbnail] = sizes();
+
+    GalleryDescription low = high;
+    low.pictureQuality = 10;
+    low.thumbnailQuality = 10;
+    const GalleryResult remade = MakeGallery(low);
+    ASSERT_EQ(remade.stop, StopReason::None);
+    EXPECT_EQ(remade.picturesWritten, 1);
+    EXPECT_EQ(remade.picturesReused, 0);
+    const auto [lowPicture, lowThumbnail] = sizes();
+    EXPECT_LT(lowPicture, highPicture);
+    EXPECT_LT(lowThumbnail, highThumbnail);
+    EXPECT_EQ(MakeGallery(low).picturesReused, 1);
+
+    for (const auto& [picture, thumbnail] : {std::pair(0, 80), std::pair(85, 101), std::pair(-5, 0)}) {
+        GalleryDescription bad = Describe(pictures, scratch.Make("bad"));
+        bad.pictureQuality = picture;
+        bad.thumbnailQuality = thumbnail;
+        EXPECT_EQ(MakeGallery(bad).stop, StopReason::BadDescription) << picture << " " << thumbnail;
+        EXPECT_TRUE(fs::is_empty(scratch.Path() / "bad"));
+    }
+}
+
 // An empty list makes no gallery: an earlier one stays as it was, and the status says why.
 TEST(GalleryEngineTest, EmptyListWritesNothing)
 {

@@ -75,6 +75,19 @@ TEST_F(LanguageTextsTest, CaptionBytesArePassedOnUnchanged)
     EXPECT_EQ(program.state.captionsGerman[11], "a = b ; c");
 }
 
+TEST_F(LanguageTextsTest, SettingsCaptionsComeFromTheFileElseFromTheBuiltInWords)
+{
+    folder.Write("deutsch.dat", "Einstellung2=Liste behalten\r\nEinstellung3=\r\n");
+    app::LoadCaptionTexts(program);
+    EXPECT_EQ(program.state.settingsCaptionsGerman[1], "Einstellungen merken");
+    EXPECT_EQ(program.state.settingsCaptionsGerman[2], "Liste behalten");
+    EXPECT_EQ(program.state.settingsCaptionsGerman[3], "Arbeitsthreads");
+    EXPECT_EQ(program.state.settingsCaptionsGerman[5], "JPEG-Qualit\u00e4t der Vorschaubilder");
+    // No english.dat at all.
+    EXPECT_EQ(program.state.settingsCaptionsEnglish[1], "Remember settings");
+    EXPECT_EQ(program.state.settingsCaptionsEnglish[4], "JPEG quality of pictures");
+}
+
 TEST_F(LanguageTextsTest, UiTextsReadAllElevenEntries)
 {
     std::string file;

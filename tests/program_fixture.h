@@ -51,6 +51,8 @@ protected:
     {
         program.instanceName = "bildkranz-test-" + std::to_string(::getpid());
         program.instancePlaces = platform::InstanceLock::Places{lockFolder.Path(), "", ""};
+        // The settings file, too, lies in the test's own folder.
+        program.settingsFile = lockFolder.Path() + "/config/bildkranz/bildkranz.conf";
     }
 
     ~ProgramFixture() override { platform::StopThread(program.state.creditsThread); }

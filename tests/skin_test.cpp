@@ -138,6 +138,7 @@ TEST_F(AppliedSkinTest, TheSkinnedGadgetsAreColouredInTheirOrder)
         {6, ColouringOperation::Gadget, kBlack, kSkin},
         {7, ColouringOperation::Gadget, kBlack, kSkin},
         {11, ColouringOperation::Gadget, kBlack, kSkin},
+        {170, ColouringOperation::Gadget, kBlack, kSkin},
         {30, ColouringOperation::Button, kSkin, kSkin},
         {85, ColouringOperation::Button, kBlack, kSkin},
         {86, ColouringOperation::Button, kWhite, kWhite},

@@ -22,6 +22,7 @@ protected:
     {
         program.instanceName = "bildkranz-startup-test-" + std::to_string(::getpid());
         program.instancePlaces = platform::InstanceLock::Places{lockFolder.Path(), "", ""};
+        program.settingsFile = lockFolder.Path() + "/bildkranz/bildkranz.conf";
     }
 
     static void CloseMainWindowSoon()
@@ -72,9 +73,9 @@ TEST_F(StartupTest, StepsRunInTheirFixedOrderAndTheCloseRequestEndsTheProgram)
     };
     EXPECT_THROW(RunStartup(program, watch), ProgramEnded);
     const std::vector<std::string> expected = {
-        "GuardSingleInstance", "SetStartLanguage",      "LoadSkinColours",      "ChooseLowerOption",
-        "CreateEmptyUiTexts",  "DecodeBuiltInPictures", "LoadTextsAndPictures", "OpenMainWindow",
-        "StartCredits",        "ApplySkinColours",      "SetPlainFaceFlags",    "RunLoopAndEnd",
+        "GuardSingleInstance",   "SetStartLanguage",       "LoadSkinColours", "ChooseLowerOption", "CreateEmptyUiTexts",
+        "DecodeBuiltInPictures", "LoadTextsAndPictures",   "OpenMainWindow",  "StartCredits",      "ApplySkinColours",
+        "SetPlainFaceFlags",     "RestoreProgramSettings", "RunLoopAndEnd",
     };
     EXPECT_EQ(steps, expected);
     EXPECT_FALSE(program.state.creditsThread.joinable());

@@ -140,6 +140,18 @@ constexpr auto kExpectedGadgets = std::to_array<ExpectedGadget>({
     {107, kProgress, 11, kNoTab, 140, 200, 450, 16, 0},
     {109, kButton, 11, kNoTab, 300, 166, 150, 24, 0},
     {108, kTextLine, 11, kNoTab, 140, 222, 600, 20, 0},
+    {170, kBox, 0, 5, 10, 10, 760, 605, 0},
+    {171, kImageButton, 170, kNoTab, 40, 30, 14, 14, 28},
+    {172, kImage, 170, kNoTab, 60, 29, 230, 15, 170},
+    {173, kImageButton, 170, kNoTab, 40, 55, 14, 14, 28},
+    {174, kImage, 170, kNoTab, 60, 54, 230, 15, 172},
+    {175, kImage, 170, kNoTab, 40, 95, 230, 15, 174},
+    {176, kSpin, 170, kNoTab, 280, 94, 40, 17, 0},
+    {177, kImage, 170, kNoTab, 40, 120, 230, 15, 176},
+    {178, kSpin, 170, kNoTab, 280, 119, 40, 17, 0},
+    {179, kImage, 170, kNoTab, 40, 145, 230, 15, 178},
+    {180, kSpin, 170, kNoTab, 280, 144, 40, 17, 0},
+    {181, kTextLine, 170, kNoTab, 40, 180, 700, 20, 0},
     {10, kBox, 0, 6, 10, 10, 755, 605, 0},
     {100, kImage, 10, kNoTab, 277, -360, 200, 390, 101},
 });
@@ -275,7 +287,7 @@ TEST_F(WindowBuilderTest, TabsHaveTheirSevenTitlesAndTheFirstIsShown)
     }
     EXPECT_EQ(gadgets.CurrentTab(app::gadget::kTabPanel), 0);
     EXPECT_EQ(tabs->currentIndex(), 0);
-    for (int emptyPage : {2, 5})
+    for (int emptyPage : {2})
         EXPECT_TRUE(tabs->widget(emptyPage)->findChildren<QWidget*>().isEmpty()) << "tab " << emptyPage;
 }
 

@@ -96,6 +96,20 @@ constexpr auto kLabelled = std::to_array<Labelled>({
     {gadget::kUploadPasswordField, upload_label::kPassword},
 });
 
+// The tab "Programm-Einstellungen": each mark and spin is named by its label's settings caption.
+struct SettingsLabelled {
+    GadgetId gadget;
+    LabelGadget label;
+};
+
+constexpr auto kSettingsLabelled = std::to_array<SettingsLabelled>({
+    {gadget::kRememberSettingsMark, settings_label::kRememberSettings},
+    {gadget::kRememberListMark, settings_label::kRememberList},
+    {gadget::kWorkersSpin, settings_label::kWorkers},
+    {gadget::kPictureQualitySpin, settings_label::kPictureQuality},
+    {gadget::kThumbnailQualitySpin, settings_label::kThumbnailQuality},
+});
+
 }  // namespace
 
 void NameGadgetsForAssistiveTechnology(Program& program)
@@ -110,6 +124,15 @@ void NameGadgetsForAssistiveTechnology(Program& program)
         program.gadgets.SetLabelOf(labelled.gadget, labelled.label.gadget);
     program.gadgets.ExposeAsOption(gadget::kUpperOption, program.state.upperOptionSelected == 1);
     program.gadgets.ExposeAsOption(gadget::kLowerOption, program.state.lowerOptionSelected == 1);
+    const SettingsCaptions& settings =
+        german ? program.state.settingsCaptionsGerman : program.state.settingsCaptionsEnglish;
+    for (const SettingsLabelled& labelled : kSettingsLabelled) {
+        program.gadgets.SetAccessibleName(labelled.gadget, settings[labelled.label.caption]);
+        program.gadgets.SetAccessibleName(labelled.label.gadget, settings[labelled.label.caption]);
+        program.gadgets.SetLabelOf(labelled.gadget, labelled.label.gadget);
+    }
+    program.gadgets.ExposeAsOption(gadget::kRememberSettingsMark, program.state.rememberSettings);
+    program.gadgets.ExposeAsOption(gadget::kRememberListMark, program.state.rememberList);
 }
 
 }  // namespace app

@@ -6,11 +6,13 @@
 #include "gallery/description.h"
 #include "platform/image_toolkit.h"
 #include "platform/instance_lock.h"
+#include "platform/single_shot_timer.h"
 #include "platform/types.h"
 
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -48,6 +50,8 @@ struct PictureListRecord {
 };
 // The labels of the tab "Design", keys Design1 to Design4.
 using DesignTexts = NumberedTexts<4>;
+// The labels of the tab "Programm-Einstellungen" (keys Einstellung1 to Einstellung5).
+using SettingsCaptions = NumberedTexts<5>;
 
 struct SkinColours {
     std::int32_t rot = 0;
@@ -141,6 +145,21 @@ struct AppState {
     bool uploadRunning = false;
     int uploadRunNumber = 0;
     std::string trustedHostKey;
+
+    // The tab "Programm-Einstellungen": its captions in both languages (the language file's, else
+    // the built-in words), and what the gallery takes from it: 0 workers is one per core.
+    SettingsCaptions settingsCaptionsGerman;
+    SettingsCaptions settingsCaptionsEnglish;
+    int galleryWorkers = 0;
+    int pictureQuality = gallery::kDefaultPictureQuality;
+    int thumbnailQuality = gallery::kDefaultThumbnailQuality;
+    // Whether the settings (and with them the picture list) are kept in the settings file; what
+    // was written there last; the wait that gathers a burst of changes into one write.
+    bool rememberSettings = false;
+    bool rememberList = false;
+    std::map<std::string, std::string> settingsWritten;
+    bool settingsWriteFailed = false;  // the last write failed, and the status line says so
+    std::unique_ptr<platform::SingleShotTimer> settingsWrite;
 };
 
 }  // namespace app

@@ -38,6 +38,9 @@ constexpr std::array<LabelGadget, 12> kFirstLabels = {{
 constexpr std::array<LabelGadget, 3> kSecondLabels = {{label::kPictureSize, label::kThumbnailSize, label::kPlacement}};
 constexpr std::array<LabelGadget, 4> kDesignLabels = {{design_label::kPageOptions, design_label::kPhotoDate,
                                                        design_label::kPhotoDescription, design_label::kOriginalLink}};
+constexpr std::array<LabelGadget, 5> kSettingsLabels = {
+    {settings_label::kRememberSettings, settings_label::kRememberList, settings_label::kWorkers,
+     settings_label::kPictureQuality, settings_label::kThumbnailQuality}};
 
 struct LanguageFaces {
     const char* language;
@@ -79,6 +82,9 @@ void SwitchTo(Program& program, const LanguageFaces& faces)
     for (const Retitle& column : kColumnTitles)
         gadgets.SetColumnTitle(gadget::kPictureList, column.target, texts[column.entry]);
     ShowLabels(program, faces, kSecondLabels);
+    const auto settingsLabel = &faces == &kGerman ? image::GermanSettingsLabel : image::EnglishSettingsLabel;
+    for (const LabelGadget& label : kSettingsLabels)
+        gadgets.SetImage(label.gadget, program.images.Handle(settingsLabel(label.caption)));
     gadgets.SetItemText(gadget::kPlacementList, 0, faces.top);
     gadgets.SetItemText(gadget::kPlacementList, 1, faces.bottom);
     gadgets.SetText(gadget::kEditButton, faces.editCaption);

@@ -46,6 +46,28 @@ void ReadCaptions(Program& program, const std::string& fileName, CaptionTexts& c
     }
 }
 
+// The labels of the tab "Programm-Einstellungen", where the language file has no text of its own.
+constexpr std::array<const char*, SettingsCaptions::kCount> kGermanSettingsWords = {
+    "Einstellungen merken", "Bildliste merken", "Arbeitsthreads", "JPEG-Qualit\u00e4t der Bilder",
+    "JPEG-Qualit\u00e4t der Vorschaubilder"};
+constexpr std::array<const char*, SettingsCaptions::kCount> kEnglishSettingsWords = {
+    "Remember settings", "Remember picture list", "Worker threads", "JPEG quality of pictures",
+    "JPEG quality of thumbnails"};
+
+void ReadSettingsCaptions(Program& program, const std::string& fileName, SettingsCaptions& captions,
+                          const std::array<const char*, SettingsCaptions::kCount>& words)
+{
+    captions = SettingsCaptions{};
+    if (program.preferences.Open(fileName)) {
+        ReadNumberedTexts(program.preferences, "Einstellung", captions);
+        program.preferences.Close();
+    }
+    for (int number = 1; number <= SettingsCaptions::kCount; ++number) {
+        if (captions[number].empty())
+            captions[number] = words[static_cast<std::size_t>(number - 1)];
+    }
+}
+
 }  // namespace
 
 void LoadCaptionTexts(Program& program)
@@ -53,6 +75,8 @@ void LoadCaptionTexts(Program& program)
     ReadCaptions(program, "deutsch.dat", program.state.captionsGerman, program.state.designCaptionsGerman, false);
     ReadCaptions(program, "english.dat", program.state.captionsEnglish, program.state.designCaptionsEnglish, true);
     LoadUploadCaptions(program);
+    ReadSettingsCaptions(program, "deutsch.dat", program.state.settingsCaptionsGerman, kGermanSettingsWords);
+    ReadSettingsCaptions(program, "english.dat", program.state.settingsCaptionsEnglish, kEnglishSettingsWords);
 }
 
 void LoadUiTexts(Program& program, const std::string& fileName)

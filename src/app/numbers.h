@@ -66,6 +66,20 @@ inline constexpr GadgetId kPhotoDescriptionMark = 133;
 inline constexpr GadgetId kPhotoDescriptionLabel = 134;
 inline constexpr GadgetId kOriginalLinkMark = 135;
 inline constexpr GadgetId kOriginalLinkLabel = 136;
+// The tab "Programm-Einstellungen": its container, the two marks (image buttons showing the option
+// marks) with their labels, the three spins with their labels, and the status line.
+inline constexpr GadgetId kProgramSettingsContainer = 170;
+inline constexpr GadgetId kRememberSettingsMark = 171;
+inline constexpr GadgetId kRememberSettingsLabel = 172;
+inline constexpr GadgetId kRememberListMark = 173;
+inline constexpr GadgetId kRememberListLabel = 174;
+inline constexpr GadgetId kWorkersLabel = 175;
+inline constexpr GadgetId kWorkersSpin = 176;
+inline constexpr GadgetId kPictureQualityLabel = 177;
+inline constexpr GadgetId kPictureQualitySpin = 178;
+inline constexpr GadgetId kThumbnailQualityLabel = 179;
+inline constexpr GadgetId kThumbnailQualitySpin = 180;
+inline constexpr GadgetId kProgramSettingsStatus = 181;
 }  // namespace gadget
 
 // The entries of the picture list's context menu.
@@ -94,6 +108,11 @@ inline constexpr ImageId kPicturesEnglishHover = 91;
 inline constexpr ImageId kCredits = 101;
 inline constexpr ImageId kPreview = 104;
 inline constexpr ImageId kWindowIcon = 120;
+
+// The labels of the tab "Programm-Einstellungen": settings caption n (1 to 5) in German in image
+// 168 + 2n and in English in 169 + 2n.
+constexpr ImageId GermanSettingsLabel(int caption) { return 168 + 2 * caption; }
+constexpr ImageId EnglishSettingsLabel(int caption) { return 169 + 2 * caption; }
 
 // Caption n is drawn in German into image 47 + 2n and in English into 48 + 2n.
 constexpr ImageId GermanLabel(int caption) { return 47 + 2 * caption; }
@@ -148,6 +167,14 @@ inline constexpr LabelGadget kPhotoDate = {gadget::kPhotoDateLabel, 2};
 inline constexpr LabelGadget kPhotoDescription = {gadget::kPhotoDescriptionLabel, 3};
 inline constexpr LabelGadget kOriginalLink = {gadget::kOriginalLinkLabel, 4};
 }  // namespace design_label
+// The label gadgets of the tab "Programm-Einstellungen", each showing a settings caption.
+namespace settings_label {
+inline constexpr LabelGadget kRememberSettings = {gadget::kRememberSettingsLabel, 1};
+inline constexpr LabelGadget kRememberList = {gadget::kRememberListLabel, 2};
+inline constexpr LabelGadget kWorkers = {gadget::kWorkersLabel, 3};
+inline constexpr LabelGadget kPictureQuality = {gadget::kPictureQualityLabel, 4};
+inline constexpr LabelGadget kThumbnailQuality = {gadget::kThumbnailQualityLabel, 5};
+}  // namespace settings_label
 
 namespace font {
 inline constexpr FontId kLabels = 82;

@@ -54,6 +54,8 @@ struct Program {
     std::string instanceName = kInstanceName;
     // Where the single-instance guard lies; empty: the places of this user (tests keep theirs aside).
     std::optional<platform::InstanceLock::Places> instancePlaces;
+    // The settings file; empty: the user's own (platform::UsersSettingsFilePath).
+    std::string settingsFile;
     // Decodes the previews off the GUI thread; stopped by EndProgram, or at the latest with the
     // program, before the toolkits go.
     platform::PictureWorker previewWorker;

@@ -35,7 +35,7 @@ struct ColouringCall {
 };
 
 // The panels and the buttons that carry the skin, in the order they are coloured.
-constexpr std::array<ColouringCall, 14> kColouringCalls = {{
+constexpr std::array<ColouringCall, 15> kColouringCalls = {{
     {gadget::kPreviewPane, Operation::ColourGadget, Colour::Black, Colour::White},
     {gadget::kListContainer, Operation::ColourGadget, Colour::Black, Colour::SkinBackground},
     {gadget::kCreditsContainer, Operation::ColourGadget, Colour::Black, Colour::SkinBackground},
@@ -45,6 +45,7 @@ constexpr std::array<ColouringCall, 14> kColouringCalls = {{
     {gadget::kPreviewContainer, Operation::ColourGadget, Colour::Black, Colour::SkinBackground},
     {gadget::kSizesContainer, Operation::ColourGadget, Colour::Black, Colour::SkinBackground},
     {gadget::kTargetContainer, Operation::ColourGadget, Colour::Black, Colour::SkinBackground},
+    {gadget::kProgramSettingsContainer, Operation::ColourGadget, Colour::Black, Colour::SkinBackground},
     {gadget::kUpperOption, Operation::ColourButton, Colour::SkinBackground, Colour::SkinBackground},
     {gadget::kTargetFolderButton, Operation::ColourButton, Colour::Black, Colour::SkinBackground},
     {gadget::kFirstSwatch, Operation::ColourButton, Colour::White, Colour::White},

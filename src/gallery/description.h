@@ -22,6 +22,9 @@ struct Rgb {
     int blue = 0;
 };
 
+inline constexpr int kDefaultPictureQuality = 85;
+inline constexpr int kDefaultThumbnailQuality = 80;
+
 struct GalleryDescription {
     std::vector<std::string> pictures;  // paths, in the order of the gallery
     BoxSize pictureSize{1024, 768};     // each picture fitted inside, never enlarged
@@ -44,6 +47,9 @@ struct GalleryDescription {
     bool originalLink = false;
     std::string target;  // the folder the gallery is written into; it must exist
     int workers = 0;     // 0: one per core
+    // JPEG qualities (1 to 100) of the pictures encoded at a fitted size and of the thumbnails.
+    int pictureQuality = kDefaultPictureQuality;
+    int thumbnailQuality = kDefaultThumbnailQuality;
     // Another run holds the target: wait until it ends (or a stop is asked for) instead of
     // stopping at once as Busy.
     bool waitIfBusy = false;

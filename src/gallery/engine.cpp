@@ -37,8 +37,6 @@ using platform::FileError;
 using platform::PathKind;
 using platform::PixelBuffer;
 
-constexpr int kPictureQuality = 85;
-constexpr int kThumbnailQuality = 80;
 constexpr int kOriginalQuality = 95;  // originals that cannot be copied losslessly
 constexpr int kMaxGridSide = 100;
 constexpr int kMaxBoxSide = 20000;
@@ -347,6 +345,11 @@ std::string Run::SettingsKey() const
     key += "/" + std::to_string(thumbnail.width) + "x" + std::to_string(thumbnail.height);
     if (OriginalCopies())
         key += "/originals";
+    // Qualities other than the first defaults are part of the key; at the defaults the key stays as
+    // it was before they could be chosen, so that earlier galleries keep their pictures.
+    if (description_.pictureQuality != kDefaultPictureQuality ||
+        description_.thumbnailQuality != kDefaultThumbnailQuality)
+        key += "/q" + std::to_string(description_.pictureQuality) + "-" + std::to_string(description_.thumbnailQuality);
     return key + "/v" + kPictureFormatVersion;
 }
 
@@ -660,7 +663,7 @@ void Run::MakePicture(PictureJob& job, std::span<const std::uint8_t> bytes)
     // is meant to be copied losslessly, so it is decoded only for its thumbnails; the copy itself
     // cannot be interrupted, so the decode, which stops at a stop request, comes first.
     const bool copyLosslessly = description_.originalSize && format == platform::PictureFormat::Jpeg;
-    const int pictureQuality = description_.originalSize ? kOriginalQuality : kPictureQuality;
+    const int pictureQuality = description_.originalSize ? kOriginalQuality : description_.pictureQuality;
     bool encodePicture = !copyLosslessly;
     BoxSize pictureSize, thumbnailSize;
     std::optional<BoxSize> picture2xSize, thumbnail2xSize;
@@ -775,7 +778,8 @@ void Run::MakePicture(PictureJob& job, std::span<const std::uint8_t> bytes)
                 return false;
             }
         }
-        std::optional<std::vector<std::uint8_t>> encoded = platform::EncodeJpeg(thumbnail, kThumbnailQuality);
+        std::optional<std::vector<std::uint8_t>> encoded =
+            platform::EncodeJpeg(thumbnail, description_.thumbnailQuality);
         if (!encoded) {
             job.leftOut = LeftOutReason::TooLarge;
             return false;
@@ -912,8 +916,9 @@ GalleryResult Run::Make()
 {
     const GalleryDescription& d = description_;
     const auto inRange = [](int value, int most) { return value >= 1 && value <= most; };
-    if (!inRange(d.columns, kMaxGridSide) || !inRange(d.rows, kMaxGridSide) ||
-        !inRange(d.thumbnailSize.width, kMaxBoxSide) || !inRange(d.thumbnailSize.height, kMaxBoxSide) ||
+    if (!inRange(d.columns, kMaxGridSide) || !inRange(d.rows, kMaxGridSide) || !inRange(d.pictureQuality, 100) ||
+        !inRange(d.thumbnailQuality, 100) || !inRange(d.thumbnailSize.width, kMaxBoxSide) ||
+        !inRange(d.thumbnailSize.height, kMaxBoxSide) ||
         (!d.originalSize &&
          (!inRange(d.pictureSize.width, kMaxBoxSide) || !inRange(d.pictureSize.height, kMaxBoxSide))))
         return Finish(StopReason::BadDescription);

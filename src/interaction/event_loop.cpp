@@ -6,6 +6,7 @@
 #include "interaction/gallery_button.h"
 #include "interaction/picture_list.h"
 #include "interaction/preview.h"
+#include "interaction/program_settings.h"
 #include "interaction/upload_button.h"
 
 #include <array>
@@ -61,7 +62,7 @@ void ChangeOrPreviewPictureList(app::Program& program)
 }
 
 // Compared in this order; the first match runs.
-constexpr std::array<Handler, 19> kDispatchTable = {{
+constexpr std::array<Handler, 24> kDispatchTable = {{
     {gadget::kGermanFlag, app::SwitchToGerman},
     {gadget::kPicturesButton, ThenNoteTarget<PickFiles>},
     {gadget::kEnglishFlag, app::SwitchToEnglish},
@@ -81,6 +82,11 @@ constexpr std::array<Handler, 19> kDispatchTable = {{
     {gadget::kPhotoDateMark, TogglePhotoDate},
     {gadget::kPhotoDescriptionMark, TogglePhotoDescription},
     {gadget::kOriginalLinkMark, ToggleOriginalLink},
+    {gadget::kRememberSettingsMark, ToggleRememberSettings},
+    {gadget::kRememberListMark, ToggleRememberList},
+    {gadget::kWorkersSpin, TakeWorkers},
+    {gadget::kPictureQualitySpin, TakePictureQuality},
+    {gadget::kThumbnailQualitySpin, TakeThumbnailQuality},
 }};
 }  // namespace
 
@@ -128,8 +134,10 @@ bool HandleEvent(app::Program& program, int code)
         return true;
     }
     HoverStep(program);
-    if (code == platform::kGadgetEvent)
+    if (code == platform::kGadgetEvent) {
         Dispatch(program, program.gadgets.LastGadget());
+        NoteSettingsChange(program);
+    }
     return code != platform::kCloseRequest;
 }
 

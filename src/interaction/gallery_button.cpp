@@ -200,6 +200,9 @@ gallery::GalleryDescription DescribeGallery(const app::Program& program)
     description.photoDate = state.photoDateShown == 1;
     description.photoDescription = state.photoDescriptionShown == 1;
     description.originalLink = state.originalLinked == 1;
+    description.workers = state.galleryWorkers;
+    description.pictureQuality = state.pictureQuality;
+    description.thumbnailQuality = state.thumbnailQuality;
     return description;
 }
 

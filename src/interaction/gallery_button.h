@@ -27,7 +27,8 @@ void NoteGalleryTarget(app::Program& program);
 
 // What the list and the settings on the window ask for: the pictures in list order, the sizes of
 // lists 94 and 95, the spins 102 x 103, the option pair (30: with file names), list 96 (0: top),
-// the swatches' colours, title 23, description 24, target 25 as typed and the language on screen.
+// the swatches' colours, title 23, description 24, target 25 as typed and the language on screen;
+// the workers and JPEG qualities of the tab "Programm-Einstellungen".
 gallery::GalleryDescription DescribeGallery(const app::Program& program);
 
 }  // namespace interaction

@@ -1,5 +1,7 @@
 #include "platform/threads.h"
 
+#include <algorithm>
+
 namespace platform {
 
 std::jthread StartThread(ThreadProcedure procedure, int parameter)
@@ -31,5 +33,7 @@ bool StopAwareSleeper::SleepFor(std::chrono::milliseconds duration)
     wake_.wait_for(lock, duration, [this] { return stop_.stop_requested(); });
     return !stop_.stop_requested();
 }
+
+int ProcessorCount() { return static_cast<int>(std::max(1u, std::thread::hardware_concurrency())); }
 
 }  // namespace platform

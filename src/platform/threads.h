@@ -15,6 +15,8 @@ namespace platform {
 using ThreadProcedure = std::function<void(std::stop_token stop, int parameter)>;
 
 std::jthread StartThread(ThreadProcedure procedure, int parameter);
+// The number of cores the program may run threads on, at least 1.
+int ProcessorCount();
 void StopThread(std::jthread& thread);
 
 // For a thread that sleeps again and again: the wake-up on a stop request is arranged once, not

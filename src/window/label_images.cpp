@@ -92,6 +92,26 @@ void DrawUploadLabel(platform::ImageToolkit& images, const app::SkinColours& ski
     images.StopDrawing();
 }
 
+// A label of the tab "Programm-Einstellungen": its text on a box of the skin's background, wide
+// enough for the longest of them in either language.
+void DrawSettingsLabel(platform::ImageToolkit& images, const app::SkinColours& skin, ImageId slot,
+                       const std::string& text)
+{
+    constexpr int kWidth = kSettingsLabelWidth;
+    constexpr int kHeight = kSettingsLabelHeight;
+    images.Create(slot, kWidth, kHeight);
+    if (!images.StartDrawing())
+        return;
+    images.FrontColour(app::SkinText(skin));
+    images.DrawingFont(images.Font(app::font::kLabels));
+    images.DrawingMode(0);
+    images.BackColour(app::SkinBackground(skin));
+    images.Box(0, 0, kWidth, kHeight, app::SkinBackground(skin));
+    images.TextPosition(0, 0);
+    images.DrawText(text);
+    images.StopDrawing();
+}
+
 // As a label of the table, in an image as wide as its text.
 void DrawDesignLabel(platform::ImageToolkit& images, const LabelTexts& texts, const DesignLabelImage& label)
 {
@@ -134,7 +154,9 @@ LabelTexts LabelTextsOf(const app::AppState& state)
             state.uploadCaptionsGerman,
             state.uploadCaptionsEnglish,
             state.designCaptionsGerman,
-            state.designCaptionsEnglish};
+            state.designCaptionsEnglish,
+            state.settingsCaptionsGerman,
+            state.settingsCaptionsEnglish};
 }
 
 void DrawLabelImages(platform::ImageToolkit& images, const LabelTexts& texts)
@@ -146,6 +168,10 @@ void DrawLabelImages(platform::ImageToolkit& images, const LabelTexts& texts)
                         texts.uploadGerman[static_cast<std::size_t>(caption)]);
         DrawUploadLabel(images, texts.skin, image::EnglishUploadLabel(caption),
                         texts.uploadEnglish[static_cast<std::size_t>(caption)]);
+    }
+    for (int caption = 1; caption <= app::SettingsCaptions::kCount; ++caption) {
+        DrawSettingsLabel(images, texts.skin, image::GermanSettingsLabel(caption), texts.settingsGerman[caption]);
+        DrawSettingsLabel(images, texts.skin, image::EnglishSettingsLabel(caption), texts.settingsEnglish[caption]);
     }
     for (const LabelImage& label : kLabelImages)
         DrawLabel(images, texts, label);

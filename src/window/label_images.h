@@ -36,6 +36,9 @@ struct DesignLabelImage {
 inline constexpr int kDesignLabelHeight = 14;
 extern const std::array<DesignLabelImage, 8> kDesignLabelImages;
 
+inline constexpr int kSettingsLabelWidth = 230;
+inline constexpr int kSettingsLabelHeight = 15;
+
 // What the labels are drawn from: the skin's colours and the captions of both languages.
 struct LabelTexts {
     app::SkinColours skin;
@@ -45,15 +48,17 @@ struct LabelTexts {
     std::array<std::string, 4> uploadEnglish;
     app::DesignTexts designGerman;
     app::DesignTexts designEnglish;
+    app::SettingsCaptions settingsGerman;
+    app::SettingsCaptions settingsEnglish;
 };
 LabelTexts LabelTextsOf(const app::AppState& state);
 
 // Fonts 82 to 84 into the program's image toolkit, or into another one.
 void LoadFonts(app::Program& program);
 void LoadFonts(platform::ImageToolkit& images);
-// The labels of the tab "Design", the upload tab's labels, then the 30 label images in table order
-// (so that the last of those is the current slot afterwards), drawn with the fonts of the toolkit
-// they are drawn into.
+// The labels of the tab "Design", the upload tab's, those of the tab "Programm-Einstellungen", then
+// the 30 label images in table order (so that the last of those is the current slot afterwards),
+// drawn with the fonts of the toolkit they are drawn into.
 void DrawLabelImages(app::Program& program);
 void DrawLabelImages(platform::ImageToolkit& images, const LabelTexts& texts);
 

@@ -3,6 +3,7 @@
 #include "app/accessible_names.h"
 #include "app/language_texts.h"
 #include "app/numbers.h"
+#include "platform/threads.h"
 #include "window/text_pictures.h"
 
 #include <array>
@@ -39,7 +40,10 @@ struct BuildStep {
     int x = 0, y = 0, width = 0, height = 0;
     const char* text = "";
     ImageId image = 0;
+    int maximum = 8;  // of a spin, from 1; kUpToCores: the number of cores
 };
+
+constexpr int kUpToCores = 0;
 
 constexpr BuildStep Make(GadgetKind kind, GadgetId id, int x, int y, int width, int height, const char* text = "")
 {
@@ -48,6 +52,10 @@ constexpr BuildStep Make(GadgetKind kind, GadgetId id, int x, int y, int width, 
 constexpr BuildStep MakeImage(GadgetKind kind, GadgetId id, int x, int y, int width, int height, ImageId picture)
 {
     return {Op::Create, id, kind, x, y, width, height, "", picture};
+}
+constexpr BuildStep MakeSpin(GadgetId id, int x, int y, int width, int height, int maximum)
+{
+    return {Op::Create, id, GadgetKind::Spin, x, y, width, height, "", 0, maximum};
 }
 // A label gadget, created showing its caption in German.
 constexpr BuildStep MakeLabel(app::LabelGadget label, int x, int y, int width, int height)
@@ -209,6 +217,21 @@ constexpr auto kBuildSteps = std::to_array<BuildStep>({
         Make(kTextLine, kGalleryStatus, 140, 222, 600, 20),
     End(),
     Tab("Programm-Einstellungen"),
+    Make(kBox, kProgramSettingsContainer, 10, 10, 760, 605),
+        MakeImage(kImageButton, kRememberSettingsMark, 40, 30, 14, 14, image::kMarkEmpty),
+        Flat(kRememberSettingsMark),
+        MakeImage(kImage, kRememberSettingsLabel, 60, 29, 0, 0, image::GermanSettingsLabel(1)),
+        MakeImage(kImageButton, kRememberListMark, 40, 55, 14, 14, image::kMarkEmpty),
+        Flat(kRememberListMark),
+        MakeImage(kImage, kRememberListLabel, 60, 54, 0, 0, image::GermanSettingsLabel(2)),
+        MakeImage(kImage, kWorkersLabel, 40, 95, 0, 0, image::GermanSettingsLabel(3)),
+        MakeSpin(kWorkersSpin, 280, 94, 40, 17, kUpToCores),
+        MakeImage(kImage, kPictureQualityLabel, 40, 120, 0, 0, image::GermanSettingsLabel(4)),
+        MakeSpin(kPictureQualitySpin, 280, 119, 40, 17, 100),
+        MakeImage(kImage, kThumbnailQualityLabel, 40, 145, 0, 0, image::GermanSettingsLabel(5)),
+        MakeSpin(kThumbnailQualitySpin, 280, 144, 40, 17, 100),
+        Make(kTextLine, kProgramSettingsStatus, 40, 180, 700, 20),
+    End(),
     Tab("Info!"),
     Make(kBox, kCreditsContainer, 10, 10, 755, 605),
         MakeImage(kImage, kCredits, 277, -360, 200, 390, image::kCredits),
@@ -254,7 +277,7 @@ void Create(app::Program& program, const BuildStep& step)
         gadgets.CreateDropDownList(step.id, rect);
         break;
     case GadgetKind::Spin:
-        gadgets.CreateSpin(step.id, rect, 1, 8);
+        gadgets.CreateSpin(step.id, rect, 1, step.maximum == kUpToCores ? platform::ProcessorCount() : step.maximum);
         break;
     case GadgetKind::ProgressBar:
         gadgets.CreateProgressBar(step.id, rect, 0);
