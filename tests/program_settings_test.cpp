@@ -99,10 +99,19 @@ TEST_F(ProgramSettingsTest, EveryKeptSettingComesBackAtTheNextStart)
     SetSpin(gadget::kWorkersSpin, 1);
     SetSpin(gadget::kPictureQualitySpin, 70);
     SetSpin(gadget::kThumbnailQualitySpin, 60);
+    Click(gadget::kPhotoDateMark);
+    Click(gadget::kOriginalLinkMark);
+    gadgets.SetText(gadget::kUploadAddressField, "sftp://anna:geheim@example.org/www/urlaub");
+    gadgets.SetText(gadget::kUploadPublicField, "https://example.org/urlaub/");
+    gadgets.SetText(gadget::kUploadKeyField, "~/.ssh/id_ed25519");
+    gadgets.SetText(gadget::kUploadPasswordField, "nur-hier");
     interaction::WriteWaitingSettings(program);  // as the end of the program does
 
     const std::string text = Contents(SettingsFile());
     EXPECT_EQ(text.find("[General]\n"), 0u) << text;
+    // No password, neither the field's nor one typed into the address.
+    EXPECT_EQ(text.find("geheim"), std::string::npos) << text;
+    EXPECT_EQ(text.find("nur-hier"), std::string::npos) << text;
     for (const char* line : {"\nremember=true\n", "\nrememberList=true\n", "\nlanguage=english\n", "\n[gallery]\n",
                              "\ntitle=\"Sommer, See\"\n", "\ncolumns=6\n", "\nbackground=#0a141e\n",
                              "\npictureQuality=70\n", "\n[list]\n", "\nfiles=3\n"})
@@ -128,6 +137,13 @@ TEST_F(ProgramSettingsTest, EveryKeptSettingComesBackAtTheNextStart)
     EXPECT_EQ(shown.GetText(gadget::kWorkersSpin), "1");
     EXPECT_EQ(shown.GetText(gadget::kPictureQualitySpin), "70");
     EXPECT_EQ(shown.GetText(gadget::kThumbnailQualitySpin), "60");
+    EXPECT_EQ(restored.state.photoDateShown, 1);
+    EXPECT_EQ(restored.state.photoDescriptionShown, 0);
+    EXPECT_EQ(restored.state.originalLinked, 1);
+    EXPECT_EQ(shown.GetText(gadget::kUploadAddressField), "sftp://anna@example.org/www/urlaub");
+    EXPECT_EQ(shown.GetText(gadget::kUploadPublicField), "https://example.org/urlaub/");
+    EXPECT_EQ(shown.GetText(gadget::kUploadKeyField), "~/.ssh/id_ed25519");
+    EXPECT_EQ(shown.GetText(gadget::kUploadPasswordField), "");
     EXPECT_TRUE(restored.state.rememberSettings);
     EXPECT_TRUE(restored.state.rememberList);
 

@@ -101,6 +101,39 @@ bool ShowText(app::Program& program, const std::string& value)
     return true;
 }
 
+// The upload's server address without a password: one typed into the address (user:secret@host)
+// is no setting, and the file never holds it.
+std::string ReadUploadAddress(const app::Program& program)
+{
+    std::string address = program.gadgets.GetText(gadget::kUploadAddressField);
+    const std::size_t scheme = address.find("://");
+    const std::size_t start = scheme == std::string::npos ? 0 : scheme + 3;
+    const std::size_t at = address.find('@', start);
+    if (at != std::string::npos) {
+        const std::size_t colon = address.find(':', start);
+        if (colon != std::string::npos && colon < at)
+            address.erase(colon, at - colon);
+    }
+    return address;
+}
+
+// A picture-page option of the tab "Design", "on" or "off"; shown by pressing its mark where the
+// window differs.
+template <int app::AppState::*Option>
+std::string ReadOption(const app::Program& program)
+{
+    return program.state.*Option == 1 ? "on" : "off";
+}
+template <int app::AppState::*Option, void (*Toggle)(app::Program&)>
+bool ShowOption(app::Program& program, const std::string& value)
+{
+    if (value != "on" && value != "off")
+        return false;
+    if ((program.state.*Option == 1) != (value == "on"))
+        Toggle(program);
+    return true;
+}
+
 template <GadgetId List>
 std::string ReadEntry(const app::Program& program)
 {
@@ -232,6 +265,16 @@ constexpr auto kKeptSettings = std::to_array<KeptSetting>({
     {"gallery/workers", ReadSpin<gadget::kWorkersSpin>, ShowWorkers},
     {"gallery/pictureQuality", ReadSpin<gadget::kPictureQualitySpin>, ShowPictureQuality},
     {"gallery/thumbnailQuality", ReadSpin<gadget::kThumbnailQualitySpin>, ShowThumbnailQuality},
+    {"gallery/photoDate", ReadOption<&app::AppState::photoDateShown>,
+     ShowOption<&app::AppState::photoDateShown, TogglePhotoDate>},
+    {"gallery/photoDescription", ReadOption<&app::AppState::photoDescriptionShown>,
+     ShowOption<&app::AppState::photoDescriptionShown, TogglePhotoDescription>},
+    {"gallery/originalLink", ReadOption<&app::AppState::originalLinked>,
+     ShowOption<&app::AppState::originalLinked, ToggleOriginalLink>},
+    // The upload's password is never a setting.
+    {"upload/address", ReadUploadAddress, ShowText<gadget::kUploadAddressField>},
+    {"upload/publicAddress", ReadText<gadget::kUploadPublicField>, ShowText<gadget::kUploadPublicField>},
+    {"upload/keyFile", ReadText<gadget::kUploadKeyField>, ShowText<gadget::kUploadKeyField>},
 });
 
 // --- The picture list.
