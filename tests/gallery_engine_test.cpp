@@ -6,6 +6,7 @@
 #include "gallery/record.h"
 #include "gallery/status_text.h"
 #include "gallery_test_support.h"
+#include "peak_memory.h"
 #include "platform/digest.h"
 #include "platform/gallery_files.h"
 #include "platform/jpeg_lossless_copy.h"
@@ -457,6 +458,31 @@ TEST(GalleryRecordTest, EntriesThatPointOutOfTheGalleryAreNotTaken)
     ASSERT_TRUE(parsed);
     ASSERT_EQ(parsed->files.size(), 1u);
     EXPECT_EQ(parsed->files[0].name, "thumbs/ok.jpg");
+}
+
+// A tampered record of one line of millions of tabs is read in little memory (it was a quarter
+// of a gigabyte per 16 MB, enough to end the program under an address-space limit), and a line of
+// more fields than an entry has is no entry.
+TEST(GalleryRecordTest, LineOfManyFieldsIsNoEntryAndCostsLittleMemory)
+{
+    const std::string good = "file\tthumbs/ok.jpg\t3\tsha256:ab\n";
+    const auto parsed = gallery::ParseRecord("bildkranz-gallery 1\nstate\tcomplete\n" + good +
+                                             "picture\ta\tk\ts\t1\t1\t1\t1\ta-01234567.jpg\ta-76543210.jpg\textra\n"
+                                             "file\tthumbs/x.jpg\t3\tsha256:ab\t\t\t\t\t\t\t\t\t\n");
+    ASSERT_TRUE(parsed);
+    ASSERT_EQ(parsed->files.size(), 1u);
+    EXPECT_EQ(parsed->files[0].name, "thumbs/ok.jpg");
+    EXPECT_TRUE(parsed->pictures.empty());
+
+    const std::string tabs =
+        "bildkranz-gallery 1\nstate\tcomplete\nfile" + std::string(std::size_t{16} << 20, '\t') + "\n" + good;
+    const std::optional<test_support::PeakOfCall> peak = test_support::MeasurePeak([&] {
+        const auto record = gallery::ParseRecord(tabs);
+        return record && record->files.size() == 1;
+    });
+    ASSERT_TRUE(peak.has_value()) << "the parse did not come back";
+    EXPECT_TRUE(peak->succeeded);
+    EXPECT_LT(peak->peakBytes, std::int64_t{32} << 20);
 }
 
 TEST(GalleryRecordTest, RerunReplacesItsOwnFilesAndRemovesStaleOnes)
