@@ -1202,6 +1202,69 @@ TEST(GalleryEngineTest, AnotherRunInTheFolderMakesItBusy)
     EXPECT_EQ(result.picturesWritten + result.picturesReused, 3);
 }
 
+// A run beside one held at the gate: it ends by itself, or it arrives at the gate as well, where it is
+// stopped.
+GalleryResult RunBeside(platform::TestGateHold& hold, const GalleryDescription& description)
+{
+    std::atomic<bool> ended{false};
+    std::stop_source stop;
+    GalleryResult result;
+    std::jthread run([&] {
+        result = MakeGallery(description, {}, stop.get_token());
+        ended = true;
+    });
+    while (!ended && !hold.WaitForArrivals(2, std::chrono::seconds(0)))
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    stop.request_stop();
+    run.join();
+    return result;
+}
+
+// A run into a gallery's thumbs/ or pictures/ writes and clears temporary files there as the
+// gallery's own run does: while either goes, the other is busy and touches nothing.
+TEST(GalleryEngineTest, RunsIntoAGalleryAndIntoItsSubfolderExcludeEachOther)
+{
+    ScratchFolder scratch;
+    const std::vector<std::string> pictures = MakePictures(scratch.Path() / "in", 3);
+    for (const std::string inner : {"pictures", "thumbs"}) {
+        SCOPED_TRACE(inner);
+        const fs::path target = scratch.Make("out-" + inner);
+        // The gallery's run, held after its first picture is in its temporary files.
+        GalleryDescription outer = Describe(pictures, target);
+        outer.workers = 1;
+        GalleryResult outerResult;
+        {
+            std::jthread run;  // ends after the hold, which lets it go on
+            std::optional<platform::TestGateHold> hold(std::in_place, platform::TestGate::GalleryPicture);
+            run = std::jthread([&] { outerResult = MakeGallery(outer); });
+            ASSERT_TRUE(hold->WaitForArrivals(1));
+            ASSERT_TRUE(HasTemporaries(target));
+            const auto before = FilesUnder(target);
+            EXPECT_EQ(RunBeside(*hold, Describe({pictures[0]}, target / inner)).stop, StopReason::Busy);
+            EXPECT_EQ(FilesUnder(target), before);
+            hold.reset();
+        }
+        EXPECT_EQ(outerResult.stop, StopReason::None);
+        EXPECT_FALSE(HasTemporaries(target));
+    }
+    // And the other way round: a run into the subfolder holds the gallery's run off.
+    const fs::path target = scratch.Make("reverse");
+    ASSERT_EQ(MakeGallery(Describe(pictures, target)).stop, StopReason::None);
+    GalleryResult innerResult;
+    {
+        const GalleryDescription nested = Describe({pictures[0]}, target / "pictures");
+        std::jthread run;
+        std::optional<platform::TestGateHold> hold(std::in_place, platform::TestGate::GalleryPicture);
+        run = std::jthread([&] { innerResult = MakeGallery(nested); });
+        ASSERT_TRUE(hold->WaitForArrivals(1));
+        const auto before = FilesUnder(target);
+        EXPECT_EQ(RunBeside(*hold, Describe(pictures, target)).stop, StopReason::Busy);
+        EXPECT_EQ(FilesUnder(target), before);
+        hold.reset();
+    }
+    EXPECT_EQ(innerResult.stop, StopReason::None);
+}
+
 TEST(GalleryEngineTest, TargetRemovedDuringTheRunStopsIt)
 {
     ScratchFolder scratch;

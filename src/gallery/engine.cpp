@@ -247,6 +247,7 @@ private:
     bool ReadEarlierRecord();
     std::vector<std::string> CheckEarlierFiles();
     bool StillOwned(const std::string& relative) const;
+    std::optional<StopReason> LockSubfolder(const char* folder);
     void RemoveLeftovers(const std::string& folder);
     void PlanNames();
     std::vector<std::string> FindClashes() const;
@@ -271,6 +272,8 @@ private:
     std::string settings_;
     int workers_ = 1;
     std::optional<platform::FolderLock> lock_;  // held from before the record is read to the end
+    // Of thumbs/ and pictures/, which another run may have for its target too, for as long.
+    std::map<std::string, platform::FolderLock> folderLocks_;
     GalleryRecord earlier_;
     std::string key_;  // the gallery's, for SourceKey
     std::unordered_map<std::string, OwnedFile> owned_;
@@ -391,6 +394,30 @@ bool Run::StillOwned(const std::string& relative) const
 {
     const auto found = owned_.find(relative);
     return found != owned_.end() && platform::StampOfPath(PathOf(relative)).SameAs(found->second.stamp);
+}
+
+// A run into one of this gallery's subfolders (or into the folder whose thumbs/ or pictures/ this
+// target is) writes and clears temporary files in it as well: every folder a run writes into is
+// locked, each below the one before, so that two runs never wait for each other in a circle.
+std::optional<StopReason> Run::LockSubfolder(const char* folder)
+{
+    const std::string path = PathOf(folder);
+    if (folderLocks_.contains(path))
+        return std::nullopt;
+    platform::FolderLock lock = platform::FolderLock::Acquire(path, description_.waitIfBusy, stop_.get_token());
+    switch (lock.Status()) {
+    case platform::FolderLock::Outcome::Held:
+    case platform::FolderLock::Outcome::Unavailable:
+        folderLocks_.emplace(path, std::move(lock));
+        return std::nullopt;
+    case platform::FolderLock::Outcome::Busy:
+        return StopReason::Busy;
+    case platform::FolderLock::Outcome::Stopped:
+        return StopReason::Cancelled;
+    case platform::FolderLock::Outcome::Failed:
+        break;
+    }
+    return StopFor(lock.Error());
 }
 
 // Temporary files left by a run that was killed; their prefix marks them as this program's.
@@ -746,6 +773,12 @@ GalleryResult Run::Make()
     case platform::FolderLock::Outcome::Failed:
         return Finish(StopFor(lock_->Error()), target_);
     }
+    for (const char* folder : {kThumbnailFolder, kPictureFolder}) {
+        if (platform::StampOfPath(PathOf(folder)).kind != PathKind::Folder)
+            continue;
+        if (const std::optional<StopReason> stop = LockSubfolder(folder))
+            return Finish(*stop, *stop == StopReason::Busy ? PathOf(folder) : target_);
+    }
 
     if (!ReadEarlierRecord()) {
         result_.clashes.push_back(kRecordName);
@@ -766,9 +799,6 @@ GalleryResult Run::Make()
             result_.clashes.push_back(std::move(clash));
     if (!result_.clashes.empty())
         return Finish(StopReason::Clash, target_);
-    RemoveLeftovers(target_);
-    RemoveLeftovers(PathOf(kThumbnailFolder));
-    RemoveLeftovers(PathOf(kPictureFolder));
     for (const char* folder : {kThumbnailFolder, kPictureFolder}) {
         const bool existed = platform::StampOfPath(PathOf(folder)).kind == PathKind::Folder;
         if (const FileError error = platform::MakeFolder(PathOf(folder)); error != FileError::None) {
@@ -777,7 +807,14 @@ GalleryResult Run::Make()
         }
         if (!existed)
             newFolders_.push_back(PathOf(folder));
+        if (const std::optional<StopReason> stop = LockSubfolder(folder)) {
+            RemoveNewFolders();
+            return Finish(*stop, *stop == StopReason::Busy ? PathOf(folder) : target_);
+        }
     }
+    RemoveLeftovers(target_);
+    RemoveLeftovers(PathOf(kThumbnailFolder));
+    RemoveLeftovers(PathOf(kPictureFolder));
 
     const int workers = workers_;
     const int pictureCount = static_cast<int>(jobs_.size());
