@@ -617,6 +617,15 @@ TEST(GalleryRecordTest, FilesTheRecordCannotProveAreTheUsers)
              return std::string("notes.txt");
          },
          true},
+        {"an entry with the proof of the user's file of a name the gallery never has",
+         [](const fs::path& target, const fs::path&) {
+             const std::vector<std::uint8_t> notes = {'m', 'i', 'n', 'e'};
+             WriteBytes(target / "notes.txt", notes);
+             std::ofstream(target / ".bildkranz-gallery", std::ios::app)
+                 << "file\tnotes.txt\t4\t" << gallery::ContentDigest(notes) << "\n";
+             return std::string("notes.txt");
+         },
+         true},
         {"the user's notes saved over a thumbnail",
          [&](const fs::path& target, const fs::path&) {
              const fs::path thumbnail = JpegOf(target / "thumbs", "p01");

@@ -75,6 +75,27 @@ std::string NameOfDigestNamed(const std::string& file)
     return LowerAscii(file.substr(0, file.size() - kTail));
 }
 
+// True for a name this program gives a file of a gallery: the style sheet, an index page, a
+// picture's page, or a picture or thumbnail named by its content. A record that names any other
+// file names one the program never wrote, whatever proof it gives.
+bool IsWrittenName(const std::string& relative)
+{
+    if (relative == "style.css" || relative == "index.html")
+        return true;
+    if (relative.starts_with("index-") && relative.ends_with(".html")) {
+        const std::string number = relative.substr(6, relative.size() - 11);
+        return !number.empty() && number.size() < 10 && number.find_first_not_of("0123456789") == std::string::npos &&
+               number[0] != '0';
+    }
+    const std::size_t slash = relative.find('/');
+    if (slash == std::string::npos)
+        return false;
+    const std::string folder = relative.substr(0, slash), name = relative.substr(slash + 1);
+    if (folder == kPictureFolder && name.size() > 5 && name.ends_with(".html"))
+        return true;
+    return (folder == kPictureFolder || folder == kThumbnailFolder) && !NameOfDigestNamed(name).empty();
+}
+
 std::string Join(const std::string& folder, const std::string& name)
 {
     return folder == "/" ? "/" + name : folder + "/" + name;
@@ -364,7 +385,7 @@ std::vector<std::string> Run::CheckEarlierFiles()
         if (stamp.kind == PathKind::None)
             return;  // nothing there to replace or remove
         const auto fits = [&](const RecordedFile* proof) {
-            return !proof->digest.empty() && proof->size == stamp.size;
+            return !proof->digest.empty() && proof->size == stamp.size && IsWrittenName(relative);
         };
         platform::PathStamp opened;
         std::optional<std::string> digest;
