@@ -6,6 +6,7 @@
 #include "gallery/record.h"
 #include "gallery/status_text.h"
 #include "gallery_test_support.h"
+#include "peak_memory.h"
 #include "platform/digest.h"
 #include "platform/gallery_files.h"
 #include "platform/jpeg_lossless_copy.h"
@@ -476,6 +477,31 @@ TEST(GalleryRecordTest, EntriesThatPointOutOfTheGalleryAreNotTaken)
     EXPECT_EQ(parsed->files[0].name, "thumbs/ok.jpg");
 }
 
+// A tampered record of one line of millions of tabs is read in little memory (it was a quarter
+// of a gigabyte per 16 MB, enough to end the program under an address-space limit), and a line of
+// more fields than an entry has is no entry.
+TEST(GalleryRecordTest, LineOfManyFieldsIsNoEntryAndCostsLittleMemory)
+{
+    const std::string good = "file\tthumbs/ok.jpg\t3\tsha256:ab\n";
+    const auto parsed = gallery::ParseRecord("bildkranz-gallery 1\nstate\tcomplete\n" + good +
+                                             "picture\ta\tk\ts\t1\t1\t1\t1\ta-01234567.jpg\ta-76543210.jpg\textra\n"
+                                             "file\tthumbs/x.jpg\t3\tsha256:ab\t\t\t\t\t\t\t\t\t\n");
+    ASSERT_TRUE(parsed);
+    ASSERT_EQ(parsed->files.size(), 1u);
+    EXPECT_EQ(parsed->files[0].name, "thumbs/ok.jpg");
+    EXPECT_TRUE(parsed->pictures.empty());
+
+    const std::string tabs =
+        "bildkranz-gallery 1\nstate\tcomplete\nfile" + std::string(std::size_t{16} << 20, '\t') + "\n" + good;
+    const std::optional<test_support::PeakOfCall> peak = test_support::MeasurePeak([&] {
+        const auto record = gallery::ParseRecord(tabs);
+        return record && record->files.size() == 1;
+    });
+    ASSERT_TRUE(peak.has_value()) << "the parse did not come back";
+    EXPECT_TRUE(peak->succeeded);
+    EXPECT_LT(peak->peakBytes, std::int64_t{32} << 20);
+}
+
 TEST(GalleryRecordTest, RerunReplacesItsOwnFilesAndRemovesStaleOnes)
 {
     ScratchFolder scratch;
@@ -605,6 +631,15 @@ TEST(GalleryRecordTest, FilesTheRecordCannotProveAreTheUsers)
          [](const fs::path& target, const fs::path&) {
              WriteBytes(target / "notes.txt", {'m', 'i', 'n', 'e'});
              std::ofstream(target / ".bildkranz-gallery", std::ios::app) << "file\tnotes.txt\n";
+             return std::string("notes.txt");
+         },
+         true},
+        {"an entry with the proof of the user's file of a name the gallery never has",
+         [](const fs::path& target, const fs::path&) {
+             const std::vector<std::uint8_t> notes = {'m', 'i', 'n', 'e'};
+             WriteBytes(target / "notes.txt", notes);
+             std::ofstream(target / ".bildkranz-gallery", std::ios::app)
+                 << "file\tnotes.txt\t4\t" << gallery::ContentDigest(notes) << "\n";
              return std::string("notes.txt");
          },
          true},
@@ -1230,6 +1265,69 @@ TEST(GalleryEngineTest, AnotherRunInTheFolderMakesItBusy)
     run.join();
     EXPECT_EQ(result.stop, StopReason::None);
     EXPECT_EQ(result.picturesWritten + result.picturesReused, 3);
+}
+
+// A run beside one held at the gate: it ends by itself, or it arrives at the gate as well, where it is
+// stopped.
+GalleryResult RunBeside(platform::TestGateHold& hold, const GalleryDescription& description)
+{
+    std::atomic<bool> ended{false};
+    std::stop_source stop;
+    GalleryResult result;
+    std::jthread run([&] {
+        result = MakeGallery(description, {}, stop.get_token());
+        ended = true;
+    });
+    while (!ended && !hold.WaitForArrivals(2, std::chrono::seconds(0)))
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    stop.request_stop();
+    run.join();
+    return result;
+}
+
+// A run into a gallery's thumbs/ or pictures/ writes and clears temporary files there as the
+// gallery's own run does: while either goes, the other is busy and touches nothing.
+TEST(GalleryEngineTest, RunsIntoAGalleryAndIntoItsSubfolderExcludeEachOther)
+{
+    ScratchFolder scratch;
+    const std::vector<std::string> pictures = MakePictures(scratch.Path() / "in", 3);
+    for (const std::string inner : {"pictures", "thumbs"}) {
+        SCOPED_TRACE(inner);
+        const fs::path target = scratch.Make("out-" + inner);
+        // The gallery's run, held after its first picture is in its temporary files.
+        GalleryDescription outer = Describe(pictures, target);
+        outer.workers = 1;
+        GalleryResult outerResult;
+        {
+            std::jthread run;  // ends after the hold, which lets it go on
+            std::optional<platform::TestGateHold> hold(std::in_place, platform::TestGate::GalleryPicture);
+            run = std::jthread([&] { outerResult = MakeGallery(outer); });
+            ASSERT_TRUE(hold->WaitForArrivals(1));
+            ASSERT_TRUE(HasTemporaries(target));
+            const auto before = FilesUnder(target);
+            EXPECT_EQ(RunBeside(*hold, Describe({pictures[0]}, target / inner)).stop, StopReason::Busy);
+            EXPECT_EQ(FilesUnder(target), before);
+            hold.reset();
+        }
+        EXPECT_EQ(outerResult.stop, StopReason::None);
+        EXPECT_FALSE(HasTemporaries(target));
+    }
+    // And the other way round: a run into the subfolder holds the gallery's run off.
+    const fs::path target = scratch.Make("reverse");
+    ASSERT_EQ(MakeGallery(Describe(pictures, target)).stop, StopReason::None);
+    GalleryResult innerResult;
+    {
+        const GalleryDescription nested = Describe({pictures[0]}, target / "pictures");
+        std::jthread run;
+        std::optional<platform::TestGateHold> hold(std::in_place, platform::TestGate::GalleryPicture);
+        run = std::jthread([&] { innerResult = MakeGallery(nested); });
+        ASSERT_TRUE(hold->WaitForArrivals(1));
+        const auto before = FilesUnder(target);
+        EXPECT_EQ(RunBeside(*hold, Describe(pictures, target)).stop, StopReason::Busy);
+        EXPECT_EQ(FilesUnder(target), before);
+        hold.reset();
+    }
+    EXPECT_EQ(innerResult.stop, StopReason::None);
 }
 
 TEST(GalleryEngineTest, TargetRemovedDuringTheRunStopsIt)

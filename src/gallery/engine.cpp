@@ -76,6 +76,27 @@ std::string NameOfDigestNamed(const std::string& file)
     return LowerAscii(file.substr(0, file.size() - kTail));
 }
 
+// True for a name this program gives a file of a gallery: the style sheet, an index page, a
+// picture's page, or a picture or thumbnail named by its content. A record that names any other
+// file names one the program never wrote, whatever proof it gives.
+bool IsWrittenName(const std::string& relative)
+{
+    if (relative == "style.css" || relative == "index.html")
+        return true;
+    if (relative.starts_with("index-") && relative.ends_with(".html")) {
+        const std::string number = relative.substr(6, relative.size() - 11);
+        return !number.empty() && number.size() < 10 && number.find_first_not_of("0123456789") == std::string::npos &&
+               number[0] != '0';
+    }
+    const std::size_t slash = relative.find('/');
+    if (slash == std::string::npos)
+        return false;
+    const std::string folder = relative.substr(0, slash), name = relative.substr(slash + 1);
+    if (folder == kPictureFolder && name.size() > 5 && name.ends_with(".html"))
+        return true;
+    return (folder == kPictureFolder || folder == kThumbnailFolder) && !NameOfDigestNamed(name).empty();
+}
+
 std::string Join(const std::string& folder, const std::string& name)
 {
     return folder == "/" ? "/" + name : folder + "/" + name;
@@ -272,6 +293,7 @@ private:
     bool ReadEarlierRecord();
     std::vector<std::string> CheckEarlierFiles();
     bool StillOwned(const std::string& relative) const;
+    std::optional<StopReason> LockSubfolder(const char* folder);
     void RemoveLeftovers(const std::string& folder);
     void PlanNames();
     std::vector<std::string> FindClashes() const;
@@ -299,6 +321,8 @@ private:
     std::string settings_;
     int workers_ = 1;
     std::optional<platform::FolderLock> lock_;  // held from before the record is read to the end
+    // Of thumbs/ and pictures/, which another run may have for its target too, for as long.
+    std::map<std::string, platform::FolderLock> folderLocks_;
     GalleryRecord earlier_;
     std::string key_;  // the gallery's, for SourceKey
     std::unordered_map<std::string, OwnedFile> owned_;
@@ -396,7 +420,7 @@ std::vector<std::string> Run::CheckEarlierFiles()
         if (stamp.kind == PathKind::None)
             return;  // nothing there to replace or remove
         const auto fits = [&](const RecordedFile* proof) {
-            return !proof->digest.empty() && proof->size == stamp.size;
+            return !proof->digest.empty() && proof->size == stamp.size && IsWrittenName(relative);
         };
         platform::PathStamp opened;
         std::optional<std::string> digest;
@@ -426,6 +450,30 @@ bool Run::StillOwned(const std::string& relative) const
 {
     const auto found = owned_.find(relative);
     return found != owned_.end() && platform::StampOfPath(PathOf(relative)).SameAs(found->second.stamp);
+}
+
+// A run into one of this gallery's subfolders (or into the folder whose thumbs/ or pictures/ this
+// target is) writes and clears temporary files in it as well: every folder a run writes into is
+// locked, each below the one before, so that two runs never wait for each other in a circle.
+std::optional<StopReason> Run::LockSubfolder(const char* folder)
+{
+    const std::string path = PathOf(folder);
+    if (folderLocks_.contains(path))
+        return std::nullopt;
+    platform::FolderLock lock = platform::FolderLock::Acquire(path, description_.waitIfBusy, stop_.get_token());
+    switch (lock.Status()) {
+    case platform::FolderLock::Outcome::Held:
+    case platform::FolderLock::Outcome::Unavailable:
+        folderLocks_.emplace(path, std::move(lock));
+        return std::nullopt;
+    case platform::FolderLock::Outcome::Busy:
+        return StopReason::Busy;
+    case platform::FolderLock::Outcome::Stopped:
+        return StopReason::Cancelled;
+    case platform::FolderLock::Outcome::Failed:
+        break;
+    }
+    return StopFor(lock.Error());
 }
 
 // Temporary files left by a run that was killed; their prefix marks them as this program's.
@@ -948,6 +996,12 @@ GalleryResult Run::Make()
     case platform::FolderLock::Outcome::Failed:
         return Finish(StopFor(lock_->Error()), target_);
     }
+    for (const char* folder : {kThumbnailFolder, kPictureFolder}) {
+        if (platform::StampOfPath(PathOf(folder)).kind != PathKind::Folder)
+            continue;
+        if (const std::optional<StopReason> stop = LockSubfolder(folder))
+            return Finish(*stop, *stop == StopReason::Busy ? PathOf(folder) : target_);
+    }
 
     if (!ReadEarlierRecord()) {
         result_.clashes.push_back(kRecordName);
@@ -968,9 +1022,6 @@ GalleryResult Run::Make()
             result_.clashes.push_back(std::move(clash));
     if (!result_.clashes.empty())
         return Finish(StopReason::Clash, target_);
-    RemoveLeftovers(target_);
-    RemoveLeftovers(PathOf(kThumbnailFolder));
-    RemoveLeftovers(PathOf(kPictureFolder));
     for (const char* folder : {kThumbnailFolder, kPictureFolder}) {
         const bool existed = platform::StampOfPath(PathOf(folder)).kind == PathKind::Folder;
         if (const FileError error = platform::MakeFolder(PathOf(folder)); error != FileError::None) {
@@ -979,7 +1030,14 @@ GalleryResult Run::Make()
         }
         if (!existed)
             newFolders_.push_back(PathOf(folder));
+        if (const std::optional<StopReason> stop = LockSubfolder(folder)) {
+            RemoveNewFolders();
+            return Finish(*stop, *stop == StopReason::Busy ? PathOf(folder) : target_);
+        }
     }
+    RemoveLeftovers(target_);
+    RemoveLeftovers(PathOf(kThumbnailFolder));
+    RemoveLeftovers(PathOf(kPictureFolder));
 
     const int workers = workers_;
     const int pictureCount = static_cast<int>(jobs_.size());

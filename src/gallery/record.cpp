@@ -49,6 +49,11 @@ std::optional<std::string> UnescapeField(std::string_view field)
     return out;
 }
 
+// The most fields an entry has (a picture's).
+constexpr std::size_t kMostFields = 10;
+
+// The line's fields; a line of more fields than any entry has gives kMostFields + 1 of them (and is
+// no entry), so that a line of millions of tabs costs no more than one of eleven.
 std::vector<std::string_view> SplitFields(std::string_view line)
 {
     std::vector<std::string_view> fields;
@@ -56,7 +61,7 @@ std::vector<std::string_view> SplitFields(std::string_view line)
     for (;;) {
         const std::size_t tab = line.find('\t', start);
         fields.push_back(line.substr(start, tab == std::string_view::npos ? std::string_view::npos : tab - start));
-        if (tab == std::string_view::npos)
+        if (tab == std::string_view::npos || fields.size() > kMostFields)
             return fields;
         start = tab + 1;
     }
