@@ -50,7 +50,7 @@ std::optional<std::string> UnescapeField(std::string_view field)
 }
 
 // The most fields an entry has (a picture's).
-constexpr std::size_t kMostFields = 10;
+constexpr std::size_t kMostFields = 12;
 
 // The line's fields; a line of more fields than any entry has gives kMostFields + 1 of them (and is
 // no entry), so that a line of millions of tabs costs no more than one of eleven.
