@@ -200,8 +200,10 @@ namespace {
 using platform::PixelBuffer;
 
 // The hot loops, compiled twice on x86-64: for the processors of the last ten years (AVX2, FMA) and
-// for any, chosen once when the program starts.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_ADDRESS__)
+// for any, chosen once when the program starts. The choice runs while the program is loaded, before
+// a sanitizer's runtime is ready, so sanitizer builds have only the one for any processor.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_ADDRESS__) && \
+    !defined(__SANITIZE_THREAD__)
 #define BILDKRANZ_VECTOR_CLONES __attribute__((target_clones("arch=x86-64-v3", "default")))
 #else
 #define BILDKRANZ_VECTOR_CLONES
