@@ -74,45 +74,39 @@ void DrawLabel(platform::ImageToolkit& images, const LabelTexts& texts, const La
     images.StopDrawing();
 }
 
-// The upload tab's labels: as the others, on a box of the skin's background as wide as the text.
+// A label of the tabs beyond the table's: its text in the labels' font and the skin's colours, on a
+// box of the skin's background that fills the image.
+void DrawBoxedLabel(platform::ImageToolkit& images, const app::SkinColours& skin, ImageId image, int width, int height,
+                    const std::string& text)
+{
+    images.Create(image, width, height);
+    if (!images.StartDrawing())
+        return;
+    images.FrontColour(app::SkinText(skin));
+    images.DrawingFont(images.Font(app::font::kLabels));
+    images.DrawingMode(0);
+    images.BackColour(app::SkinBackground(skin));
+    images.Box(0, 0, width, height, app::SkinBackground(skin));
+    images.TextPosition(0, 0);
+    images.DrawText(text);
+    images.StopDrawing();
+}
+
+// The upload tab's labels, all of one size.
 void DrawUploadLabel(platform::ImageToolkit& images, const app::SkinColours& skin, ImageId image,
                      const std::string& text)
 {
-    constexpr int kWidth = kUploadLabelWidth, kHeight = kUploadLabelHeight;
-    images.Create(image, kWidth, kHeight);
-    if (!images.StartDrawing())
-        return;
-    images.FrontColour(app::SkinText(skin));
-    images.DrawingFont(images.Font(app::font::kLabels));
-    images.DrawingMode(0);
-    images.BackColour(app::SkinBackground(skin));
-    images.Box(0, 0, kWidth, kHeight, app::SkinBackground(skin));
-    images.TextPosition(0, 0);
-    images.DrawText(text);
-    images.StopDrawing();
+    DrawBoxedLabel(images, skin, image, kUploadLabelWidth, kUploadLabelHeight, text);
 }
 
-// A label of the tab "Programm-Einstellungen": its text on a box of the skin's background, wide
-// enough for the longest of them in either language.
+// A label of the tab "Programm-Einstellungen", wide enough for the longest of them in either language.
 void DrawSettingsLabel(platform::ImageToolkit& images, const app::SkinColours& skin, ImageId slot,
                        const std::string& text)
 {
-    constexpr int kWidth = kSettingsLabelWidth;
-    constexpr int kHeight = kSettingsLabelHeight;
-    images.Create(slot, kWidth, kHeight);
-    if (!images.StartDrawing())
-        return;
-    images.FrontColour(app::SkinText(skin));
-    images.DrawingFont(images.Font(app::font::kLabels));
-    images.DrawingMode(0);
-    images.BackColour(app::SkinBackground(skin));
-    images.Box(0, 0, kWidth, kHeight, app::SkinBackground(skin));
-    images.TextPosition(0, 0);
-    images.DrawText(text);
-    images.StopDrawing();
+    DrawBoxedLabel(images, skin, slot, kSettingsLabelWidth, kSettingsLabelHeight, text);
 }
 
-// As a label of the table, in an image as wide as its text.
+// A label of the tab "Design", in an image as wide as its text.
 void DrawDesignLabel(platform::ImageToolkit& images, const LabelTexts& texts, const DesignLabelImage& label)
 {
     const std::string& text =
@@ -123,17 +117,7 @@ void DrawDesignLabel(platform::ImageToolkit& images, const LabelTexts& texts, co
     images.DrawingFont(images.Font(app::font::kLabels));
     const int width = std::max(1, images.TextWidth(text));
     images.StopDrawing();
-    images.Create(label.image, width, kDesignLabelHeight);
-    if (!images.StartDrawing())
-        return;
-    images.FrontColour(app::SkinText(texts.skin));
-    images.DrawingFont(images.Font(app::font::kLabels));
-    images.DrawingMode(0);
-    images.BackColour(app::SkinBackground(texts.skin));
-    images.Box(0, 0, width, kDesignLabelHeight, app::SkinBackground(texts.skin));
-    images.TextPosition(0, 0);
-    images.DrawText(text);
-    images.StopDrawing();
+    DrawBoxedLabel(images, texts.skin, label.image, width, kDesignLabelHeight, text);
 }
 
 }  // namespace
