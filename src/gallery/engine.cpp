@@ -3,15 +3,13 @@
 #include "gallery/layout.h"
 #include "gallery/memory_gate.h"
 #include "gallery/pages.h"
+#include "gallery/picture_making.h"
 #include "gallery/pixels.h"
 #include "gallery/record.h"
-#include "platform/colour_profile.h"
 #include "platform/digest.h"
 #include "platform/exif_orientation.h"
 #include "platform/gallery_decoder.h"
 #include "platform/gallery_files.h"
-#include "platform/jpeg_encoder.h"
-#include "platform/jpeg_lossless_copy.h"
 #include "platform/photo_details.h"
 #include "platform/test_gate.h"
 
@@ -37,7 +35,6 @@ using platform::FileError;
 using platform::PathKind;
 using platform::PixelBuffer;
 
-constexpr int kOriginalQuality = 95;  // originals that cannot be copied losslessly
 constexpr int kMaxGridSide = 100;
 constexpr int kMaxBoxSide = 20000;
 constexpr std::int64_t kMaxRecordBytes = std::int64_t{64} << 20;
@@ -45,16 +42,6 @@ constexpr const char* kThumbnailFolder = "thumbs";
 constexpr const char* kPictureFolder = "pictures";
 // Changes whenever what the engine writes for a picture changes, so that older pictures are remade.
 constexpr const char* kPictureFormatVersion = "2";
-// Hexadecimal digits of a JPEG's content digest in its file name: NAME-0123abcd.jpg.
-constexpr std::size_t kNameDigestLength = 8;
-
-// The file name of a picture or thumbnail: its page's name and a short digest of its content, so
-// that a picture whose content changes gets a new name.
-std::string DigestNamed(const std::string& name, const std::string& digest)
-{
-    const std::size_t colon = digest.find(':');
-    return name + "-" + digest.substr(colon == std::string::npos ? 0 : colon + 1, kNameDigestLength) + ".jpg";
-}
 
 std::string LowerAscii(std::string text)
 {
@@ -301,8 +288,7 @@ private:
     void ProcessPicture(PictureJob& job);
     std::int64_t PeakOf(std::span<const std::uint8_t> bytes) const;
     void MakePicture(PictureJob& job, std::span<const std::uint8_t> bytes);
-    bool MakeOriginal(PictureJob& job, std::span<const std::uint8_t> bytes, platform::PictureFormat format,
-                      int orientation);
+    bool MakeOriginal(PictureJob& job, std::span<const std::uint8_t> bytes);
     bool OriginalCopies() const { return description_.originalLink && !description_.originalSize; }
     void Fail(StopReason reason, const std::string& detail);
     void RemoveTemporaries();
@@ -490,18 +476,14 @@ void Run::RemoveLeftovers(const std::string& folder)
 
 void Run::PlanNames()
 {
-    std::vector<std::string> wanted;
     jobs_.resize(description_.pictures.size());
+    const std::vector<std::string> names = PageNamesOf(description_.pictures);
     for (std::size_t index = 0; index < jobs_.size(); ++index) {
         PictureJob& job = jobs_[index];
         job.source = description_.pictures[index];
-        const std::string_view fileName = FileNameOf(job.source);
-        job.caption = TextAsUtf8(StemOf(fileName));
-        wanted.push_back(SafeName(StemOf(fileName)));
+        job.caption = TextAsUtf8(StemOf(FileNameOf(job.source)));
+        job.name = names[index];
     }
-    const std::vector<std::string> names = UniqueNames(wanted, std::vector<std::string>(wanted.size()));
-    for (std::size_t index = 0; index < jobs_.size(); ++index)
-        jobs_[index].name = names[index];
 }
 
 std::vector<std::string> Run::FindClashes() const
@@ -669,181 +651,15 @@ std::int64_t Run::PeakOf(std::span<const std::uint8_t> bytes) const
     return EstimatePicturePeak(in);
 }
 
-// The larger version of a picture or thumbnail for a screen of twice the density, where the
-// source has the pixels for it: at least half again the size of the plain one.
-std::optional<BoxSize> DoubleSize(BoxSize plain, BoxSize available, BoxSize box)
-{
-    const BoxSize twice = FitInside(available, {2 * box.width, 2 * box.height});
-    if (2 * twice.width < 3 * plain.width || 2 * twice.height < 3 * plain.height)
-        return std::nullopt;
-    return twice;
-}
-
-// The size to decode a picture of the given full size at so that it is at least `wanted` (or whole):
-// of libjpeg-turbo's scales, those its vector code decodes fast (1/8, 1/4, 1/2, whole; the others
-// are slower than a whole decode), the smallest that gives at least 95 % of wanted in both
-// directions, so that a 4000-pixel photo for a 1024-pixel picture (and its 2048-pixel version) is
-// decoded at half its size. Other formats decode whole whatever is asked.
-platform::DecodeSize DecodeSizeFor(platform::DecodeSize full, BoxSize wanted)
-{
-    for (const int eighths : {1, 2, 4}) {
-        const int width = (full.width * eighths + 7) / 8, height = (full.height * eighths + 7) / 8;
-        if (20 * static_cast<std::int64_t>(width) >= 19 * static_cast<std::int64_t>(wanted.width) &&
-            20 * static_cast<std::int64_t>(height) >= 19 * static_cast<std::int64_t>(wanted.height))
-            return {width, height};
-    }
-    return full;
-}
-
 void Run::MakePicture(PictureJob& job, std::span<const std::uint8_t> bytes)
 {
-    const platform::PictureFormat format = platform::FormatOfPicture(bytes);
-    if (format == platform::PictureFormat::Unknown) {
-        job.leftOut = LeftOutReason::NotAPicture;
+    PictureFiles files = MakePictureFiles(bytes, description_, stop_.get_token());
+    job.leftOut = files.leftOut;
+    job.tooLargeForCopy = files.tooLargeForCopy;
+    if (files.stopped || files.leftOut || stop_.stop_requested())
         return;
-    }
-    const int orientation = format == platform::PictureFormat::Jpeg ? platform::ReadExifOrientation(bytes) : 1;
-    const Rgb& colour = description_.background;
-    const std::uint32_t background = platform::MakePixel(
-        std::clamp(colour.red, 0, 255), std::clamp(colour.green, 0, 255), std::clamp(colour.blue, 0, 255));
-
-    // Sizes as the picture is seen (after its orientation) and as it is stored. An original-size JPEG
-    // is meant to be copied losslessly, so it is decoded only for its thumbnails; the copy itself
-    // cannot be interrupted, so the decode, which stops at a stop request, comes first.
-    const bool copyLosslessly = description_.originalSize && format == platform::PictureFormat::Jpeg;
-    const int pictureQuality = description_.originalSize ? kOriginalQuality : description_.pictureQuality;
-    bool encodePicture = !copyLosslessly;
-    BoxSize pictureSize, thumbnailSize;
-    std::optional<BoxSize> picture2xSize, thumbnail2xSize;
-    // The decode is about twice the size of the plain version made from it, where the picture has
-    // that, so that the filter works from real detail (see DecodeSizeFor).
-    auto plan = [&](platform::DecodeSize full) {
-        const BoxSize seen = Turned({full.width, full.height}, orientation);
-        pictureSize = description_.originalSize ? seen : FitInside(seen, description_.pictureSize);
-        picture2xSize =
-            description_.originalSize ? std::nullopt : DoubleSize(pictureSize, seen, description_.pictureSize);
-        thumbnailSize = FitInside(pictureSize, description_.thumbnailSize);
-        thumbnail2xSize = DoubleSize(thumbnailSize, seen, description_.thumbnailSize);
-        const BoxSize plain = encodePicture ? pictureSize : thumbnailSize;
-        return DecodeSizeFor(full, Turned({2 * plain.width, 2 * plain.height}, orientation));
-    };
-    // The decoded picture, as stored, in sRGB and laid over the background; false when the job ends
-    // here (left out, or stopped).
-    auto decode = [&](PixelBuffer& decoded) {
-        platform::GalleryDecodeResult result =
-            platform::DecodePictureForGallery(bytes, plan, stop_.get_token(), background);
-        if (result.stopped)
-            return false;
-        if (result.pixels.IsEmpty()) {
-            job.leftOut = LeftOutReason::Damaged;
-            return false;
-        }
-        plan({result.fullWidth, result.fullHeight});
-        decoded = std::move(result.pixels);
-        return true;
-    };
-    // A version of the given size (as seen) shrunk from the decode and turned upright.
-    auto shrink = [&](const PixelBuffer& decoded, BoxSize size, PixelBuffer& out) {
-        const BoxSize stored = Turned(size, orientation);
-        out = ApplyOrientation(ShrinkSharp(decoded, stored.width, stored.height), orientation);
-        if (out.IsEmpty())
-            job.leftOut = LeftOutReason::TooLarge;
-        return !out.IsEmpty();
-    };
-    auto encode = [&](const PixelBuffer& pixels, int quality, std::vector<std::uint8_t>& file) {
-        std::optional<std::vector<std::uint8_t>> encoded = platform::EncodeJpeg(pixels, quality, stop_.get_token());
-        if (!encoded && !stop_.stop_requested())
-            job.leftOut = LeftOutReason::TooLarge;
-        if (encoded)
-            file = std::move(*encoded);
-        return encoded.has_value();
-    };
-
-    if (copyLosslessly && platform::TooLargeForLosslessCopy(bytes)) {
-        job.leftOut = LeftOutReason::TooLarge;
-        job.tooLargeForCopy = true;
-        return;
-    }
-    PixelBuffer decoded;
-    if (!decode(decoded) || stop_.stop_requested())
-        return;
-    std::vector<std::uint8_t> pictureFile, picture2xFile;
-    if (copyLosslessly) {
-        platform::LosslessCopyResult copy = platform::CopyJpegLossless(bytes, orientation, stop_.get_token());
-        if (copy.status == platform::LosslessCopyStatus::Stopped)
-            return;
-        if (copy.status == platform::LosslessCopyStatus::Failed) {
-            job.leftOut = LeftOutReason::Damaged;
-            return;
-        }
-        if (copy.status == platform::LosslessCopyStatus::TooLarge) {
-            job.leftOut = LeftOutReason::TooLarge;
-            return;
-        }
-        if (copy.status == platform::LosslessCopyStatus::Copied) {
-            // The pixels are the source's own, so its profile is what makes their colours right.
-            pictureFile = platform::JpegWithIccProfile(copy.bytes, platform::IccProfileOfJpeg(bytes));
-            job.made.picture = {copy.width, copy.height};
-        } else {
-            // It has to be encoded anew, from a decode at its own size; the thumbnails are made from
-            // that one too.
-            encodePicture = true;
-            if (stop_.stop_requested() || !decode(decoded))
-                return;
-        }
-    }
-    PixelBuffer picture, picture2x;
-    if (encodePicture) {
-        if (!shrink(decoded, pictureSize, picture) || stop_.stop_requested())
-            return;
-        if (!encode(picture, pictureQuality, pictureFile))
-            return;
-        job.made.picture = {picture.width, picture.height};
-        if (picture2xSize) {
-            if (!shrink(decoded, *picture2xSize, picture2x) || stop_.stop_requested() ||
-                !encode(picture2x, pictureQuality, picture2xFile))
-                return;
-        }
-    }
-    if (stop_.stop_requested())
-        return;
-    // The thumbnails from the smallest version made that is still twice their size (the larger
-    // thumbnail first, so that it is there for the smaller one), else from the decode.
-    PixelBuffer thumbnail2x;
-    const auto makeThumbnail = [&](BoxSize size, PixelBuffer& thumbnail, std::vector<std::uint8_t>& file) {
-        const PixelBuffer* from = nullptr;
-        for (const PixelBuffer* made : {&thumbnail2x, &picture, &picture2x}) {
-            if (!from && !made->IsEmpty() && made->width >= 2 * size.width && made->height >= 2 * size.height)
-                from = made;
-        }
-        if (!from) {
-            if (!shrink(decoded, size, thumbnail))
-                return false;
-        } else {
-            thumbnail = ShrinkSharp(*from, size.width, size.height);
-            if (thumbnail.IsEmpty()) {
-                job.leftOut = LeftOutReason::TooLarge;
-                return false;
-            }
-        }
-        std::optional<std::vector<std::uint8_t>> encoded =
-            platform::EncodeJpeg(thumbnail, description_.thumbnailQuality);
-        if (!encoded) {
-            job.leftOut = LeftOutReason::TooLarge;
-            return false;
-        }
-        file = std::move(*encoded);
-        return true;
-    };
-    std::vector<std::uint8_t> thumbnailFile, thumbnail2xFile;
-    PixelBuffer thumbnail;
-    if (thumbnail2xSize && !makeThumbnail(*thumbnail2xSize, thumbnail2x, thumbnail2xFile))
-        return;
-    if (!makeThumbnail(thumbnailSize, thumbnail, thumbnailFile))
-        return;
-    job.made.thumbnail = thumbnailSize;
-    if (stop_.stop_requested())
-        return;
+    job.made.picture = files.pictureSize;
+    job.made.thumbnail = files.thumbnailSize;
 
     // Each file under a temporary name in its folder, flushed while the run goes on, and named
     // after its page and its content.
@@ -863,63 +679,25 @@ void Run::MakePicture(PictureJob& job, std::span<const std::uint8_t> bytes)
         proof = {std::string(folder) + "/" + name, static_cast<std::int64_t>(file.size()), digest};
         return true;
     };
-    if (!put(pictureFile, kPictureFolder, job.pictureTemporary, job.made.pictureFile, job.pictureProof) ||
-        !put(thumbnailFile, kThumbnailFolder, job.thumbnailTemporary, job.made.thumbnailFile, job.thumbnailProof) ||
-        !put(picture2xFile, kPictureFolder, job.picture2xTemporary, job.made.picture2xFile, job.picture2xProof) ||
-        !put(thumbnail2xFile, kThumbnailFolder, job.thumbnail2xTemporary, job.made.thumbnail2xFile,
+    if (!put(files.picture, kPictureFolder, job.pictureTemporary, job.made.pictureFile, job.pictureProof) ||
+        !put(files.thumbnail, kThumbnailFolder, job.thumbnailTemporary, job.made.thumbnailFile, job.thumbnailProof) ||
+        !put(files.picture2x, kPictureFolder, job.picture2xTemporary, job.made.picture2xFile, job.picture2xProof) ||
+        !put(files.thumbnail2x, kThumbnailFolder, job.thumbnail2xTemporary, job.made.thumbnail2xFile,
              job.thumbnail2xProof))
         return;
-    if (OriginalCopies() && !MakeOriginal(job, bytes, format, orientation))
+    if (OriginalCopies() && !MakeOriginal(job, bytes))
         return;
     if (description_.originalLink && description_.originalSize)
         job.originalLink = job.made.pictureFile;
     job.inGallery = true;
 }
 
-// The original picture as "Orginalgröße" writes it (a lossless copy of a JPEG without its metadata,
-// else encoded anew at its own size), under a name of its own in pictures/; false when the job
-// ends here (left out, stopped or failed).
-bool Run::MakeOriginal(PictureJob& job, std::span<const std::uint8_t> bytes, platform::PictureFormat format,
-                       int orientation)
+// The copy of the original picture to download, under a name of its own in pictures/; false when
+// the job ends here (left out, stopped or failed).
+bool Run::MakeOriginal(PictureJob& job, std::span<const std::uint8_t> bytes)
 {
-    std::vector<std::uint8_t> file;
-    if (format == platform::PictureFormat::Jpeg) {
-        if (platform::TooLargeForLosslessCopy(bytes)) {
-            job.leftOut = LeftOutReason::TooLarge;
-            return false;
-        }
-        platform::LosslessCopyResult copy = platform::CopyJpegLossless(bytes, orientation, stop_.get_token());
-        if (copy.status == platform::LosslessCopyStatus::Stopped)
-            return false;
-        if (copy.status == platform::LosslessCopyStatus::Copied)
-            file = std::move(copy.bytes);
-        else if (copy.status != platform::LosslessCopyStatus::NeedsReencoding) {
-            job.leftOut = copy.status == platform::LosslessCopyStatus::TooLarge ? LeftOutReason::TooLarge
-                                                                                : LeftOutReason::Damaged;
-            return false;
-        }
-    }
-    if (file.empty()) {
-        const auto fullSize = [](platform::DecodeSize full) { return full; };
-        platform::GalleryDecodeResult decoded = platform::DecodePictureForGallery(bytes, fullSize, stop_.get_token());
-        if (decoded.stopped)
-            return false;
-        const PixelBuffer upright =
-            decoded.pixels.IsEmpty() ? PixelBuffer{} : ApplyOrientation(decoded.pixels, orientation);
-        if (upright.IsEmpty()) {
-            job.leftOut = decoded.pixels.IsEmpty() ? LeftOutReason::Damaged : LeftOutReason::TooLarge;
-            return false;
-        }
-        std::optional<std::vector<std::uint8_t>> encoded =
-            platform::EncodeJpeg(upright, kOriginalQuality, stop_.get_token());
-        if (!encoded) {
-            if (!stop_.stop_requested())
-                job.leftOut = LeftOutReason::TooLarge;
-            return false;
-        }
-        file = std::move(*encoded);
-    }
-    if (stop_.stop_requested())
+    std::vector<std::uint8_t> file = MakeOriginalFile(bytes, stop_.get_token(), job.leftOut);
+    if (file.empty() || stop_.stop_requested())
         return false;
     platform::TemporaryFile written = platform::WriteTemporaryFile(PathOf(kPictureFolder), file);
     if (written.error != FileError::None) {
