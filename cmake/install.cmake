@@ -14,6 +14,8 @@ set(BILDKRANZ_VERSION 0.3)
 set(BILDKRANZ_DATA_FOLDER ${CMAKE_INSTALL_DATADIR}/bildkranz)
 
 install(TARGETS bildkranz RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# Beside bin/ as lib/bildkranz/, where the program looks for it (platform/web_preview.h).
+install(TARGETS bildkranz_web_preview LIBRARY DESTINATION lib/bildkranz)
 install(FILES data/skin.ini data/deutsch.dat data/english.dat DESTINATION ${BILDKRANZ_DATA_FOLDER})
 
 install(CODE "

@@ -4,10 +4,12 @@
 #pragma once
 
 #include "gallery/description.h"
+#include "gallery/live_preview.h"
 #include "platform/image_toolkit.h"
 #include "platform/instance_lock.h"
 #include "platform/single_shot_timer.h"
 #include "platform/types.h"
+#include "platform/web_preview.h"
 
 #include <array>
 #include <chrono>
@@ -50,6 +52,8 @@ struct PictureListRecord {
 };
 // The labels of the tab "Design", keys Design1 to Design4.
 using DesignTexts = NumberedTexts<4>;
+// The labels of the tab "Vorschau", keys Vorschau1 to Vorschau3.
+using PreviewTexts = NumberedTexts<3>;
 // The labels of the tab "Programm-Einstellungen" (keys Einstellung1 to Einstellung5).
 using SettingsCaptions = NumberedTexts<5>;
 
@@ -160,6 +164,18 @@ struct AppState {
     std::map<std::string, std::string> settingsWritten;
     bool settingsWriteFailed = false;  // the last write failed, and the status line says so
     std::unique_ptr<platform::SingleShotTimer> settingsWrite;
+
+    // The tab "Vorschau": its labels in both languages (the language file's, else built in); the
+    // gallery made in memory and the web view showing it, both made when the tab is first shown
+    // (the view is declared after the gallery, so that it goes first); what the view was given
+    // last; the look chosen.
+    PreviewTexts previewCaptionsGerman;
+    PreviewTexts previewCaptionsEnglish;
+    std::unique_ptr<gallery::LivePreview> livePreview;
+    std::unique_ptr<platform::WebPreview> webPreview;
+    std::optional<gallery::GalleryDescription> previewDescription;
+    bool previewOnPhone = false;
+    bool previewDoubleDensity = false;
 };
 
 }  // namespace app

@@ -4,6 +4,7 @@
 #include "app/numbers.h"
 #include "interaction/design_controls.h"
 #include "interaction/gallery_button.h"
+#include "interaction/gallery_preview.h"
 #include "interaction/picture_list.h"
 #include "interaction/preview.h"
 #include "interaction/program_settings.h"
@@ -62,7 +63,7 @@ void ChangeOrPreviewPictureList(app::Program& program)
 }
 
 // Compared in this order; the first match runs.
-constexpr std::array<Handler, 24> kDispatchTable = {{
+constexpr std::array<Handler, 27> kDispatchTable = {{
     {gadget::kGermanFlag, app::SwitchToGerman},
     {gadget::kPicturesButton, ThenNoteTarget<PickFiles>},
     {gadget::kEnglishFlag, app::SwitchToEnglish},
@@ -87,6 +88,9 @@ constexpr std::array<Handler, 24> kDispatchTable = {{
     {gadget::kWorkersSpin, TakeWorkers},
     {gadget::kPictureQualitySpin, TakePictureQuality},
     {gadget::kThumbnailQualitySpin, TakeThumbnailQuality},
+    {gadget::kDesktopLookMark, SelectDesktopLook},
+    {gadget::kPhoneLookMark, SelectPhoneLook},
+    {gadget::kDoubleDensityMark, ToggleDoubleDensity},
 }};
 }  // namespace
 
@@ -116,8 +120,10 @@ void HoverStep(app::Program& program)
 
 void Dispatch(app::Program& program, GadgetId id)
 {
-    if (id == gadget::kTabPanel)
+    if (id == gadget::kTabPanel) {
+        ShowGalleryPreviewTab(program);
         return;
+    }
     for (const Handler& handler : kDispatchTable) {
         if (handler.gadget == id) {
             handler.run(program);
@@ -137,6 +143,7 @@ bool HandleEvent(app::Program& program, int code)
     if (code == platform::kGadgetEvent) {
         Dispatch(program, program.gadgets.LastGadget());
         NoteSettingsChange(program);
+        FollowGallerySettings(program);
     }
     return code != platform::kCloseRequest;
 }

@@ -29,6 +29,8 @@
 #include <string>
 #include <vector>
 
+class QWidget;
+
 namespace platform {
 
 inline constexpr int kGadgetEvent = 13100;
@@ -241,6 +243,7 @@ public:
 private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
+    friend QWidget* ClientAreaOf(GadgetToolkit& gadgets, GadgetId id);
 };
 
 }  // namespace platform
