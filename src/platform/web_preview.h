@@ -15,6 +15,7 @@
 
 #include "platform/gadget_toolkit.h"
 #include "platform/types.h"
+#include "platform/web_content.h"
 
 #include <cstdint>
 #include <functional>
@@ -24,13 +25,6 @@
 #include <vector>
 
 namespace platform {
-
-struct WebContent {
-    std::string type;  // its MIME type
-    std::vector<std::uint8_t> bytes;
-};
-
-using WebContentSource = std::function<std::optional<WebContent>(const std::string& path)>;
 
 enum class WebLook {
     Desktop,  // the view fills the container

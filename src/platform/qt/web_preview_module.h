@@ -5,7 +5,7 @@
 // every change of this header.
 #pragma once
 
-#include "platform/web_preview.h"
+#include "platform/web_content.h"
 
 #include <QString>
 
