@@ -131,7 +131,7 @@ public:
         // Without a storage name the profile is off the record: cache, cookies and storage stay in
         // memory.
         profile_ = new QWebEngineProfile(parent);
-        profile_->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
+        profile_->setHttpCacheType(QWebEngineProfile::NoCache);
         profile_->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
         profile_->setSpellCheckEnabled(false);
         handler_ = new ContentHandler(std::move(source), profile_);
@@ -161,7 +161,7 @@ public:
         url.setPath(QLatin1Char('/') + path);
         view_->setUrl(url);
     }
-    void Reload() override { view_->triggerPageAction(QWebEnginePage::Reload); }
+    void Reload() override { view_->triggerPageAction(QWebEnginePage::ReloadAndBypassCache); }
     void SetZoom(double factor) override { view_->setZoomFactor(factor); }
     QString ShownPath() const override
     {
