@@ -1,5 +1,5 @@
-#include "platform/image_toolkit.h"
-#include "platform/qt/native_image.h"
+#include "toolkit/image_toolkit.h"
+#include "toolkit/qt/native_image.h"
 
 #include "cpu_time.h"
 

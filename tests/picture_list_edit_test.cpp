@@ -5,10 +5,10 @@
 #include "interaction_fixture.h"
 
 #include "app/language_texts.h"
+#include "codecs/picture_date.h"
 #include "gallery_test_support.h"
 #include "interaction/picture_list.h"
-#include "platform/picture_date.h"
-#include "platform/qt/gadget_widgets.h"
+#include "toolkit/qt/gadget_widgets.h"
 
 #include <QContextMenuEvent>
 #include <QDropEvent>

@@ -8,7 +8,7 @@
 #include <system_error>
 #include <utility>
 
-#include "platform/file_system.h"
+#include "system/file_system.h"
 
 namespace app {
 namespace {

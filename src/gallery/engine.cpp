@@ -1,19 +1,19 @@
 #include "gallery/engine.h"
 
+#include "codecs/colour_profile.h"
+#include "codecs/exif_orientation.h"
+#include "codecs/gallery_decoder.h"
+#include "codecs/jpeg_encoder.h"
+#include "codecs/jpeg_lossless_copy.h"
+#include "codecs/photo_details.h"
 #include "gallery/layout.h"
 #include "gallery/memory_gate.h"
 #include "gallery/pages.h"
 #include "gallery/pixels.h"
 #include "gallery/record.h"
-#include "platform/colour_profile.h"
-#include "platform/digest.h"
-#include "platform/exif_orientation.h"
-#include "platform/gallery_decoder.h"
-#include "platform/gallery_files.h"
-#include "platform/jpeg_encoder.h"
-#include "platform/jpeg_lossless_copy.h"
-#include "platform/photo_details.h"
-#include "platform/test_gate.h"
+#include "system/digest.h"
+#include "system/gallery_files.h"
+#include "system/test_gate.h"
 
 #include <algorithm>
 #include <array>
