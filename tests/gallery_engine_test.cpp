@@ -9,7 +9,7 @@
 #include "gallery_test_support.h"
 #include "peak_memory.h"
 #include "system/digest.h"
-#include "system/gallery_files.h"
+#include "system/file_system.h"
 #include "system/test_gate.h"
 
 #include <sys/mount.h>

@@ -2,7 +2,7 @@
 // it outside the window. See --help; the options are kept stable.
 #include "gallery/engine.h"
 #include "gallery/status_text.h"
-#include "system/gallery_files.h"
+#include "system/file_system.h"
 #include "system/memory_figures.h"
 
 #include <algorithm>

@@ -264,6 +264,7 @@ PictureHeader ReadPictureHeader(std::span<const std::uint8_t> bytes)
             header.height = static_cast<int>(BigEndian(bytes, 20, 4));
         }
         break;
+    case PictureFormat::Icon:
     case PictureFormat::Unknown:
         break;
     }
@@ -292,19 +293,6 @@ void LayOver(PixelBuffer& pixels, std::uint32_t background)
     }
 }
 
-PictureFormat FormatOfPicture(std::span<const std::uint8_t> bytes)
-{
-    if (bytes.size() >= 2 && bytes[0] == 0xff && bytes[1] == 0xd8)
-        return PictureFormat::Jpeg;
-    if (bytes.size() >= 2 && bytes[0] == 'B' && bytes[1] == 'M')
-        return PictureFormat::Bitmap;
-    static constexpr std::uint8_t kPngSignature[] = {0x89, 'P', 'N', 'G', 0x0d, 0x0a, 0x1a, 0x0a};
-    if (bytes.size() >= sizeof kPngSignature &&
-        std::equal(std::begin(kPngSignature), std::end(kPngSignature), bytes.begin()))
-        return PictureFormat::Png;
-    return PictureFormat::Unknown;
-}
-
 GalleryDecodeResult DecodePictureForGallery(std::span<const std::uint8_t> bytes, const MinimumDecodeSize& minimumSize,
                                             std::stop_token stop, std::uint32_t background)
 {
@@ -319,6 +307,7 @@ GalleryDecodeResult DecodePictureForGallery(std::span<const std::uint8_t> bytes,
     case PictureFormat::Png:
         result = DecodePngPicture(bytes, stop, background);
         break;
+    case PictureFormat::Icon:
     case PictureFormat::Unknown:
         result.failure = "not a JPEG, bitmap or PNG file";
         return result;

@@ -9,6 +9,7 @@
 // decode at once.
 #pragma once
 
+#include "codecs/picture_format.h"
 #include "codecs/pixel_buffer.h"
 
 #include <cstdint>
@@ -18,10 +19,6 @@
 #include <string>
 
 namespace platform {
-
-enum class PictureFormat { Unknown, Jpeg, Bitmap, Png };
-
-PictureFormat FormatOfPicture(std::span<const std::uint8_t> bytes);
 
 struct GalleryDecodeResult {
     PixelBuffer pixels;  // empty on failure

@@ -1,4 +1,4 @@
-#include "system/gallery_files.h"
+#include "system/file_system.h"
 
 #include "system/digest.h"
 #include "system/file_descriptor.h"
@@ -84,13 +84,6 @@ bool WriteAll(int descriptor, std::span<const std::uint8_t> bytes, int& error)
     return true;
 }
 
-std::string JoinPath(const std::string& folder, const std::string& name)
-{
-    if (folder.empty() || folder.back() == '/')
-        return folder + name;
-    return folder + "/" + name;
-}
-
 }  // namespace
 
 PathStamp StampOfPath(const std::string& path)
@@ -130,35 +123,52 @@ std::optional<FileContent> ReadFileWhole(const std::string& path, std::int64_t m
             *error = why;
         return std::nullopt;
     };
+    const auto limit = static_cast<std::size_t>(std::max<std::int64_t>(maxBytes, 0));
+    // Non-blocking so that a FIFO or a device named by mistake cannot hang the open; it is refused
+    // right after, and on a regular file the flag changes nothing.
     FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (!file.IsOpen())
         return fail(ErrorOf(errno));
     struct stat status {};
     if (::fstat(file.Get(), &status) != 0)
         return fail(ErrorOf(errno));
-    if (!S_ISREG(status.st_mode))
+    if (!S_ISREG(status.st_mode) || status.st_size < 0)
         return fail(FileError::Other);
-    if (status.st_size > maxBytes)
+    if (static_cast<std::uint64_t>(status.st_size) > limit)
         return fail(FileError::TooLarge);
     FileContent content;
     content.stamp = StampOf(status);
-    const auto size = static_cast<std::size_t>(status.st_size);
-    content.data.reset(new (std::nothrow) std::uint8_t[std::max<std::size_t>(size, 1)]);
+    // The stated size is the first guess; the loop reads until the end of the file and grows the
+    // buffer as needed. The spare byte lets the end show up without growing the buffer when the size
+    // was right.
+    std::size_t capacity = static_cast<std::size_t>(status.st_size) + 1;
+    content.data.reset(new (std::nothrow) std::uint8_t[capacity]);
     if (!content.data)
         return fail(FileError::TooLarge);
-    std::size_t done = 0;
-    while (done < size) {
-        const ssize_t count = ::read(file.Get(), content.data.get() + done, size - done);
+    std::size_t filled = 0;
+    for (;;) {
+        if (filled == capacity) {
+            if (filled > limit)
+                return fail(FileError::TooLarge);
+            const std::size_t grown = std::min(capacity > limit / 2 ? limit + 1 : capacity * 2, limit + 1);
+            std::unique_ptr<std::uint8_t[]> larger(new (std::nothrow) std::uint8_t[grown]);
+            if (!larger)
+                return fail(FileError::TooLarge);
+            std::memcpy(larger.get(), content.data.get(), filled);
+            content.data = std::move(larger);
+            capacity = grown;
+        }
+        const ssize_t count = ::read(file.Get(), content.data.get() + filled, capacity - filled);
         if (count < 0) {
             if (errno == EINTR)
                 continue;
             return fail(ErrorOf(errno));
         }
         if (count == 0)
-            break;  // the file shrank meanwhile
-        done += static_cast<std::size_t>(count);
+            break;
+        filled += static_cast<std::size_t>(count);
     }
-    content.size = done;
+    content.size = filled;
     if (error)
         *error = FileError::None;
     return content;
@@ -339,20 +349,6 @@ FolderLock::~FolderLock()
 {
     if (descriptor_ >= 0)
         ::close(descriptor_);
-}
-
-std::vector<std::string> ListFolder(const std::string& path)
-{
-    std::vector<std::string> names;
-    std::unique_ptr<DIR, int (*)(DIR*)> folder(::opendir(path.c_str()), ::closedir);
-    if (!folder)
-        return names;
-    while (const dirent* entry = ::readdir(folder.get())) {
-        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
-            continue;
-        names.emplace_back(entry->d_name);
-    }
-    return names;
 }
 
 }  // namespace platform

@@ -26,6 +26,18 @@ struct DirectoryCloser {
 };
 using DirectoryHandle = std::unique_ptr<DIR, DirectoryCloser>;
 
+// Hands each entry of the open folder but "." and ".." to take(name, type). The end of the listing
+// and a read error both end it; what was read until then counts.
+template <typename Take>
+void ForEachEntry(DIR* directory, Take take)
+{
+    while (const dirent* entry = ::readdir(directory)) {
+        const std::string_view name = entry->d_name;
+        if (name != "." && name != "..")
+            take(name, entry->d_type);
+    }
+}
+
 char AsciiLower(char byte) { return byte >= 'A' && byte <= 'Z' ? static_cast<char>(byte - 'A' + 'a') : byte; }
 
 // The length of the character that starts at `at`: a whole UTF-8 sequence when one is there, else
@@ -119,45 +131,11 @@ bool ListsBefore(std::string_view a, std::string_view b)
                                         [&](char x, char y) { return bytewise(x) < bytewise(y); });
 }
 
-WholeFile ReadWholeFile(const std::string& path)
+std::string JoinPath(const std::string& folder, const std::string& name)
 {
-    constexpr std::size_t maxBytes = std::size_t{64} << 20;
-    // Non-blocking so that a FIFO or a device named by mistake cannot hang the open; it is refused
-    // right after, and on a regular file the flag changes nothing.
-    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-    if (!file.IsOpen())
-        return {};
-    struct stat status {};
-    if (::fstat(file.Get(), &status) != 0 || !S_ISREG(status.st_mode))
-        return {};
-    if (status.st_size < 0)
-        return {};
-    if (static_cast<std::size_t>(status.st_size) > maxBytes)
-        return {FileRead::TooLarge, {}};
-
-    // The size is only a first guess: the file may change while it is read, so the loop reads
-    // until the end of the file and grows the buffer as needed. The spare byte lets the end show up
-    // without growing the buffer when the size was right.
-    std::string content(static_cast<std::size_t>(status.st_size) + 1, '\0');
-    std::size_t filled = 0;
-    for (;;) {
-        if (filled == content.size()) {
-            if (filled > maxBytes)
-                return {FileRead::TooLarge, {}};
-            content.resize(std::min(content.size() * 2, maxBytes + 1));
-        }
-        const ssize_t got = ::read(file.Get(), content.data() + filled, content.size() - filled);
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            return {};
-        }
-        if (got == 0)
-            break;
-        filled += static_cast<std::size_t>(got);
-    }
-    content.resize(filled);
-    return {FileRead::Read, std::move(content)};
+    if (folder.empty() || folder.back() == '/')
+        return folder + name;
+    return folder + "/" + name;
 }
 
 std::int32_t FileSize(const std::string& path)
@@ -207,15 +185,11 @@ struct DirectorySearch::State {
         directory.reset(::opendir(folder.c_str()));
         if (!directory)
             return;
-        // The end of the listing and a read error both end it; what was read until then counts.
-        while (const dirent* entry = ::readdir(directory.get())) {
-            const std::string_view name = entry->d_name;
-            if (name == "." || name == "..")
-                continue;
-            entries.push_back({static_cast<std::uint32_t>(names.size()), static_cast<std::uint32_t>(name.size()),
-                               entry->d_type, EntryKind::None});
+        ForEachEntry(directory.get(), [this](std::string_view name, unsigned char type) {
+            entries.push_back({static_cast<std::uint32_t>(names.size()), static_cast<std::uint32_t>(name.size()), type,
+                               EntryKind::None});
             names += name;
-        }
+        });
         folded.resize(names.size());
         std::transform(names.begin(), names.end(), folded.begin(), AsciiLower);
     }
@@ -317,10 +291,7 @@ bool DirectorySearch::Start(const std::string& folder, const std::string& patter
 
     // The search text is the folder and the pattern joined; its last component is the pattern and
     // everything before it the folder that is listed.
-    std::string search = folder;
-    if (search.empty() || search.back() != '/')
-        search += '/';
-    search += pattern;
+    const std::string search = JoinPath(folder.empty() ? "/" : folder, pattern);
     const std::size_t lastSeparator = search.rfind('/');
     const std::string listed = lastSeparator == 0 ? "/" : search.substr(0, lastSeparator);
     state.ListMatches(listed, search.substr(lastSeparator + 1));
@@ -357,5 +328,14 @@ std::int32_t DirectorySearch::EntrySize() const
 }
 
 bool MatchesWildcard(std::string_view name, std::string_view pattern) { return MatchesPattern(name, pattern); }
+
+std::vector<std::string> ListFolder(const std::string& path)
+{
+    std::vector<std::string> names;
+    const DirectoryHandle folder(::opendir(path.c_str()));
+    if (folder)
+        ForEachEntry(folder.get(), [&names](std::string_view name, unsigned char) { names.emplace_back(name); });
+    return names;
+}
 
 }  // namespace platform

@@ -1,5 +1,6 @@
 #include "toolkit/image_toolkit.h"
 
+#include "codecs/picture_format.h"
 #include "codecs/qt/bitmap_decoder.h"
 #include "codecs/qt/jpeg_decoder.h"
 #include "system/file_descriptor.h"
@@ -25,22 +26,6 @@
 namespace platform {
 namespace {
 
-// Picture files larger than this are not read at all.
-constexpr std::uint64_t kMaxPictureFileBytes = std::uint64_t{1} << 31;
-
-enum class PictureFormat { Unknown, Bitmap, Icon, Jpeg };
-
-PictureFormat FormatOf(std::span<const std::uint8_t> data)
-{
-    if (data.size() >= 2 && data[0] == 'B' && data[1] == 'M')
-        return PictureFormat::Bitmap;
-    if (data.size() >= 2 && data[0] == 0xFF && data[1] == 0xD8)
-        return PictureFormat::Jpeg;
-    if (data.size() >= 4 && data[0] == 0 && data[1] == 0 && data[2] == 1 && data[3] == 0)
-        return PictureFormat::Icon;
-    return PictureFormat::Unknown;
-}
-
 QColor ToQColor(ColourValue colour) { return QColor(RedOf(colour), GreenOf(colour), BlueOf(colour)); }
 
 // Opens a picture file for reading. Non-blocking, so that a FIFO or a device named like a picture
@@ -52,7 +37,7 @@ std::unique_ptr<QFile> OpenPictureFile(const std::string& path)
         return nullptr;
     struct stat status {};
     if (::fstat(descriptor.Get(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_size < 0 ||
-        static_cast<std::uint64_t>(status.st_size) > kMaxPictureFileBytes)
+        status.st_size > kMaxPictureFileBytes)
         return nullptr;
     auto file = std::make_unique<QFile>();
     if (!file->open(descriptor.Get(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
@@ -223,6 +208,7 @@ struct ImageToolkit::Impl {
         case PictureFormat::Icon:
             image = DecodeIcon(source, &full);
             break;
+        case PictureFormat::Png:  // the preview shows no PNG
         case PictureFormat::Unknown:
             break;
         }
@@ -257,7 +243,7 @@ ImageToolkit::~ImageToolkit()
 ImageHandle ImageToolkit::DecodeFromMemory(ImageId slot, std::span<const std::uint8_t> data)
 {
     impl_->pictures.erase(slot);
-    PictureFormat format = FormatOf(data);
+    PictureFormat format = FormatOfPicture(data);
     if (format == PictureFormat::Icon)
         format = PictureFormat::Unknown;  // from memory only bitmaps and JPEG
     QByteArray bytes =
@@ -287,7 +273,7 @@ DetachedPicture ImageToolkit::DecodeFile(const std::string& path, const SizeRule
     if (stop.stop_possible())
         stoppable.emplace(*file, std::move(stop));
     QIODevice& source = stoppable ? static_cast<QIODevice&>(*stoppable) : *file;
-    const PictureFormat format = FormatOf(BytesOf(source.peek(4)));
+    const PictureFormat format = FormatOfPicture(BytesOf(source.peek(4)));
     // Every format is decoded as it is read, never read whole first.
     PictureSize full;
     QImage image = Impl::Decode(format, source, sizeRule, &full);

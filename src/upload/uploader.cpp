@@ -2,7 +2,7 @@
 
 #include "gallery/record.h"
 #include "system/digest.h"
-#include "system/gallery_files.h"
+#include "system/file_system.h"
 #include "upload/address.h"
 #include "upload/upload_record.h"
 
