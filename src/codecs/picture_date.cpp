@@ -1,5 +1,7 @@
 #include "codecs/picture_date.h"
 
+#include "codecs/exif.h"
+
 #include "system/file_descriptor.h"
 
 #include <fcntl.h>
@@ -17,69 +19,11 @@
 namespace platform {
 namespace {
 
-constexpr std::uint16_t kExifPointerTag = 0x8769;
 constexpr std::uint16_t kDateTakenTag = 0x9003;
-constexpr std::uint16_t kAsciiType = 2;
-constexpr std::uint16_t kLongType = 4;
 // "YYYY:MM:DD HH:MM:SS" and its terminating zero.
 constexpr std::size_t kDateLength = 19;
-constexpr std::uint8_t kExifHeader[] = {'E', 'x', 'i', 'f', 0, 0};
 // The headers looked at before the picture data: a JPEG keeps its EXIF block in one of the first.
 constexpr int kMostSegments = 32;
-
-class TiffReader {
-public:
-    TiffReader(std::span<const std::uint8_t> tiff, bool bigEndian) : tiff_(tiff), bigEndian_(bigEndian) {}
-
-    bool Read16(std::size_t offset, std::uint16_t& value) const
-    {
-        if (offset > tiff_.size() || tiff_.size() - offset < 2)
-            return false;
-        const std::uint8_t* bytes = tiff_.data() + offset;
-        value = bigEndian_ ? static_cast<std::uint16_t>(bytes[0] << 8 | bytes[1])
-                           : static_cast<std::uint16_t>(bytes[1] << 8 | bytes[0]);
-        return true;
-    }
-
-    bool Read32(std::size_t offset, std::uint32_t& value) const
-    {
-        std::uint16_t first = 0, second = 0;
-        if (!Read16(offset, first) || !Read16(offset + 2, second))
-            return false;
-        value = bigEndian_ ? (std::uint32_t{first} << 16 | second) : (std::uint32_t{second} << 16 | first);
-        return true;
-    }
-
-    // The entry of a tag in the directory at `directory`: its type, count and the offset of its value
-    // field.
-    struct Entry {
-        std::uint16_t type = 0;
-        std::uint32_t count = 0;
-        std::size_t valueField = 0;
-    };
-    std::optional<Entry> Find(std::uint32_t directory, std::uint16_t wanted) const
-    {
-        std::uint16_t entries = 0;
-        if (!Read16(directory, entries))
-            return std::nullopt;
-        for (std::uint32_t entry = 0; entry < entries; ++entry) {
-            const std::size_t at = std::size_t{directory} + 2 + std::size_t{entry} * 12;
-            std::uint16_t tag = 0, type = 0;
-            std::uint32_t count = 0;
-            if (!Read16(at, tag) || !Read16(at + 2, type) || !Read32(at + 4, count))
-                return std::nullopt;
-            if (tag == wanted)
-                return Entry{type, count, at + 8};
-        }
-        return std::nullopt;
-    }
-
-    std::span<const std::uint8_t> Bytes() const { return tiff_; }
-
-private:
-    std::span<const std::uint8_t> tiff_;
-    bool bigEndian_;
-};
 
 bool WellFormedDate(const std::string& text)
 {
@@ -97,30 +41,19 @@ bool WellFormedDate(const std::string& text)
 
 std::optional<std::string> DateFromExif(std::span<const std::uint8_t> tiff)
 {
-    if (tiff.size() < 8)
+    const ExifReader reader(tiff);
+    const std::optional<std::uint32_t> exif = reader.PointerIn(reader.FirstIfd(), ExifReader::kExifIfdTag);
+    if (!exif)
         return std::nullopt;
-    bool bigEndian = false;
-    if (tiff[0] == 'M' && tiff[1] == 'M')
-        bigEndian = true;
-    else if (!(tiff[0] == 'I' && tiff[1] == 'I'))
-        return std::nullopt;
-    const TiffReader reader(tiff, bigEndian);
-    std::uint16_t magic = 0;
-    std::uint32_t first = 0;
-    if (!reader.Read16(2, magic) || magic != 42 || !reader.Read32(4, first))
-        return std::nullopt;
-    const auto pointer = reader.Find(first, kExifPointerTag);
-    std::uint32_t exifDirectory = 0;
-    if (!pointer || pointer->type != kLongType || pointer->count != 1 ||
-        !reader.Read32(pointer->valueField, exifDirectory))
-        return std::nullopt;
-    const auto date = reader.Find(exifDirectory, kDateTakenTag);
+    const auto date = reader.Find(*exif, kDateTakenTag);
     std::uint32_t offset = 0;
-    if (!date || date->type != kAsciiType || date->count < kDateLength || !reader.Read32(date->valueField, offset))
+    if (!date || date->type != ExifReader::kAsciiType || date->count < kDateLength ||
+        !reader.Read32(date->valueField, offset))
         return std::nullopt;
-    if (offset > tiff.size() || tiff.size() - offset < kDateLength)
+    const std::span<const std::uint8_t> bytes = reader.Bytes(offset, kDateLength);
+    if (bytes.empty())
         return std::nullopt;
-    std::string text(reinterpret_cast<const char*>(tiff.data() + offset), kDateLength);
+    std::string text(reinterpret_cast<const char*>(bytes.data()), kDateLength);
     if (!WellFormedDate(text))
         return std::nullopt;
     return text;
@@ -138,44 +71,32 @@ bool ReadAt(int file, off_t offset, std::uint8_t* into, std::size_t size)
     return true;
 }
 
-// Walks the marker segments of a JPEG file, reading only their headers and the EXIF blocks.
+// Walks the marker segments of a JPEG file, reading only their headers and the EXIF blocks; the
+// first block with a date gives it.
 std::optional<std::string> DateInJpegFile(int file)
 {
-    std::uint8_t start[2] = {};
-    if (!ReadAt(file, 0, start, 2) || start[0] != 0xff || start[1] != 0xd8)
-        return std::nullopt;
-    off_t at = 2;
-    for (int segment = 0; segment < kMostSegments; ++segment) {
-        std::uint8_t head[4] = {};
-        if (!ReadAt(file, at, head, 4) || head[0] != 0xff)
-            return std::nullopt;
-        const std::uint8_t marker = head[1];
-        if (marker == 0xda || marker == 0xd9)
-            return std::nullopt;
-        if (marker == 0xff) {
-            ++at;
-            continue;
-        }
-        if (marker == 0x01 || (marker >= 0xd0 && marker <= 0xd7)) {
-            at += 2;
-            continue;
-        }
-        const std::size_t length = std::size_t{head[2]} << 8 | head[3];
-        if (length < 2)
-            return std::nullopt;
-        if (marker == 0xe1) {
-            std::vector<std::uint8_t> payload(length - 2);
-            if (!ReadAt(file, at + 4, payload.data(), payload.size()))
-                return std::nullopt;
-            if (payload.size() >= sizeof kExifHeader &&
-                std::memcmp(payload.data(), kExifHeader, sizeof kExifHeader) == 0) {
-                if (auto date = DateFromExif(std::span(payload).subspan(sizeof kExifHeader)))
-                    return date;
-            }
-        }
-        at += 2 + static_cast<off_t>(length);
-    }
-    return std::nullopt;
+    std::vector<std::uint8_t> buffer;
+    const auto read = [file, &buffer](std::size_t offset, std::size_t length) -> std::span<const std::uint8_t> {
+        buffer.resize(length);
+        if (!ReadAt(file, static_cast<off_t>(offset), buffer.data(), length))
+            return {};
+        return buffer;
+    };
+    std::optional<std::string> date;
+    WalkJpegSegments(
+        read,
+        [&](std::uint8_t marker, std::size_t offset, std::size_t length) {
+            if (marker != kJpegExifSegment)
+                return true;
+            const std::span<const std::uint8_t> payload = read(offset, length);
+            if (payload.size() != length)
+                return false;
+            if (const auto tiff = ExifTiffOf(payload))
+                date = DateFromExif(*tiff);
+            return !date;
+        },
+        kMostSegments);
+    return date;
 }
 
 }  // namespace
