@@ -7,10 +7,10 @@
 //
 // Usage: live_preview_benchmark FOLDER [--view] [--rounds N]
 #include "gallery/live_preview.h"
-#include "platform/application.h"
-#include "platform/gadget_toolkit.h"
-#include "platform/web_preview.h"
 #include "scripted_dialogs.h"
+#include "toolkit/application.h"
+#include "toolkit/gadget_toolkit.h"
+#include "toolkit/web_preview.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

@@ -5,11 +5,11 @@
 
 #include "gallery/description.h"
 #include "gallery/live_preview.h"
-#include "platform/image_toolkit.h"
-#include "platform/instance_lock.h"
-#include "platform/single_shot_timer.h"
-#include "platform/types.h"
-#include "platform/web_preview.h"
+#include "system/instance_lock.h"
+#include "toolkit/image_toolkit.h"
+#include "toolkit/single_shot_timer.h"
+#include "toolkit/types.h"
+#include "toolkit/web_preview.h"
 
 #include <array>
 #include <chrono>

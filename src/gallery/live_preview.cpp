@@ -1,13 +1,13 @@
 #include "gallery/live_preview.h"
 
-#include "gallery/engine.h"
+#include "codecs/gallery_decoder.h"
+#include "codecs/photo_details.h"
+#include "codecs/picture_format.h"
 #include "gallery/layout.h"
 #include "gallery/pages.h"
 #include "gallery/picture_making.h"
 #include "gallery/record.h"
-#include "platform/gallery_decoder.h"
-#include "platform/gallery_files.h"
-#include "platform/photo_details.h"
+#include "system/file_system.h"
 
 #include <algorithm>
 #include <system_error>
@@ -236,7 +236,7 @@ std::shared_ptr<const LivePreview::Made> LivePreview::MakeOne(const Listing& lis
     made->background = listing.description.background;
     const GalleryDescription& description = listing.description;
     platform::FileError readError = platform::FileError::None;
-    std::optional<platform::FileContent> content = platform::ReadFileWhole(path, kMaxPictureFileBytes, &readError);
+    std::optional<platform::FileContent> content = platform::ReadFileWhole(path, platform::kMaxPictureFileBytes, &readError);
     bool stopped = false;
     if (!content) {
         made->leftOut =

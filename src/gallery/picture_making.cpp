@@ -1,12 +1,13 @@
 #include "gallery/picture_making.h"
 
+#include "codecs/colour_profile.h"
+#include "codecs/exif_orientation.h"
+#include "codecs/gallery_decoder.h"
+#include "codecs/jpeg_encoder.h"
+#include "codecs/jpeg_lossless_copy.h"
+#include "codecs/picture_format.h"
 #include "gallery/layout.h"
 #include "gallery/pixels.h"
-#include "platform/colour_profile.h"
-#include "platform/exif_orientation.h"
-#include "platform/gallery_decoder.h"
-#include "platform/jpeg_encoder.h"
-#include "platform/jpeg_lossless_copy.h"
 
 #include <algorithm>
 
