@@ -236,7 +236,8 @@ std::shared_ptr<const LivePreview::Made> LivePreview::MakeOne(const Listing& lis
     made->background = listing.description.background;
     const GalleryDescription& description = listing.description;
     platform::FileError readError = platform::FileError::None;
-    std::optional<platform::FileContent> content = platform::ReadFileWhole(path, platform::kMaxPictureFileBytes, &readError);
+    std::optional<platform::FileContent> content =
+        platform::ReadFileWhole(path, platform::kMaxPictureFileBytes, &readError);
     bool stopped = false;
     if (!content) {
         made->leftOut =
