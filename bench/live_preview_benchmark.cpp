@@ -21,8 +21,8 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <regex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -49,10 +49,12 @@ bool FetchPage(gallery::LivePreview& preview, const std::string& page)
     if (!html || !preview.Fetch("style.css"))
         return false;
     const std::string text(html->bytes.begin(), html->bytes.end());
-    const std::regex source("<img src=\"([^\"]+)\"");
-    for (auto at = std::sregex_iterator(text.begin(), text.end(), source); at != std::sregex_iterator(); ++at)
-        if (!preview.Fetch((*at)[1].str()))
+    constexpr std::string_view kSource = "<img src=\"";
+    for (std::size_t at = text.find(kSource); at != std::string::npos; at = text.find(kSource, at)) {
+        at += kSource.size();
+        if (!preview.Fetch(text.substr(at, text.find('"', at) - at)))
             return false;
+    }
     return true;
 }
 
