@@ -82,6 +82,23 @@ two_columns() {
     thumbnails_shown && [[ $(left_of a-red) == "$(left_of c-blue)" && $(top_of a-red) == "$(top_of b-lime)" ]] &&
         (($(top_of c-blue) > $(top_of a-red)))
 }
+# The tab "Vorschau" is up: its container's skin colour where the first tab has none (between its
+# two upper containers).
+tab_shown() { [[ $(convert "$shots/now.png" -format '%[pixel:p{398,40}]' info:) == "srgb(112,166,248)" ]]; }
+# Brings the tab up. A click that the window did not take (it came while a dialog was going away)
+# is made once more; that the tab came up is the toolkit's part, what it then shows the program's.
+show_preview_tab() {
+    local tries
+    click 195 12
+    for tries in $(seq 20); do
+        shot
+        tab_shown && return 0
+        sleep 0.1
+    done
+    echo "the tab did not come up on the first click; clicking again"
+    click 195 12
+    wait_until "the tab Vorschau did not come up" tab_shown
+}
 background_shown() { (($(pixels_of 32,64,96) > 100000)); }
 # The picture page of c-blue: a blue picture far larger than its thumbnail, none of the others.
 picture_page_shown() {
@@ -92,7 +109,7 @@ picture_page_shown() {
 
 click 308 329  # "Verzeichnis"
 in_dialog "Verzeichnis" "$pictures"
-click 195 12   # the tab "Vorschau"
+show_preview_tab
 wait_until "the preview did not show the five thumbnails" thumbnails_shown
 one_row || fail "the five thumbnails are not in one row on the desktop look"
 cp "$shots/now.png" "${BILDKRANZ_SHOT:-$shots/preview.png}"
@@ -100,7 +117,7 @@ cp "$shots/now.png" "${BILDKRANZ_SHOT:-$shots/preview.png}"
 click 58 12    # back to the first tab: the background colour
 click 610 532
 in_colour_dialog "#204060"
-click 195 12
+show_preview_tab
 wait_until "the new background colour did not show" background_shown
 thumbnails_shown || fail "the thumbnails went with the colour change"
 
