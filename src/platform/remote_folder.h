@@ -3,8 +3,8 @@
 // folder, make a folder. Names are relative to the folder the endpoint names, with "/" between parts.
 //
 // Nothing goes unencrypted: SFTP checks the server's host key against a known-hosts file, FTP insists
-// on TLS for the login and the data, HTTPS checks the certificate; both TLS kinds against the system's
-// authorities or the file given. A password is handed to the transfer library only and never kept in
+// on TLS (version 1.2, with forward-secret ciphers only) for the login and the data, HTTPS checks the
+// certificate; both TLS kinds against the system's authorities or the file given. A password is handed to the transfer library only and never kept in
 // a message or a log.
 //
 // A RemoteFolder belongs to one thread at a time; several may run at once on different threads. Every
@@ -65,6 +65,8 @@ public:
     RemoteFolder(const RemoteFolder&) = delete;
     RemoteFolder& operator=(const RemoteFolder&) = delete;
 
+    // Connects and logs in, so that the first request after it does not wait for that.
+    RemoteError Connect();
     // The whole content of a file of at most maxBytes bytes; NotFound when there is none.
     RemoteError Fetch(const std::string& name, std::int64_t maxBytes, std::string* content);
     // Writes the bytes under temporaryName, then renames it to finalName. replacing says that a file

@@ -323,6 +323,23 @@ UploadResult RunUpload(const UploadRequest& request, std::stop_token stop,
         if (!localNames.contains(file.name) && std::find(stale.begin(), stale.end(), file.name) == stale.end())
             stale.push_back(file.name);
 
+    // The connections the files go over. A few small files go up faster over the one connection
+    // that is open than over new ones, whose log-in (an SSH or TLS handshake, a password check)
+    // takes longer than sending them. The others log in while the checks below run on the first.
+    constexpr std::size_t kFilesPerExtraConnection = 8;
+    const int connections =
+        std::clamp(std::min(request.parallel, static_cast<int>(jobs.size() / kFilesPerExtraConnection) + 1), 1, 16);
+    std::vector<std::unique_ptr<RemoteFolder>> extra;
+    std::vector<RemoteFolder*> folders{&first};
+    for (int more = 1; more < connections; ++more) {
+        extra.push_back(std::make_unique<RemoteFolder>(*endpoint, request.login, halt.get_token()));
+        folders.push_back(extra.back().get());
+    }
+    // Declared after the connections, so that it ends (and joins) before they go.
+    std::vector<std::jthread> logins;
+    for (const auto& folder : extra)
+        logins.emplace_back([&folder = *folder] { folder.Connect(); });
+
     // A file of the record's that is about to be replaced or removed but whose size is none the
     // record knows has been changed by someone else: it is theirs now, and stops the upload.
     const auto sizeKnown = [&there](const std::string& name, std::int64_t size) {
@@ -419,14 +436,9 @@ UploadResult RunUpload(const UploadRequest& request, std::stop_token stop,
             return finish(StopReason::Cancelled);
     }
 
-    // The files, phase by phase, over several connections.
-    // A few small files go up faster over the one connection that is open than over new ones, whose
-    // log-in (an SSH or TLS handshake) takes longer than sending them.
-    constexpr std::size_t kFilesPerExtraConnection = 8;
-    const int connections =
-        std::clamp(std::min(request.parallel, static_cast<int>(jobs.size() / kFilesPerExtraConnection) + 1), 1, 16);
-    std::vector<std::unique_ptr<RemoteFolder>> extra;
-    std::vector<RemoteFolder*> folders{&first};
+    // The files, phase by phase, over several connections. A log-in that failed is tried again by
+    // the connection's first file, which then tells why.
+    logins.clear();
     std::mutex mutex;
     UploadProgress shown;
     shown.filesTotal = static_cast<int>(jobs.size());
@@ -455,10 +467,6 @@ UploadResult RunUpload(const UploadRequest& request, std::stop_token stop,
         if (batch.empty())
             continue;
         const int workers = std::min(connections, static_cast<int>(batch.size()));
-        while (static_cast<int>(folders.size()) < workers) {
-            extra.push_back(std::make_unique<RemoteFolder>(*endpoint, request.login, halt.get_token()));
-            folders.push_back(extra.back().get());
-        }
         std::atomic<std::size_t> next{0};
         const auto work = [&](int worker) {
             RemoteFolder& folder = *folders[static_cast<std::size_t>(worker)];

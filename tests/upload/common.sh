@@ -113,10 +113,12 @@ make_gallery() {
 
 # Runs upload_gallery with the arguments; its output is in $work/last.txt, its result line in $result,
 # its exit status in $status.
+# Nothing but the tool's own lines may appear (no words of the transfer library's).
 upload() {
     status=0
     "$upload_tool" "$@" >"$work/last.txt" 2>&1 || status=$?
     result=$(grep '^result ' "$work/last.txt" | tail -n 1)
+    ! grep -Evq '^(clash|host-key|detail|result) ' "$work/last.txt" || fail "upload_gallery printed more than its lines"
 }
 # The value of KEY in the last result line.
 field() {
