@@ -4,8 +4,8 @@
 //
 // Nothing goes unencrypted: SFTP checks the server's host key against a known-hosts file, FTP insists
 // on TLS (version 1.2, with forward-secret ciphers only) for the login and the data, HTTPS checks the
-// certificate; both TLS kinds against the system's authorities or the file given. A password is handed to the transfer library only and never kept in
-// a message or a log.
+// certificate; both TLS kinds against the system's authorities or the file given. A password is handed to the transfer
+// library only and never kept in a message or a log.
 //
 // A RemoteFolder belongs to one thread at a time; several may run at once on different threads. Every
 // call returns Cancelled soon after the stop token given at construction is asked to stop (the waits
