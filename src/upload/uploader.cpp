@@ -115,7 +115,28 @@ RemoteError StoreRecord(RemoteFolder& folder, const UploadRecord& record, bool r
                         std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), replacing);
 }
 
+std::string FolderPath(const std::string& folder) { return folder.ends_with('/') ? folder : folder + "/"; }
+
+// The record of the gallery in the folder (given with its "/"), when it is complete.
+std::optional<gallery::GalleryRecord> FinishedGalleryIn(const std::string& base)
+{
+    const std::optional<platform::FileContent> text =
+        platform::ReadFileWhole(base + gallery::kRecordName, kMaxRecordBytes);
+    if (!text)
+        return std::nullopt;
+    std::optional<gallery::GalleryRecord> record =
+        gallery::ParseRecord(std::string_view(reinterpret_cast<const char*>(text->data.get()), text->size));
+    if (!record || !record->complete)
+        return std::nullopt;
+    return record;
+}
+
 }  // namespace
+
+bool HoldsFinishedGallery(const std::string& folder)
+{
+    return !folder.empty() && FinishedGalleryIn(FolderPath(folder)).has_value();
+}
 
 const char* StopReasonName(StopReason reason)
 {
@@ -166,14 +187,9 @@ UploadResult RunUpload(const UploadRequest& request, std::stop_token stop,
         return finish(StopReason::BadUrl);
 
     // The gallery's own files, as its complete record names them.
-    const std::string base = request.gallery.ends_with('/') ? request.gallery : request.gallery + "/";
-    const std::optional<platform::FileContent> galleryText =
-        platform::ReadFileWhole(base + gallery::kRecordName, kMaxRecordBytes);
-    const std::optional<gallery::GalleryRecord> galleryRecord =
-        galleryText ? gallery::ParseRecord(
-                          std::string_view(reinterpret_cast<const char*>(galleryText->data.get()), galleryText->size))
-                    : std::nullopt;
-    if (!galleryRecord || !galleryRecord->complete)
+    const std::string base = FolderPath(request.gallery);
+    const std::optional<gallery::GalleryRecord> galleryRecord = FinishedGalleryIn(base);
+    if (!galleryRecord)
         return finish(StopReason::NoGallery);
 
     std::map<std::string, UploadedFile> known;
