@@ -7,11 +7,13 @@
 #include <QCryptographicHash>
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cstring>
 #include <map>
 #include <mutex>
 #include <set>
+#include <string_view>
 
 namespace platform {
 
@@ -348,7 +350,7 @@ struct RemoteFolder::State {
         // control connection's answer), so a wait that nothing ends would hold each such step for
         // its whole length. The wait starts short after anything happened and doubles while nothing
         // does, up to the most that a stop request may wait.
-        int waitMilliseconds = 1;
+        int waitMilliseconds = 0;
         for (;;) {
             int running = 0;
             curl_multi_perform(multi, &running);
@@ -372,7 +374,7 @@ struct RemoteFolder::State {
             }
             int ready = 0;
             curl_multi_poll(multi, nullptr, 0, waitMilliseconds, &ready);
-            waitMilliseconds = ready > 0 ? 1 : std::min(waitMilliseconds * 2, kLongestWaitMilliseconds);
+            waitMilliseconds = ready > 0 ? 0 : std::clamp(waitMilliseconds * 2, 1, kLongestWaitMilliseconds);
         }
         if (outcome != RemoteError::None)
             CutOff();
@@ -713,6 +715,67 @@ RemoteError RemoteFolder::List(const std::string& folder, std::vector<std::strin
             name.erase(0, slash + 1);
         if (!name.empty() && name != "." && name != "..")
             names->push_back(name);
+    }
+    return RemoteError::None;
+}
+
+RemoteError RemoteFolder::ListSizes(const std::string& folder, std::map<std::string, std::int64_t>* sizes, bool* whole)
+{
+    sizes->clear();
+    *whole = true;
+    State& s = *state_;
+    if (s.endpoint.scheme != RemoteScheme::Ftps)
+        return RemoteError::WriteFailed;
+    std::string text;
+    Download download{&text, 64 << 20};
+    s.Begin(s.UrlOf(folder, true));
+    curl_easy_setopt(s.easy, CURLOPT_CUSTOMREQUEST, "LIST -a");
+    curl_easy_setopt(s.easy, CURLOPT_WRITEFUNCTION, &WriteDownload);
+    curl_easy_setopt(s.easy, CURLOPT_WRITEDATA, &download);
+    const RemoteError error = s.Run();
+    if (error != RemoteError::None)
+        return error == RemoteError::WriteFailed ? RemoteError::NotFound : error;
+    // Lines as "ls -l" writes them: "-rw-r--r--  1 owner group  1336 Jan 03 14:49 name". Folders
+    // ("d...") are no files; a line of any other kind or shape leaves the listing not whole.
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t end = text.find('\n', at);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string_view line(text.data() + at, end - at);
+        at = end + 1;
+        if (line.ends_with('\r'))
+            line.remove_suffix(1);
+        if (line.empty() || line.starts_with("total ") || line.starts_with('d'))
+            continue;
+        std::string_view rest = line;
+        std::string_view fields[8];
+        bool shaped = true;
+        for (std::string_view& field : fields) {
+            const std::size_t start = rest.find_first_not_of(' ');
+            if (start == std::string_view::npos) {
+                shaped = false;
+                break;
+            }
+            rest.remove_prefix(start);
+            const std::size_t stop = rest.find(' ');
+            if (stop == std::string_view::npos) {
+                shaped = false;
+                break;
+            }
+            field = rest.substr(0, stop);
+            rest.remove_prefix(stop);
+        }
+        const std::size_t nameStart = rest.find_first_not_of(' ');
+        std::int64_t size = -1;
+        const auto [sizeEnd, sizeError] =
+            shaped ? std::from_chars(fields[4].data(), fields[4].data() + fields[4].size(), size)
+                   : std::from_chars_result{nullptr, std::errc::invalid_argument};
+        if (!shaped || !line.starts_with('-') || nameStart == std::string_view::npos || sizeError != std::errc() ||
+            sizeEnd != fields[4].data() + fields[4].size() || size < 0) {
+            *whole = false;
+            continue;
+        }
+        (*sizes)[std::string(rest.substr(nameStart))] = size;
     }
     return RemoteError::None;
 }

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <span>
 #include <stop_token>
@@ -85,6 +86,10 @@ public:
     // The names in the folder (files and folders, "." and ".." left out); NotFound when there is no
     // folder. "" is the endpoint's folder itself.
     RemoteError List(const std::string& folder, std::vector<std::string>* names);
+    // FTP: the sizes of the regular files in the folder from one listing; NotFound when there is no
+    // folder. *whole is false when the server wrote a line that is not read here (a link, another
+    // format), which then may name a file that is missing from sizes. Other protocols: WriteFailed.
+    RemoteError ListSizes(const std::string& folder, std::map<std::string, std::int64_t>* sizes, bool* whole);
     // Makes the folder; one that exists already is fine.
     RemoteError MakeFolder(const std::string& folder);
 

@@ -225,6 +225,17 @@ upload_cases() {
     digests "$work/gallery" >"$work/after.txt"
     changed=$(comm -13 <(sort "$work/before.txt") <(sort "$work/after.txt") | wc -l)
     ((changed > 2 && changed < files / 2)) || fail "unexpected number of changed files: $changed"
+    # A picture page that this upload would replace, edited on the server by the user (same name,
+    # another size): it is theirs now, and nothing is touched.
+    cp "$remote/pictures/pic005.html" "$work/kept.html"
+    echo "<!-- the user's note -->" >>"$remote/pictures/pic005.html"
+    (cd "$remote" && find . -type f -print0 | sort -z | xargs -0 sha256sum) >"$work/snapshot.txt"
+    upload "${login[@]}" "$work/gallery" "$(url_for remote)"
+    expect_stop clash
+    grep -qx "clash pictures/pic005.html" "$work/last.txt" || fail "the edited page is not named"
+    diff "$work/snapshot.txt" <(cd "$remote" && find . -type f -print0 | sort -z | xargs -0 sha256sum) >/dev/null ||
+        fail "the upload touched the server after all"
+    cat "$work/kept.html" >"$remote/pictures/pic005.html"
     upload "${login[@]}" --parallel 2 "$work/gallery" "$(url_for remote)"
     expect_stop none
     [[ $(field uploaded) == "$changed" ]] || fail "one picture added: $changed files changed, but: $result"
