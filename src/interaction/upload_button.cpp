@@ -3,7 +3,7 @@
 #include "app/numbers.h"
 #include "app/upload_texts.h"
 #include "interaction/gallery_button.h"
-#include "platform/desktop_services.h"
+#include "system/desktop_services.h"
 #include "upload/address.h"
 #include "upload/uploader.h"
 
