@@ -63,7 +63,7 @@ void ChangeOrPreviewPictureList(app::Program& program)
 }
 
 // Compared in this order; the first match runs.
-constexpr std::array<Handler, 27> kDispatchTable = {{
+constexpr std::array<Handler, 28> kDispatchTable = {{
     {gadget::kGermanFlag, app::SwitchToGerman},
     {gadget::kPicturesButton, ThenNoteTarget<PickFiles>},
     {gadget::kEnglishFlag, app::SwitchToEnglish},
@@ -80,6 +80,7 @@ constexpr std::array<Handler, 27> kDispatchTable = {{
     {gadget::kGalleryOpenButton, OpenGallery},
     {gadget::kTargetFolderField, NoteGalleryTarget},
     {gadget::kUploadButton, PressUploadButton},
+    {gadget::kUploadOpenButton, OpenPublishedGallery},
     {gadget::kPhotoDateMark, TogglePhotoDate},
     {gadget::kPhotoDescriptionMark, TogglePhotoDescription},
     {gadget::kOriginalLinkMark, ToggleOriginalLink},
