@@ -237,17 +237,6 @@ const ColourTables& Tables()
     return tables;
 }
 
-double Lanczos(double x)
-{
-    x = std::abs(x);
-    if (x < 1e-9)
-        return 1.0;
-    if (x >= kLobes)
-        return 0.0;
-    const double pix = std::numbers::pi * x;
-    return kLobes * std::sin(pix) * std::sin(pix / kLobes) / (pix * pix);
-}
-
 // For every target position, the first of `taps` source positions and their weights (summing to
 // one; zero where the filter does not reach), so that every inner loop has one length.
 struct Filter {
@@ -267,6 +256,12 @@ Filter MakeFilter(int sourceLength, int targetLength)
     filter.taps = std::min(sourceLength, static_cast<int>(std::floor(2 * support)) + 1);
     filter.first.resize(static_cast<std::size_t>(targetLength));
     filter.weights.assign(static_cast<std::size_t>(targetLength) * static_cast<std::size_t>(filter.taps), 0.0f);
+    // The kernel, kLobes sin(pi x) sin(pi x / kLobes) / (pi x)^2, is taken from one source pixel to
+    // the next by turning its two sines through fixed angles: two sines and cosines a target
+    // position instead of two sines a tap.
+    constexpr double kPi = std::numbers::pi;
+    const double turn = kPi / scale, turnCos = std::cos(turn), turnSin = std::sin(turn);
+    const double lobeTurnCos = std::cos(turn / kLobes), lobeTurnSin = std::sin(turn / kLobes);
     std::vector<double> weights;
     for (int target = 0; target < targetLength; ++target) {
         const double centre = (target + 0.5) * ratio;  // in source coordinates, pixel edges at integers
@@ -276,10 +271,20 @@ Filter MakeFilter(int sourceLength, int targetLength)
         const int first = std::clamp(low, 0, sourceLength - filter.taps);
         weights.assign(static_cast<std::size_t>(filter.taps), 0.0);
         double sum = 0.0;
+        const double start = kPi * (low + 0.5 - centre) / scale;
+        double sine = std::sin(start), cosine = std::cos(start);
+        double lobeSine = std::sin(start / kLobes), lobeCosine = std::cos(start / kLobes);
         for (int source = low; source <= high && source - first < filter.taps; ++source) {
-            const double weight = Lanczos((source + 0.5 - centre) / scale);
+            const double pix = kPi * (source + 0.5 - centre) / scale;
+            const double weight = std::abs(pix) < 1e-9 ? 1.0 : kLobes * sine * lobeSine / (pix * pix);
             weights[static_cast<std::size_t>(source - first)] = weight;
             sum += weight;
+            const double nextSine = sine * turnCos + cosine * turnSin;
+            cosine = cosine * turnCos - sine * turnSin;
+            sine = nextSine;
+            const double nextLobeSine = lobeSine * lobeTurnCos + lobeCosine * lobeTurnSin;
+            lobeCosine = lobeCosine * lobeTurnCos - lobeSine * lobeTurnSin;
+            lobeSine = nextLobeSine;
         }
         filter.first[static_cast<std::size_t>(target)] = first;
         float* out = filter.weights.data() + static_cast<std::size_t>(target) * static_cast<std::size_t>(filter.taps);
