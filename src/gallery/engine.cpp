@@ -537,7 +537,8 @@ const RecordedPicture* Run::ReusablePicture(const PictureJob& job) const
             there(kPictureFolder, earlier.pictureFile, false) &&
             there(kThumbnailFolder, earlier.thumbnailFile, false) &&
             there(kPictureFolder, earlier.picture2xFile, true) &&
-            there(kThumbnailFolder, earlier.thumbnail2xFile, true))
+            there(kThumbnailFolder, earlier.thumbnail2xFile, true) &&
+            there(kPictureFolder, earlier.originalFile, !OriginalCopies()))
             return &earlier;
     }
     return nullptr;
@@ -585,9 +586,7 @@ void Run::ProcessPicture(PictureJob& job)
             if (description_.photoDescription)
                 job.about = std::move(details.description);
         }
-        // The record keeps no name of an original's copy, so a gallery with such copies makes its
-        // pictures anew on every run.
-        if (const RecordedPicture* earlier = OriginalCopies() ? nullptr : ReusablePicture(job)) {
+        if (const RecordedPicture* earlier = ReusablePicture(job)) {
             job.made = *earlier;
             job.pictureProof = owned_.at(std::string(kPictureFolder) + "/" + earlier->pictureFile).proof;
             job.thumbnailProof = owned_.at(std::string(kThumbnailFolder) + "/" + earlier->thumbnailFile).proof;
@@ -595,6 +594,12 @@ void Run::ProcessPicture(PictureJob& job)
                 job.picture2xProof = owned_.at(std::string(kPictureFolder) + "/" + earlier->picture2xFile).proof;
             if (!earlier->thumbnail2xFile.empty())
                 job.thumbnail2xProof = owned_.at(std::string(kThumbnailFolder) + "/" + earlier->thumbnail2xFile).proof;
+            if (OriginalCopies()) {
+                job.originalLink = earlier->originalFile;
+                job.originalProof = owned_.at(std::string(kPictureFolder) + "/" + earlier->originalFile).proof;
+            } else if (description_.originalLink && description_.originalSize) {
+                job.originalLink = earlier->pictureFile;
+            }
             job.leftOut.reset();
             job.reused = true;
             job.inGallery = true;
@@ -705,7 +710,7 @@ bool Run::MakeOriginal(PictureJob& job, std::span<const std::uint8_t> bytes)
     job.originalTemporary = std::move(written.path);
     flusher_->Add(job.originalTemporary);
     const std::string digest = ContentDigest(file);
-    job.originalLink = DigestNamed(job.name + "-original", digest);
+    job.originalLink = job.made.originalFile = DigestNamed(job.name + "-original", digest);
     job.originalProof = {std::string(kPictureFolder) + "/" + job.originalLink, static_cast<std::int64_t>(file.size()),
                          digest};
     return true;

@@ -240,8 +240,8 @@ std::vector<std::uint8_t> MakeOriginalFile(std::span<const std::uint8_t> bytes, 
         platform::LosslessCopyResult copy = platform::CopyJpegLossless(bytes, orientation, stop);
         if (copy.status == platform::LosslessCopyStatus::Stopped)
             return {};
-        if (copy.status == platform::LosslessCopyStatus::Copied)
-            return std::move(copy.bytes);
+        if (copy.status == platform::LosslessCopyStatus::Copied)  // its own pixels, so its own profile
+            return platform::JpegWithIccProfile(copy.bytes, platform::IccProfileOfJpeg(bytes));
         if (copy.status != platform::LosslessCopyStatus::NeedsReencoding) {
             leftOut = copy.status == platform::LosslessCopyStatus::TooLarge ? LeftOutReason::TooLarge
                                                                             : LeftOutReason::Damaged;
