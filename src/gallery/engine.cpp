@@ -750,8 +750,9 @@ void Run::MakePicture(PictureJob& job, std::span<const std::uint8_t> bytes)
             job.leftOut = LeftOutReason::TooLarge;
         return !out.IsEmpty();
     };
-    auto encode = [&](const PixelBuffer& pixels, int quality, std::vector<std::uint8_t>& file) {
-        std::optional<std::vector<std::uint8_t>> encoded = platform::EncodeJpeg(pixels, quality, stop_.get_token());
+    auto encode = [&](const PixelBuffer& pixels, platform::JpegFidelity fidelity, std::vector<std::uint8_t>& file) {
+        std::optional<std::vector<std::uint8_t>> encoded =
+            platform::EncodeJpeg(pixels, pictureQuality, stop_.get_token(), fidelity);
         if (!encoded && !stop_.stop_requested())
             job.leftOut = LeftOutReason::TooLarge;
         if (encoded)
@@ -796,12 +797,14 @@ void Run::MakePicture(PictureJob& job, std::span<const std::uint8_t> bytes)
     if (encodePicture) {
         if (!shrink(decoded, pictureSize, picture) || stop_.stop_requested())
             return;
-        if (!encode(picture, pictureQuality, pictureFile))
+        // The picture is seen pixel for pixel, so it keeps its colour at full resolution; the 2x
+        // version is shown at half its size, where half-resolution colour is not seen.
+        if (!encode(picture, platform::JpegFidelity::Fine, pictureFile))
             return;
         job.made.picture = {picture.width, picture.height};
         if (picture2xSize) {
             if (!shrink(decoded, *picture2xSize, picture2x) || stop_.stop_requested() ||
-                !encode(picture2x, pictureQuality, picture2xFile))
+                !encode(picture2x, platform::JpegFidelity::Compact, picture2xFile))
                 return;
         }
     }
