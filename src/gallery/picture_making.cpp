@@ -130,8 +130,8 @@ PictureFiles MakePictureFiles(std::span<const std::uint8_t> bytes, const Gallery
             made.leftOut = LeftOutReason::TooLarge;
         return !out.IsEmpty();
     };
-    auto encode = [&](const PixelBuffer& pixels, int quality, std::vector<std::uint8_t>& file) {
-        std::optional<std::vector<std::uint8_t>> encoded = platform::EncodeJpeg(pixels, quality, stop);
+    auto encode = [&](const PixelBuffer& pixels, platform::JpegFidelity fidelity, std::vector<std::uint8_t>& file) {
+        std::optional<std::vector<std::uint8_t>> encoded = platform::EncodeJpeg(pixels, pictureQuality, stop, fidelity);
         if (!encoded && !stopped())
             made.leftOut = LeftOutReason::TooLarge;
         if (encoded)
@@ -177,12 +177,14 @@ PictureFiles MakePictureFiles(std::span<const std::uint8_t> bytes, const Gallery
     if (encodePicture) {
         if (!shrink(decoded, pictureSize, picture) || stopped())
             return made;
-        if (!encode(picture, pictureQuality, made.picture))
+        // The picture is seen pixel for pixel, so it keeps its colour at full resolution; the 2x
+        // version is shown at half its size, where half-resolution colour is not seen.
+        if (!encode(picture, platform::JpegFidelity::Fine, made.picture))
             return made;
         made.pictureSize = {picture.width, picture.height};
         if (picture2xSize) {
             if (!shrink(decoded, *picture2xSize, picture2x) || stopped() ||
-                !encode(picture2x, pictureQuality, made.picture2x))
+                !encode(picture2x, platform::JpegFidelity::Compact, made.picture2x))
                 return made;
         }
     }
