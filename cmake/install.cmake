@@ -14,6 +14,7 @@ set(BILDKRANZ_VERSION 0.3)
 set(BILDKRANZ_DATA_FOLDER ${CMAKE_INSTALL_DATADIR}/bildkranz)
 
 install(TARGETS bildkranz RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS bildkranz_remote LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/bildkranz)
 install(FILES data/skin.ini data/deutsch.dat data/english.dat DESTINATION ${BILDKRANZ_DATA_FOLDER})
 
 install(CODE "

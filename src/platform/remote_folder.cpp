@@ -136,9 +136,31 @@ std::size_t WriteDownload(char* data, std::size_t size, std::size_t count, void*
     return n;
 }
 
+// A connection over libcurl, the upload module's whole content.
+class CurlFolder final : public RemoteFolderConnection {
+public:
+    CurlFolder(const RemoteEndpoint& endpoint, const RemoteLogin& login, std::stop_token stop);
+    ~CurlFolder() override;
+    RemoteError Fetch(const std::string& name, std::int64_t maxBytes, std::string* content) override;
+    RemoteError Store(const std::string& temporaryName, const std::string& finalName,
+                      std::span<const std::uint8_t> bytes, bool replacing,
+                      const std::function<void(std::int64_t)>& sent) override;
+    RemoteError Probe(const std::string& name, std::int64_t* size) override;
+    RemoteError Remove(const std::string& name) override;
+    RemoteError List(const std::string& folder, std::vector<std::string>* names) override;
+    RemoteError MakeFolder(const std::string& folder) override;
+    const std::string& RefusedHostKey() const override;
+    bool RefusedHostKeyChanged() const override;
+    const std::string& Detail() const override;
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
 }  // namespace
 
-struct RemoteFolder::State {
+struct CurlFolder::State {
     RemoteEndpoint endpoint;
     RemoteLogin login;
     std::stop_token stop;
@@ -479,7 +501,7 @@ struct RemoteFolder::State {
     }
 };
 
-RemoteFolder::RemoteFolder(const RemoteEndpoint& endpoint, const RemoteLogin& login, std::stop_token stop)
+CurlFolder::CurlFolder(const RemoteEndpoint& endpoint, const RemoteLogin& login, std::stop_token stop)
     : state_(std::make_unique<State>())
 {
     InitialiseCurlOnce();
@@ -496,7 +518,7 @@ RemoteFolder::RemoteFolder(const RemoteEndpoint& endpoint, const RemoteLogin& lo
     state_->multi = curl_multi_init();
 }
 
-RemoteFolder::~RemoteFolder()
+CurlFolder::~CurlFolder()
 {
     // Whatever is still open goes without a goodbye the server might never answer.
     if (state_->stop.stop_requested())
@@ -510,7 +532,7 @@ RemoteFolder::~RemoteFolder()
     }
 }
 
-RemoteError RemoteFolder::Fetch(const std::string& name, std::int64_t maxBytes, std::string* content)
+RemoteError CurlFolder::Fetch(const std::string& name, std::int64_t maxBytes, std::string* content)
 {
     content->clear();
     Download download{content, maxBytes};
@@ -524,9 +546,9 @@ RemoteError RemoteFolder::Fetch(const std::string& name, std::int64_t maxBytes, 
     return error;
 }
 
-RemoteError RemoteFolder::Store(const std::string& temporaryName, const std::string& finalName,
-                                std::span<const std::uint8_t> bytes, bool replacing,
-                                const std::function<void(std::int64_t)>& sent)
+RemoteError CurlFolder::Store(const std::string& temporaryName, const std::string& finalName,
+                              std::span<const std::uint8_t> bytes, bool replacing,
+                              const std::function<void(std::int64_t)>& sent)
 {
     State& s = *state_;
     Upload upload{bytes, 0};
@@ -594,7 +616,7 @@ RemoteError RemoteFolder::Store(const std::string& temporaryName, const std::str
     return error;
 }
 
-RemoteError RemoteFolder::Probe(const std::string& name, std::int64_t* size)
+RemoteError CurlFolder::Probe(const std::string& name, std::int64_t* size)
 {
     State& s = *state_;
     s.Begin(s.UrlOf(name));
@@ -612,7 +634,7 @@ RemoteError RemoteFolder::Probe(const std::string& name, std::int64_t* size)
     return error;
 }
 
-RemoteError RemoteFolder::Remove(const std::string& name)
+RemoteError CurlFolder::Remove(const std::string& name)
 {
     State& s = *state_;
     switch (s.endpoint.scheme) {
@@ -626,7 +648,7 @@ RemoteError RemoteFolder::Remove(const std::string& name)
     return RemoteError::WriteFailed;
 }
 
-RemoteError RemoteFolder::List(const std::string& folder, std::vector<std::string>* names)
+RemoteError CurlFolder::List(const std::string& folder, std::vector<std::string>* names)
 {
     names->clear();
     State& s = *state_;
@@ -700,7 +722,7 @@ RemoteError RemoteFolder::List(const std::string& folder, std::vector<std::strin
     return RemoteError::None;
 }
 
-RemoteError RemoteFolder::MakeFolder(const std::string& folder)
+RemoteError CurlFolder::MakeFolder(const std::string& folder)
 {
     State& s = *state_;
     switch (s.endpoint.scheme) {
@@ -716,10 +738,16 @@ RemoteError RemoteFolder::MakeFolder(const std::string& folder)
     return RemoteError::WriteFailed;
 }
 
-const std::string& RemoteFolder::RefusedHostKey() const { return state_->refusedHostKey; }
+const std::string& CurlFolder::RefusedHostKey() const { return state_->refusedHostKey; }
 
-bool RemoteFolder::RefusedHostKeyChanged() const { return state_->hostKeyChanged; }
+bool CurlFolder::RefusedHostKeyChanged() const { return state_->hostKeyChanged; }
 
-const std::string& RemoteFolder::Detail() const { return state_->detail; }
+const std::string& CurlFolder::Detail() const { return state_->detail; }
 
 }  // namespace platform
+
+extern "C" __attribute__((visibility("default"))) platform::RemoteFolderConnection* BildkranzOpenRemoteFolder(
+    const platform::RemoteEndpoint& endpoint, const platform::RemoteLogin& login, std::stop_token stop)
+{
+    return new platform::CurlFolder(endpoint, login, std::move(stop));
+}
