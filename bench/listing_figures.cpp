@@ -7,12 +7,12 @@
 // <= 20 MB.
 #include "app/numbers.h"
 #include "interaction/picture_list.h"
-#include "platform/application.h"
-#include "platform/dialogs.h"
-#include "platform/file_system.h"
-#include "platform/threads.h"
 #include "scripted_dialogs.h"
 #include "startup.h"
+#include "system/file_system.h"
+#include "system/threads.h"
+#include "toolkit/application.h"
+#include "toolkit/dialogs.h"
 
 #include <dirent.h>
 #include <fcntl.h>

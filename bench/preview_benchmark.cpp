@@ -19,12 +19,12 @@
 #include "interaction/event_loop.h"
 #include "interaction/picture_list.h"
 #include "interaction/preview.h"
-#include "platform/application.h"
-#include "platform/dialogs.h"
-#include "platform/file_system.h"
-#include "platform/threads.h"
 #include "scripted_dialogs.h"
 #include "startup.h"
+#include "system/file_system.h"
+#include "system/threads.h"
+#include "toolkit/application.h"
+#include "toolkit/dialogs.h"
 
 #include <QApplication>
 #include <QByteArray>

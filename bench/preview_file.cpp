@@ -7,8 +7,8 @@
 // fitted inside W x H, keeping its aspect. OUT.ppm, when given, receives the result as binary PPM.
 // Exit status 0 when the picture decoded, 1 when it did not, 2 on wrong usage.
 #include "interaction/preview_size.h"
-#include "platform/image_toolkit.h"
-#include "platform/qt/native_image.h"
+#include "toolkit/image_toolkit.h"
+#include "toolkit/qt/native_image.h"
 
 #include <cmath>
 #include <cstdio>

@@ -9,11 +9,11 @@
 #include "interaction/event_loop.h"
 #include "interaction/picture_list.h"
 #include "interaction/preview.h"
-#include "platform/application.h"
-#include "platform/dialogs.h"
-#include "platform/threads.h"
 #include "scripted_dialogs.h"
 #include "startup.h"
+#include "system/threads.h"
+#include "toolkit/application.h"
+#include "toolkit/dialogs.h"
 
 #include <QTimer>
 

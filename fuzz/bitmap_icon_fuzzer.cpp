@@ -7,9 +7,9 @@
 // the sanitizers' findings it checks that the slot and the size queries agree with the result.
 #include "memory_file.h"
 
-#include "platform/application.h"
-#include "platform/image_toolkit.h"
-#include "platform/qt/bitmap_decoder.h"
+#include "codecs/qt/bitmap_decoder.h"
+#include "toolkit/application.h"
+#include "toolkit/image_toolkit.h"
 
 #include <QBuffer>
 #include <QByteArray>

@@ -4,10 +4,10 @@
 // checks what must hold for any input: an orientation of 1..8, texts of the photo without control
 // bytes and within their limit, a record that reads back the same after writing it out and holds
 // only names inside the gallery, and names that every file system takes.
+#include "codecs/exif_orientation.h"
+#include "codecs/photo_details.h"
 #include "gallery/layout.h"
 #include "gallery/record.h"
-#include "platform/exif_orientation.h"
-#include "platform/photo_details.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -5,7 +5,7 @@
 // every exit through its error handler are reached. Besides the sanitizers' findings it checks the
 // result's shape: a decoded picture is RGB32, at full size exactly the header's size, and scaled
 // never larger than that.
-#include "platform/qt/jpeg_decoder.h"
+#include "codecs/qt/jpeg_decoder.h"
 
 #include <QBuffer>
 #include <QByteArray>

@@ -1,18 +1,25 @@
 #!/usr/bin/env bash
 # Checks the includes of the program's sources (src/) against its layers, from the bottom:
 #
-#   platform/     the only layer that speaks Qt, libjpeg and the operating system
-#   gallery/      the gallery engine: platform/ only
-#   upload/       the upload of a gallery to a server: platform/ and the gallery's record
+#   system/       files, gallery files, the lock, threads, the settings file, the remote folder,
+#                 memory figures, the test gate: the operating system's services
+#   codecs/       JPEG and bitmap decoders, the DC decoder, the encoder, the lossless copy, EXIF,
+#                 pixel buffers, colour profiles
+#   toolkit/      the gadget toolkit over Qt Widgets, the image toolkit, dialogs, the colouring kit,
+#                 the application object, timers, termination signals
+#   gallery/      the gallery engine: system/ and codecs/ (the layers below it)
+#   upload/       the upload of a gallery to a server: the layers below and the gallery's record
 #   app/          state, settings, skin, texts
 #   window/       the window and its pictures
 #   interaction/  what the user does
 #   main.cpp, startup.*   the top
 #
-# A file includes only its own layer and the layers below it. Outside platform/, a file includes
-# no header of a system library (any <....h>: POSIX, libjpeg, TurboJPEG, C headers) and no Qt
-# header (<Q...>), only the C++ standard library and the program's own headers; platform/qt/ is for
-# platform/ alone, and platform/'s own headers (the contracts) include no Qt or libjpeg header.
+# system/, codecs/ and toolkit/ together are the platform: the only folders that speak Qt, libjpeg
+# and the operating system. A file includes only its own layer and the layers below it. Outside the
+# platform, a file includes no header of a system library (any <....h>: POSIX, libjpeg, TurboJPEG,
+# C headers) and no Qt header (<Q...>), only the C++ standard library and the program's own
+# headers; each platform folder's qt/ is for the platform alone, and the platform folders' own
+# headers (the contracts) include no Qt or libjpeg header.
 # No two sources include each other, directly or round a longer loop.
 #
 # Prints each offending include as file:line and exits 1 when there is one.
@@ -24,16 +31,22 @@ src=$(cd "${1:-$root/src}" && pwd)
 
 rank() {
     case $1 in
-        platform/*) echo 0 ;;
-        gallery/*) echo 1 ;;
-        upload/*) echo 2 ;;
-        app/*) echo 3 ;;
-        window/*) echo 4 ;;
-        interaction/*) echo 5 ;;
+        system/*) echo 0 ;;
+        codecs/*) echo 1 ;;
+        toolkit/*) echo 2 ;;
+        gallery/*) echo 3 ;;
+        upload/*) echo 4 ;;
+        app/*) echo 5 ;;
+        window/*) echo 6 ;;
+        interaction/*) echo 7 ;;
         */*) echo unknown ;;
-        *) echo 6 ;;
+        *) echo 8 ;;
     esac
 }
+
+# The platform's layers, the only ones that speak Qt, libjpeg and the operating system.
+platform_rank=2
+in_platform() { [[ $1 != unknown && $1 -le $platform_rank ]]; }
 
 faults=0
 fault() {
@@ -48,7 +61,7 @@ while IFS= read -r -d '' path; do
     file=${path#"$src"/}
     own=$(rank "$file")
     if [[ $own == unknown ]]; then
-        fault "$file" "a folder that is no layer (platform, gallery, upload, app, window, interaction)"
+        fault "$file" "a folder that is no layer (system, codecs, toolkit, gallery, upload, app, window, interaction)"
         continue
     fi
     while IFS=: read -r line text; do
@@ -57,15 +70,15 @@ while IFS= read -r -d '' path; do
         header=${BASH_REMATCH[2]}
         where="$file:$line"
         if [[ $kind == '<' ]]; then
-            if [[ $own != 0 ]]; then
+            if ! in_platform "$own"; then
                 if [[ $header == Q* ]]; then
-                    fault "$where" "Qt header <$header> outside platform/"
+                    fault "$where" "Qt header <$header> outside the platform (system/, codecs/, toolkit/)"
                 elif [[ $header == *.h ]]; then
-                    fault "$where" "system header <$header> outside platform/"
+                    fault "$where" "system header <$header> outside the platform (system/, codecs/, toolkit/)"
                 fi
-            elif [[ $file != platform/qt/* && $file == *.h ]] &&
+            elif [[ $file != */qt/* && $file == *.h ]] &&
                 [[ $header == Q* || $header =~ ^(jpeglib|jerror|jconfig|jmorecfg|turbojpeg)\.h$ ]]; then
-                fault "$where" "<$header> in a contract header of platform/ (headers that speak it go to platform/qt/)"
+                fault "$where" "<$header> in a contract header of $(dirname "$file")/ (headers that speak it go to $(dirname "$file")/qt/)"
             fi
             continue
         fi
@@ -73,10 +86,10 @@ while IFS= read -r -d '' path; do
             fault "$where" "\"$header\" is no file under src/"
             continue
         fi
-        if [[ $header == platform/qt/* && $file != platform/* ]]; then
-            fault "$where" "\"$header\" is inside platform/; include its contract header instead"
-        fi
         theirs=$(rank "$header")
+        if [[ $header == */qt/* ]] && ! in_platform "$own"; then
+            fault "$where" "\"$header\" is inside the platform; include its contract header instead"
+        fi
         if [[ $theirs == unknown || $theirs -gt $own ]]; then
             fault "$where" "\"$header\" is a layer above $(dirname "$file")/"
         fi

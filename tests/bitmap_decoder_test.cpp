@@ -1,4 +1,4 @@
-#include "platform/qt/bitmap_decoder.h"
+#include "codecs/qt/bitmap_decoder.h"
 
 #include "peak_memory.h"
 

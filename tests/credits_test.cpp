@@ -5,7 +5,7 @@
 #include "program_fixture.h"
 
 #include "app/numbers.h"
-#include "platform/threads.h"
+#include "system/threads.h"
 #include "window/credits.h"
 
 #include <QEvent>

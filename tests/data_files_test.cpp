@@ -1,6 +1,6 @@
 // The data files that ship beside the program: every key present, and every caption fits its label.
 #include "app/preference_file.h"
-#include "platform/image_toolkit.h"
+#include "toolkit/image_toolkit.h"
 #include "window/label_images.h"
 
 #include <gtest/gtest.h>

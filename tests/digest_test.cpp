@@ -1,7 +1,7 @@
 // The digests against published test vectors (FIPS 180-2 for SHA-256, RFC 4231 for HMAC-SHA-256),
 // whole and in pieces, from several threads at once (the crypto library is loaded by the first),
 // and random keys.
-#include "platform/digest.h"
+#include "system/digest.h"
 
 #include <gtest/gtest.h>
 

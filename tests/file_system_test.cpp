@@ -1,4 +1,4 @@
-#include "platform/file_system.h"
+#include "system/file_system.h"
 
 #include "cpu_time.h"
 #include "temp_folder.h"
@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -90,7 +91,13 @@ TEST(FileSize, GivesLowThirtyTwoBitsOfTheSizeAndMarksMissingAndFolders)
     }
 }
 
-TEST(ReadWholeFile, ReturnsTheBytesExactlyIncludingNuls)
+// The content as text, empty when there is none.
+std::string ContentOf(const std::optional<platform::FileContent>& file)
+{
+    return file ? std::string(reinterpret_cast<const char*>(file->data.get()), file->size) : std::string();
+}
+
+TEST(ReadFileWhole, ReturnsTheBytesExactlyIncludingNuls)
 {
     SearchFolder folder;
     const std::string content("a\0b\r\n\xff\0", 7);
@@ -98,52 +105,60 @@ TEST(ReadWholeFile, ReturnsTheBytesExactlyIncludingNuls)
     folder.Write("empty.ini", "");
 
     for (const auto& [name, expected] : {std::pair{"data.bin", content}, std::pair{"empty.ini", std::string()}}) {
-        const platform::WholeFile read = platform::ReadWholeFile(folder / name);
-        EXPECT_EQ(read.outcome, platform::FileRead::Read) << name;
-        EXPECT_EQ(read.content, expected) << name;
+        platform::FileError error = platform::FileError::Other;
+        const auto read = platform::ReadFileWhole(folder / name, 1024, &error);
+        ASSERT_TRUE(read) << name;
+        EXPECT_EQ(error, platform::FileError::None) << name;
+        EXPECT_EQ(ContentOf(read), expected) << name;
     }
 }
 
-TEST(ReadWholeFile, ReadsPastAStatedSizeThatIsTooSmall)
+TEST(ReadFileWhole, ReadsPastAStatedSizeThatIsTooSmallButNotPastTheLimit)
 {
     // Files under /proc report a size of 0 but have content, like a file that grew after fstat.
-    const platform::WholeFile status = platform::ReadWholeFile("/proc/self/status");
-    ASSERT_EQ(status.outcome, platform::FileRead::Read);
-    EXPECT_EQ(status.content.rfind("Name:", 0), 0u);
-    EXPECT_NE(status.content.find("\nPid:"), std::string::npos);
+    const auto status = platform::ReadFileWhole("/proc/self/status", std::int64_t{1} << 20);
+    ASSERT_TRUE(status);
+    const std::string content = ContentOf(status);
+    EXPECT_EQ(content.rfind("Name:", 0), 0u);
+    EXPECT_NE(content.find("\nPid:"), std::string::npos);
+
+    platform::FileError error = platform::FileError::None;
+    EXPECT_FALSE(platform::ReadFileWhole("/proc/self/status", 16, &error));
+    EXPECT_EQ(error, platform::FileError::TooLarge);
 }
 
-TEST(ReadWholeFile, RefusesWhatIsNotARegularFileAndTellsAFileOver64MiBApart)
+TEST(ReadFileWhole, RefusesWhatIsNotARegularFileAndTellsAFileOverTheLimitApart)
 {
     SearchFolder folder;
     folder.MakeFolder("sub");
     ASSERT_EQ(::mkfifo((folder / "pipe").c_str(), 0600), 0);
-    constexpr off_t kLimit = off_t{64} << 20;
+    constexpr off_t kLimit = off_t{1} << 20;
     folder.WriteSparse("at-limit", kLimit);
     folder.WriteSparse("over-limit", kLimit + 1);
 
-    const platform::WholeFile atLimit = platform::ReadWholeFile(folder / "at-limit");
-    ASSERT_EQ(atLimit.outcome, platform::FileRead::Read);
-    EXPECT_EQ(atLimit.content.size(), static_cast<std::size_t>(kLimit));
-    const platform::WholeFile overLimit = platform::ReadWholeFile(folder / "over-limit");
-    EXPECT_EQ(overLimit.outcome, platform::FileRead::TooLarge);
-    EXPECT_EQ(overLimit.content, "");
+    const auto atLimit = platform::ReadFileWhole(folder / "at-limit", kLimit);
+    ASSERT_TRUE(atLimit);
+    EXPECT_EQ(atLimit->size, static_cast<std::size_t>(kLimit));
+    platform::FileError error = platform::FileError::None;
+    EXPECT_FALSE(platform::ReadFileWhole(folder / "over-limit", kLimit, &error));
+    EXPECT_EQ(error, platform::FileError::TooLarge);
 
     struct Case {
         const char* name;
         std::string path;
+        platform::FileError error;
     };
     const Case refused[] = {
-        {"missing", folder / "missing.ini"},
-        {"empty path", ""},
-        {"folder", folder / "sub"},
-        {"fifo, without hanging on the open", folder / "pipe"},
+        {"missing", folder / "missing.ini", platform::FileError::NotFound},
+        {"empty path", "", platform::FileError::NotFound},
+        {"folder", folder / "sub", platform::FileError::Other},
+        {"fifo, without hanging on the open", folder / "pipe", platform::FileError::Other},
     };
     for (const Case& c : refused) {
         SCOPED_TRACE(c.name);
-        const platform::WholeFile read = platform::ReadWholeFile(c.path);
-        EXPECT_EQ(read.outcome, platform::FileRead::NotReadable);
-        EXPECT_EQ(read.content, "");
+        platform::FileError why = platform::FileError::None;
+        EXPECT_FALSE(platform::ReadFileWhole(c.path, kLimit, &why));
+        EXPECT_EQ(why, c.error);
     }
 }
 

@@ -1,8 +1,8 @@
-#include "platform/gadget_toolkit.h"
+#include "toolkit/gadget_toolkit.h"
 #include "painted_area.h"
-#include "platform/image_toolkit.h"
-#include "platform/qt/native_image.h"
 #include "scripted_dialogs.h"
+#include "toolkit/image_toolkit.h"
+#include "toolkit/qt/native_image.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

@@ -9,7 +9,7 @@
 #include "app/program.h"
 #include "gallery_test_support.h"
 #include "interaction/gallery_button.h"
-#include "platform/test_gate.h"
+#include "system/test_gate.h"
 
 #include <QAbstractButton>
 #include <QGuiApplication>

@@ -1,5 +1,6 @@
 // The gallery engine on real files in scratch folders: pages and grids, sizes, orientation, names,
 // escaping, the record and reruns, stopping and cleaning up, pictures left out, metadata dropped.
+#include "codecs/jpeg_lossless_copy.h"
 #include "cpu_time.h"
 #include "gallery/engine.h"
 #include "gallery/layout.h"
@@ -7,10 +8,9 @@
 #include "gallery/status_text.h"
 #include "gallery_test_support.h"
 #include "peak_memory.h"
-#include "platform/digest.h"
-#include "platform/gallery_files.h"
-#include "platform/jpeg_lossless_copy.h"
-#include "platform/test_gate.h"
+#include "system/digest.h"
+#include "system/file_system.h"
+#include "system/test_gate.h"
 
 #include <sys/mount.h>
 #include <sys/stat.h>

@@ -1,10 +1,10 @@
 // What the pages carry besides their pictures: the head (viewport, Open Graph, prefetch of the next
 // picture), lazy thumbnails, the key script, and the photo's date, description and original on
 // request; and the reader of the date and description in a JPEG file.
+#include "codecs/photo_details.h"
 #include "gallery/engine.h"
 #include "gallery/pages.h"
 #include "gallery_test_support.h"
-#include "platform/photo_details.h"
 
 #include <QImage>
 

@@ -1,8 +1,8 @@
 // Shrinking (sharp, and by area averaging) and the orientation transforms, on pixels given exactly; the EXIF
 // reader on segments written inline.
+#include "codecs/exif_orientation.h"
 #include "gallery/pixels.h"
 #include "gallery_test_support.h"
-#include "platform/exif_orientation.h"
 
 #include <algorithm>
 

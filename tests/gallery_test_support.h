@@ -2,11 +2,11 @@
 // EXIF segment spliced into a JPEG, and reading back what the engine wrote.
 #pragma once
 
+#include "codecs/gallery_decoder.h"
+#include "codecs/jpeg_encoder.h"
+#include "codecs/pixel_buffer.h"
 #include "gallery/description.h"
 #include "gallery/record.h"
-#include "platform/gallery_decoder.h"
-#include "platform/jpeg_encoder.h"
-#include "platform/pixel_buffer.h"
 #include "temp_folder.h"
 
 #include <gtest/gtest.h>

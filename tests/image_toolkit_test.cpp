@@ -1,5 +1,6 @@
-#include "platform/image_toolkit.h"
-#include "platform/qt/native_image.h"
+#include "toolkit/image_toolkit.h"
+#include "codecs/picture_format.h"
+#include "toolkit/qt/native_image.h"
 
 #include "cpu_time.h"
 
@@ -15,6 +16,8 @@
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 using namespace platform;
 
@@ -118,6 +121,20 @@ TEST(ImageToolkitTest, AnythingThatIsNotABitmapIconOrJpegFailsAndEmptiesTheSlot)
         EXPECT_EQ(images.Handle(104), nullptr);
         EXPECT_EQ(images.DecodeFromMemory(104, each.bytes), nullptr);
     }
+}
+
+TEST(ImageToolkitTest, APictureFileIsReadUpToTheLimitOfPictureFilesAndNotPastIt)
+{
+    // A small JPEG and then nothing (a sparse file) up to the length given.
+    const std::string path = WriteTemporary("long.jpg", Encode(SmallPicture(), "JPEG"));
+    for (const auto& [length, loads] :
+         {std::pair{kMaxPictureFileBytes, true}, std::pair{kMaxPictureFileBytes + 1, false}}) {
+        SCOPED_TRACE(length);
+        ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(length)), 0);
+        ImageToolkit images;
+        EXPECT_EQ(images.LoadFromFile(104, path) != nullptr, loads);
+    }
+    std::remove(path.c_str());
 }
 
 TEST(ImageToolkitTest, MissingFileAndFolderFail)

@@ -1,4 +1,4 @@
-#include "platform/instance_lock.h"
+#include "system/instance_lock.h"
 
 #include "temp_folder.h"
 

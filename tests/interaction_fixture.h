@@ -9,8 +9,8 @@
 
 #include "app/numbers.h"
 #include "interaction/preview.h"
-#include "platform/qt/native_image.h"
 #include "program_fixture.h"
+#include "toolkit/qt/native_image.h"
 
 #include <QAbstractButton>
 #include <QCursor>

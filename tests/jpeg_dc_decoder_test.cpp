@@ -1,7 +1,7 @@
 // The program's own decoder of a progressive file's DC scans, against libjpeg's decode of the same
 // file at 1/8 scale (JpegDecodeOptions::ownDcDecoder false): the same outcome, the same size and the
 // same pixels. The files are written by cjpeg at test time from a pattern drawn here.
-#include "platform/qt/jpeg_decoder.h"
+#include "codecs/qt/jpeg_decoder.h"
 
 #include "jpeg_scans.h"
 #include "peak_memory.h"

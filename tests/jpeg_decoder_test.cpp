@@ -1,4 +1,4 @@
-#include "platform/qt/jpeg_decoder.h"
+#include "codecs/qt/jpeg_decoder.h"
 
 #include "jpeg_scans.h"
 #include "peak_memory.h"

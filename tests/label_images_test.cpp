@@ -4,7 +4,7 @@
 
 #include "app/numbers.h"
 #include "app/skin.h"
-#include "platform/qt/native_image.h"
+#include "toolkit/qt/native_image.h"
 #include "window/label_images.h"
 
 #include <QFontMetrics>

@@ -5,7 +5,7 @@
 #include "app/language_switch.h"
 #include "interaction/event_loop.h"
 #include "modal_dialogs.h"
-#include "platform/application.h"
+#include "toolkit/application.h"
 
 #include <array>
 #include <filesystem>

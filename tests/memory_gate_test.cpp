@@ -2,10 +2,10 @@
 // peak, the headers the estimates are read from, and the estimates against what a picture's work
 // really takes.
 #include "gallery/memory_gate.h"
+#include "codecs/gallery_decoder.h"
 #include "gallery/engine.h"
 #include "gallery_test_support.h"
 #include "peak_memory.h"
-#include "platform/gallery_decoder.h"
 
 #include <QBuffer>
 #include <QImage>

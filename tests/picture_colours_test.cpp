@@ -2,13 +2,13 @@
 // in sRGB (figures in CIE dE76 against LittleCMS's own double-precision conversion of the stored
 // values), transparency lies over the gallery's background, original-size copies keep their
 // profile, and the versions for screens of twice the density are written, recorded and offered.
+#include "codecs/colour_profile.h"
+#include "codecs/gallery_decoder.h"
+#include "codecs/jpeg_encoder.h"
+#include "codecs/qt/jpeg_decoder.h"
 #include "gallery/engine.h"
 #include "gallery/record.h"
 #include "gallery_test_support.h"
-#include "platform/colour_profile.h"
-#include "platform/gallery_decoder.h"
-#include "platform/jpeg_encoder.h"
-#include "platform/qt/jpeg_decoder.h"
 
 #include <QBuffer>
 #include <QImage>

@@ -5,10 +5,10 @@
 #include "interaction_fixture.h"
 
 #include "app/language_texts.h"
+#include "codecs/picture_date.h"
 #include "gallery_test_support.h"
 #include "interaction/picture_list.h"
-#include "platform/picture_date.h"
-#include "platform/qt/gadget_widgets.h"
+#include "toolkit/qt/gadget_widgets.h"
 
 #include <QContextMenuEvent>
 #include <QDropEvent>
@@ -445,6 +445,10 @@ TEST_F(PictureListEditTest, SortByDateTakenUsesTheExifDateElseTheFileTime)
     EXPECT_EQ(platform::PictureDateTaken((pictures / "b-2019.jpg").string()), "2019:01:01 08:00:00");
     EXPECT_EQ(platform::PictureDateTaken((pictures / "c-file-2018.jpg").string()), "2018:06:01 12:00:00");
     EXPECT_EQ(platform::PictureDateTaken((pictures / "missing.jpg").string()), "");
+    // An EXIF block without the date (only an orientation) before the one with it does not end the search.
+    const fs::path twoBlocks = scratch.Make("two-blocks") / "two.jpg";
+    gallery_test::WriteBytes(twoBlocks, gallery_test::WithExif(JpegTakenAt("2017:05:06 07:08:09"), 6, false));
+    EXPECT_EQ(platform::PictureDateTaken(twoBlocks.string()), "2017:05:06 07:08:09");
     PickFolderAnswered(pictures);
     gallery_test::WriteBytes(pictures / "f-later.jpg", gallery_test::GradientJpeg(40, 30));
     DropFiles({QUrl::fromLocalFile(QString::fromStdString((pictures / "f-later.jpg").string())),

@@ -1,8 +1,8 @@
 // Decoding into no slot on another thread, adopting into a slot, and the worker that hands out the
 // picture of the newest request only.
-#include "platform/picture_worker.h"
+#include "toolkit/picture_worker.h"
 
-#include "platform/test_gate.h"
+#include "system/test_gate.h"
 
 #include <QBuffer>
 #include <QImage>

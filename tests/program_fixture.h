@@ -4,9 +4,9 @@
 #pragma once
 
 #include "interaction/event_loop.h"
-#include "platform/threads.h"
 #include "scripted_dialogs.h"
 #include "startup.h"
+#include "system/threads.h"
 #include "temp_folder.h"
 
 #include <QApplication>

@@ -2,7 +2,7 @@
 // what it was asked.
 #pragma once
 
-#include "platform/dialogs.h"
+#include "toolkit/dialogs.h"
 
 #include <deque>
 #include <string>

@@ -1,7 +1,7 @@
 // The settings file: values come back byte for byte, the file is replaced through a temporary file
 // of mode 0600, a file that cannot be trusted is refused and read no further, and its place follows
 // XDG_CONFIG_HOME, else the home folder.
-#include "platform/settings_file.h"
+#include "system/settings_file.h"
 #include "temp_folder.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "startup.h"
-#include "platform/instance_lock.h"
 #include "scripted_dialogs.h"
+#include "system/instance_lock.h"
 #include "temp_folder.h"
 
 #include <QApplication>

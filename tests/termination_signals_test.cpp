@@ -1,7 +1,7 @@
-#include "platform/termination_signals.h"
+#include "toolkit/termination_signals.h"
 
-#include "platform/dialogs.h"
-#include "platform/gadget_toolkit.h"
+#include "toolkit/dialogs.h"
+#include "toolkit/gadget_toolkit.h"
 
 #include <QApplication>
 #include <QDialog>

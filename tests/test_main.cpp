@@ -1,7 +1,7 @@
 // One application object for every test; widgets run on the offscreen platform unless a test run
 // asks for another, in a runtime folder of the test process's own.
-#include "platform/application.h"
 #include "private_runtime_folder.h"
+#include "toolkit/application.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/qt/text_codec.h"
+#include "toolkit/qt/text_codec.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "app/language_texts.h"
 #include "app/numbers.h"
 #include "app/skin.h"
-#include "platform/qt/native_image.h"
+#include "toolkit/qt/native_image.h"
 #include "window/credits.h"
 #include "window/label_images.h"
 #include "window/text_pictures.h"

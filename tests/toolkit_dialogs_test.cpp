@@ -1,5 +1,5 @@
 // The toolkit's own dialogs as the user meets them.
-#include "platform/dialogs.h"
+#include "toolkit/dialogs.h"
 
 #include "modal_dialogs.h"
 #include "temp_folder.h"

@@ -3,8 +3,8 @@
 #include "program_fixture.h"
 
 #include "app/numbers.h"
-#include "platform/qt/gadget_widgets.h"
-#include "platform/qt/native_image.h"
+#include "toolkit/qt/gadget_widgets.h"
+#include "toolkit/qt/native_image.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -2,8 +2,8 @@
 // it outside the window. See --help; the options are kept stable.
 #include "gallery/engine.h"
 #include "gallery/status_text.h"
-#include "platform/gallery_files.h"
-#include "platform/memory_figures.h"
+#include "system/file_system.h"
+#include "system/memory_figures.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,6 +1,6 @@
 // upload_gallery: puts a gallery folder on a server from the command line, with the code the
 // window's upload button runs. See --help; the options are kept stable.
-#include "platform/remote_folder.h"
+#include "system/remote_folder.h"
 #include "upload/uploader.h"
 
 #include <signal.h>

@@ -4,10 +4,10 @@
 #pragma once
 
 #include "gallery/description.h"
-#include "platform/image_toolkit.h"
-#include "platform/instance_lock.h"
-#include "platform/single_shot_timer.h"
-#include "platform/types.h"
+#include "system/instance_lock.h"
+#include "toolkit/image_toolkit.h"
+#include "toolkit/single_shot_timer.h"
+#include "toolkit/types.h"
 
 #include <array>
 #include <chrono>

@@ -5,7 +5,7 @@
 #include "app/language_texts.h"
 #include "app/numbers.h"
 #include "app/upload_texts.h"
-#include "platform/application.h"
+#include "toolkit/application.h"
 
 #include <array>
 

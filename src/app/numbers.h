@@ -1,7 +1,7 @@
 // The numbers of the window's gadgets, image slots and fonts, named once for the whole program.
 #pragma once
 
-#include "platform/types.h"
+#include "toolkit/types.h"
 
 namespace app {
 

@@ -5,10 +5,11 @@
 #include <cstdint>
 #include <limits>
 #include <new>
+#include <optional>
 #include <system_error>
 #include <utility>
 
-#include "platform/file_system.h"
+#include "system/file_system.h"
 
 namespace app {
 namespace {
@@ -145,24 +146,24 @@ float ParseNumber(std::string_view line)
 bool PreferenceFile::Open(const std::string& path)
 {
     Close();
-    platform::WholeFile file;
+    // Far beyond any skin or language file; a file past it is not read.
+    constexpr std::int64_t kMaxBytes = std::int64_t{64} << 20;
+    platform::FileError error = platform::FileError::None;
+    std::optional<platform::FileContent> file;
     try {
-        file = platform::ReadWholeFile(path);
+        file = platform::ReadFileWhole(path, kMaxBytes, &error);
     } catch (const std::bad_alloc&) {
-        file.outcome = platform::FileRead::TooLarge;
+        error = platform::FileError::TooLarge;
     }
-    switch (file.outcome) {
-    case platform::FileRead::NotReadable:
-        return false;
-    case platform::FileRead::TooLarge:
+    if (!file) {
+        if (error != platform::FileError::TooLarge)
+            return false;
         // The file is there but too large to hold (past the reader's cap, or more than memory
         // allows): it counts as open and every read gives its default.
         open_ = true;
         return true;
-    case platform::FileRead::Read:
-        break;
     }
-    content_ = std::move(file.content);
+    content_.assign(reinterpret_cast<const char*>(file->data.get()), file->size);
     readableSize_ = std::min(content_.find('\0'), content_.size());
     open_ = true;
     return true;

@@ -1,6 +1,6 @@
 #include "app/program.h"
 
-#include "platform/threads.h"
+#include "system/threads.h"
 
 namespace app {
 

@@ -4,10 +4,10 @@
 
 #include "app/app_state.h"
 #include "app/preference_file.h"
-#include "platform/colouring_kit.h"
-#include "platform/gadget_toolkit.h"
-#include "platform/image_toolkit.h"
-#include "platform/picture_worker.h"
+#include "toolkit/colouring_kit.h"
+#include "toolkit/gadget_toolkit.h"
+#include "toolkit/image_toolkit.h"
+#include "toolkit/picture_worker.h"
 
 #include <optional>
 #include <string>

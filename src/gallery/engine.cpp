@@ -1,19 +1,19 @@
 #include "gallery/engine.h"
 
+#include "codecs/colour_profile.h"
+#include "codecs/exif_orientation.h"
+#include "codecs/gallery_decoder.h"
+#include "codecs/jpeg_encoder.h"
+#include "codecs/jpeg_lossless_copy.h"
+#include "codecs/photo_details.h"
 #include "gallery/layout.h"
 #include "gallery/memory_gate.h"
 #include "gallery/pages.h"
 #include "gallery/pixels.h"
 #include "gallery/record.h"
-#include "platform/colour_profile.h"
-#include "platform/digest.h"
-#include "platform/exif_orientation.h"
-#include "platform/gallery_decoder.h"
-#include "platform/gallery_files.h"
-#include "platform/jpeg_encoder.h"
-#include "platform/jpeg_lossless_copy.h"
-#include "platform/photo_details.h"
-#include "platform/test_gate.h"
+#include "system/digest.h"
+#include "system/file_system.h"
+#include "system/test_gate.h"
 
 #include <algorithm>
 #include <array>
@@ -95,11 +95,6 @@ bool IsWrittenName(const std::string& relative)
     if (folder == kPictureFolder && name.size() > 5 && name.ends_with(".html"))
         return true;
     return (folder == kPictureFolder || folder == kThumbnailFolder) && !NameOfDigestNamed(name).empty();
-}
-
-std::string Join(const std::string& folder, const std::string& name)
-{
-    return folder == "/" ? "/" + name : folder + "/" + name;
 }
 
 StopReason StopFor(FileError error)
@@ -308,7 +303,7 @@ private:
     void RemoveTemporaries();
     void RemoveNewFolders();
     std::string SettingsKey() const;
-    std::string PathOf(const std::string& relative) const { return Join(target_, relative); }
+    std::string PathOf(const std::string& relative) const { return platform::JoinPath(target_, relative); }
 
     const GalleryDescription& description_;
     const ProgressFunction& progress_;
@@ -482,7 +477,7 @@ void Run::RemoveLeftovers(const std::string& folder)
     if (platform::StampOfPath(folder).kind != PathKind::Folder)
         return;
     for (const std::string& name : platform::ListFolder(folder)) {
-        const std::string path = Join(folder, name);
+        const std::string path = platform::JoinPath(folder, name);
         if (name.starts_with(platform::kTemporaryPrefix) && platform::StampOfPath(path).kind == PathKind::File)
             platform::RemoveFile(path);
     }
@@ -574,7 +569,7 @@ void Run::ProcessPicture(PictureJob& job)
     std::optional<MemoryGate::Ticket> ticket;
     std::optional<platform::FileContent> content;
     // (A file beyond the size the engine reads is refused unread, so it needs nothing.)
-    std::int64_t peak = stamp.size > kMaxPictureFileBytes ? 0 : std::max<std::int64_t>(stamp.size, 0);
+    std::int64_t peak = stamp.size > platform::kMaxPictureFileBytes ? 0 : std::max<std::int64_t>(stamp.size, 0);
     bool alone = false;
     for (int attempt = 0; !job.inGallery; ++attempt) {
         ticket.reset();
@@ -582,16 +577,16 @@ void Run::ProcessPicture(PictureJob& job)
         if (!ticket)
             return;
         FileError readError = FileError::None;
-        content = platform::ReadFileWhole(job.source, kMaxPictureFileBytes, &readError);
+        content = platform::ReadFileWhole(job.source, platform::kMaxPictureFileBytes, &readError);
         if (!content) {
             const bool tooLarge = readError == FileError::TooLarge;
-            if (tooLarge && stamp.size <= kMaxPictureFileBytes && !ticket->alone()) {
+            if (tooLarge && stamp.size <= platform::kMaxPictureFileBytes && !ticket->alone()) {
                 alone = true;  // the file's own bytes did not fit beside the others'
                 continue;
             }
-            job.leftOut = !tooLarge                           ? LeftOutReason::Unreadable
-                          : stamp.size > kMaxPictureFileBytes ? LeftOutReason::TooLarge
-                                                              : LeftOutReason::TooLargeForMemory;
+            job.leftOut = !tooLarge                                     ? LeftOutReason::Unreadable
+                          : stamp.size > platform::kMaxPictureFileBytes ? LeftOutReason::TooLarge
+                                                                        : LeftOutReason::TooLargeForMemory;
             return;
         }
         job.made.name = job.name;

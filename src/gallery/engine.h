@@ -23,9 +23,6 @@ namespace gallery {
 
 using ProgressFunction = std::function<void(const GalleryProgress&)>;
 
-// Picture files larger than this are left out unread.
-inline constexpr std::int64_t kMaxPictureFileBytes = std::int64_t{1} << 30;
-
 GalleryResult MakeGallery(const GalleryDescription& description, const ProgressFunction& progress = {},
                           std::stop_token stop = {});
 

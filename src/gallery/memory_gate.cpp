@@ -1,6 +1,6 @@
 #include "gallery/memory_gate.h"
 
-#include "platform/memory_figures.h"
+#include "system/memory_figures.h"
 
 #include <algorithm>
 #include <limits>

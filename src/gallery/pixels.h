@@ -2,7 +2,7 @@
 // orientation.
 #pragma once
 
-#include "platform/pixel_buffer.h"
+#include "codecs/pixel_buffer.h"
 
 namespace gallery {
 
@@ -19,7 +19,7 @@ platform::PixelBuffer ShrinkByAreaAverage(const platform::PixelBuffer& source, i
 platform::PixelBuffer ShrinkSharp(const platform::PixelBuffer& source, int width, int height);
 
 // The picture as it is meant to be seen under an EXIF orientation 1..8 (see
-// platform/exif_orientation.h); orientation 1 gives the source itself.
+// codecs/exif_orientation.h); orientation 1 gives the source itself.
 platform::PixelBuffer ApplyOrientation(const platform::PixelBuffer& source, int orientation);
 
 // True when the orientation turns the picture by a quarter (its width and height swap).

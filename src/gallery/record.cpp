@@ -1,6 +1,6 @@
 #include "gallery/record.h"
 
-#include "platform/digest.h"
+#include "system/digest.h"
 
 #include <charconv>
 

@@ -5,7 +5,7 @@
 #include "app/numbers.h"
 #include "gallery/engine.h"
 #include "interaction/picture_list.h"
-#include "platform/desktop_services.h"
+#include "system/desktop_services.h"
 
 #include <algorithm>
 #include <array>

@@ -2,8 +2,8 @@
 
 #include "app/language_texts.h"
 #include "app/numbers.h"
-#include "platform/file_system.h"
-#include "platform/picture_date.h"
+#include "codecs/picture_date.h"
+#include "system/file_system.h"
 
 #include <algorithm>
 #include <array>

@@ -11,7 +11,7 @@
 
 #include "app/program.h"
 #include "interaction/preview_size.h"
-#include "platform/image_toolkit.h"
+#include "toolkit/image_toolkit.h"
 
 namespace interaction {
 

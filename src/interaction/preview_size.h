@@ -3,7 +3,7 @@
 // pictures as the preview does needs nothing of the window.
 #pragma once
 
-#include "platform/image_toolkit.h"
+#include "toolkit/image_toolkit.h"
 
 #include <cmath>
 

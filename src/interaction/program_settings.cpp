@@ -6,8 +6,8 @@
 #include "interaction/design_controls.h"
 #include "interaction/gallery_button.h"
 #include "interaction/picture_list.h"
-#include "platform/file_system.h"
-#include "platform/threads.h"
+#include "system/file_system.h"
+#include "system/threads.h"
 
 #include <array>
 #include <charconv>

@@ -1,5 +1,5 @@
 // The tab "Programm-Einstellungen": "Einstellungen merken" keeps the window's settings in the
-// settings file (platform/settings_file.h) and reads them back at the next start, "Bildliste merken"
+// settings file (system/settings_file.h) and reads them back at the next start, "Bildliste merken"
 // keeps the picture list with them, and three spins give the gallery its worker threads and the
 // JPEG qualities of pictures and thumbnails.
 //
@@ -18,7 +18,7 @@
 #pragma once
 
 #include "app/program.h"
-#include "platform/settings_file.h"
+#include "system/settings_file.h"
 
 #include <string>
 

@@ -5,7 +5,7 @@
 // password in the address (it would end up in settings and on screen).
 #pragma once
 
-#include "platform/remote_folder.h"
+#include "system/remote_folder.h"
 
 #include <optional>
 #include <string_view>

@@ -1,8 +1,8 @@
 #include "upload/uploader.h"
 
 #include "gallery/record.h"
-#include "platform/digest.h"
-#include "platform/gallery_files.h"
+#include "system/digest.h"
+#include "system/file_system.h"
 #include "upload/address.h"
 #include "upload/upload_record.h"
 

@@ -13,7 +13,7 @@
 // calls progress from them, one call at a time. It returns soon after stop is asked to stop.
 #pragma once
 
-#include "platform/remote_folder.h"
+#include "system/remote_folder.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,7 +1,7 @@
 #include "window/built_in_pictures.h"
 
 #include "app/numbers.h"
-#include "platform/resources.h"
+#include "system/resources.h"
 
 #include <array>
 #include <span>

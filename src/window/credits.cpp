@@ -2,7 +2,7 @@
 
 #include "app/numbers.h"
 #include "app/skin.h"
-#include "platform/threads.h"
+#include "system/threads.h"
 #include "window/label_images.h"
 
 #include <algorithm>

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "app/program.h"
-#include "platform/gadget_toolkit.h"
+#include "toolkit/gadget_toolkit.h"
 
 #include <chrono>
 #include <functional>

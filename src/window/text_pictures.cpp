@@ -1,7 +1,7 @@
 #include "window/text_pictures.h"
 
-#include "platform/application.h"
-#include "platform/threads.h"
+#include "system/threads.h"
+#include "toolkit/application.h"
 #include "window/credits.h"
 #include "window/label_images.h"
 

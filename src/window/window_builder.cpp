@@ -3,7 +3,7 @@
 #include "app/accessible_names.h"
 #include "app/language_texts.h"
 #include "app/numbers.h"
-#include "platform/threads.h"
+#include "system/threads.h"
 #include "window/text_pictures.h"
 
 #include <array>

@@ -9,10 +9,10 @@
 #include "../private_runtime_folder.h"
 #include "../temp_folder.h"
 #include "app/preference_file.h"
-#include "platform/application.h"
-#include "platform/image_toolkit.h"
-#include "platform/qt/bitmap_decoder.h"
-#include "platform/qt/jpeg_decoder.h"
+#include "codecs/qt/bitmap_decoder.h"
+#include "codecs/qt/jpeg_decoder.h"
+#include "toolkit/application.h"
+#include "toolkit/image_toolkit.h"
 
 #include <QFile>
 #include <QImageReader>

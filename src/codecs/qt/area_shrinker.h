@@ -1,0 +1,185 @@
+// The bitmap decoder's shrink by area averaging, fed one row at a time as the rows are read.
+// Inside the bitmap decoder only.
+#pragma once
+
+#include <QImage>
+#include <QSize>
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+namespace platform {
+
+// Area-averaging to a size no larger in either direction, fed one row at a time in any order of
+// rows that only goes up or only goes down. Each source pixel covers dw units of a grid in which an
+// output pixel covers sw units (and so on for rows): the weights are exact integers, and every
+// output pixel is the rounded mean of what it covers.
+class AreaShrinker {
+public:
+    AreaShrinker(QSize from, QSize to)
+        : from_(from),
+          to_(to),
+          output_(to, QImage::Format_RGB32),
+          columns_(static_cast<std::size_t>(to.width())),
+          across_(static_cast<std::size_t>(to.width()) * 3)
+    {
+        if (output_.isNull())
+            return;
+        // Output column x covers [x * sw, (x + 1) * sw) of the grid, source column i [i * dw, (i + 1) * dw).
+        const std::int64_t sw = from.width(), dw = to.width();
+        for (std::int64_t x = 0; x < dw; ++x) {
+            Span& span = columns_[static_cast<std::size_t>(x)];
+            const std::int64_t begin = x * sw, end = (x + 1) * sw;
+            span.first = static_cast<int>(begin / dw);
+            span.last = static_cast<int>((end - 1) / dw);
+            span.firstWeight = static_cast<std::uint32_t>(std::min((span.first + 1) * dw, end) - begin);
+            span.lastWeight = static_cast<std::uint32_t>(end - std::max(std::int64_t{span.last} * dw, begin));
+        }
+        for (Pending& pending : pending_)
+            pending.sums.assign(static_cast<std::size_t>(to.width()) * 3, 0);
+        ready_ = true;
+    }
+
+    bool Ready() const { return ready_; }
+
+    void AddRow(int y, const QRgb* row)
+    {
+        AddRowOf(y, [row](int i) { return row[i]; });
+    }
+
+    // pixel(i) gives source pixel i of the row as RGB32.
+    template <typename Pixel>
+    void AddRowOf(int y, Pixel&& pixel)
+    {
+        SumAcross(pixel);
+        const std::int64_t sh = from_.height(), dh = to_.height();
+        const std::int64_t start = std::int64_t{y} * dh;
+        const std::int64_t target = start / sh;
+        const std::int64_t boundary = (target + 1) * sh;
+        const std::int64_t first = std::min(start + dh, boundary) - start;
+        // A row reaches its own output row and, when it straddles a boundary, the next one down.
+        Add(static_cast<int>(target), static_cast<std::uint64_t>(first));
+        if (first < dh)
+            Add(static_cast<int>(target + 1), static_cast<std::uint64_t>(dh - first));
+    }
+
+    QImage Finish()
+    {
+        for (Pending& pending : pending_) {
+            if (pending.row >= 0)
+                Emit(pending);
+        }
+        return std::move(output_);
+    }
+
+private:
+    struct Pending {
+        int row = -1;
+        std::vector<std::uint64_t> sums;
+    };
+    struct Span {
+        int first = 0;  // the source columns an output column covers, first and last
+        int last = 0;
+        std::uint32_t firstWeight = 0;  // how much of them it covers; every one between, dw
+        std::uint32_t lastWeight = 0;
+    };
+
+    // Each output column: its first and last source pixels in part (or one pixel, when they are the
+    // same), those between whole, which is most of them.
+    template <typename Pixel>
+    void SumAcross(Pixel&& row)
+    {
+        const std::uint64_t dw = static_cast<std::uint64_t>(to_.width());
+        std::uint64_t* sums = across_.data();
+        for (const Span& span : columns_) {
+            const QRgb first = row(span.first);
+            std::uint64_t r = qRed(first) * std::uint64_t{span.firstWeight};
+            std::uint64_t g = qGreen(first) * std::uint64_t{span.firstWeight};
+            std::uint64_t b = qBlue(first) * std::uint64_t{span.firstWeight};
+            if (span.last > span.first) {
+                std::uint32_t wholeR = 0, wholeG = 0, wholeB = 0;  // at most 255 x 2^24 before they spill
+                std::uint64_t spillR = 0, spillG = 0, spillB = 0;
+                int counted = 0;
+                for (int i = span.first + 1; i < span.last; ++i) {
+                    const QRgb pixel = row(i);
+                    wholeR += (pixel >> 16) & 0xff;
+                    wholeG += (pixel >> 8) & 0xff;
+                    wholeB += pixel & 0xff;
+                    if (++counted == (1 << 24)) {
+                        spillR += wholeR, spillG += wholeG, spillB += wholeB;
+                        wholeR = wholeG = wholeB = 0;
+                        counted = 0;
+                    }
+                }
+                const QRgb last = row(span.last);
+                r += (spillR + wholeR) * dw + qRed(last) * std::uint64_t{span.lastWeight};
+                g += (spillG + wholeG) * dw + qGreen(last) * std::uint64_t{span.lastWeight};
+                b += (spillB + wholeB) * dw + qBlue(last) * std::uint64_t{span.lastWeight};
+            }
+            sums[0] = r;
+            sums[1] = g;
+            sums[2] = b;
+            sums += 3;
+        }
+    }
+
+    void Add(int outputRow, std::uint64_t weight)
+    {
+        Pending* slot = nullptr;
+        for (Pending& pending : pending_) {
+            if (pending.row == outputRow)
+                slot = &pending;
+        }
+        if (!slot) {
+            // The rows come in order, so a pending row that is not one of the two this row reaches
+            // has all its rows.
+            for (Pending& pending : pending_) {
+                if (pending.row >= 0 && std::abs(pending.row - outputRow) > 1)
+                    Emit(pending);
+            }
+            for (Pending& pending : pending_) {
+                if (pending.row < 0) {
+                    slot = &pending;
+                    break;
+                }
+            }
+            if (!slot)
+                return;  // cannot happen with rows in order
+            slot->row = outputRow;
+        }
+        const std::size_t count = across_.size();
+        for (std::size_t i = 0; i < count; ++i)
+            slot->sums[i] += across_[i] * weight;
+    }
+
+    void Emit(Pending& pending)
+    {
+        const std::uint64_t total =
+            static_cast<std::uint64_t>(from_.width()) * static_cast<std::uint64_t>(from_.height());
+        QRgb* out = reinterpret_cast<QRgb*>(output_.scanLine(pending.row));
+        const std::uint64_t* sums = pending.sums.data();
+        for (int x = 0; x < to_.width(); ++x, sums += 3) {
+            out[x] =
+                qRgb(static_cast<int>((sums[0] + total / 2) / total), static_cast<int>((sums[1] + total / 2) / total),
+                     static_cast<int>((sums[2] + total / 2) / total));
+        }
+        std::fill(pending.sums.begin(), pending.sums.end(), 0);
+        pending.row = -1;
+    }
+
+    QSize from_, to_;
+    QImage output_;
+    std::vector<Span> columns_;
+    std::vector<std::uint64_t> across_;  // one source row summed across, per output column
+    Pending pending_[3];
+    bool ready_ = false;
+};
+
+// Whether a shrink from the one size to the other is one: no larger either way, and not empty.
+inline bool FitsShrink(QSize from, QSize to)
+{
+    return to.width() > 0 && to.height() > 0 && to.width() <= from.width() && to.height() <= from.height();
+}
+
+}  // namespace platform
