@@ -437,8 +437,8 @@ RemoteError CurlFolder::Fetch(const std::string& name, std::int64_t maxBytes, st
 }
 
 RemoteError CurlFolder::Store(const std::string& temporaryName, const std::string& finalName,
-                                std::span<const std::uint8_t> bytes, bool replacing,
-                                const std::function<void(std::int64_t)>& sent)
+                              std::span<const std::uint8_t> bytes, bool replacing,
+                              const std::function<void(std::int64_t)>& sent)
 {
     State& s = *state_;
     Upload upload{bytes, 0};
