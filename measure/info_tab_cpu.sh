@@ -4,12 +4,13 @@
 # moves one child window (measure/x_move_floor.c). Also the program resting on its first tab, where
 # nothing moves. All on one X server, in alternating rounds, so that the load of the machine falls
 # on both alike. Usage: measure/info_tab_cpu.sh [seconds] [rounds] (default 10 s, 5 rounds), after a
-# build in build/; BILDKRANZ_PROGRAM names another build of the program to measure.
+# build in build/ (BILDKRANZ_BUILD names another build folder).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-10}
 rounds=${2:-5}
-program=${BILDKRANZ_PROGRAM:-$root/build/bildkranz}
+build=${BILDKRANZ_BUILD:-$root/build}
+program=$build/bildkranz
 source "$root/tests/window/display.sh"
 start_virtual_display
 enter_program_folder "$root/data"
@@ -48,7 +49,7 @@ round() {
     click_close_box "$window"
     wait "$pid"
     pid=
-    "$root/build/measure/x_move_floor" $((seconds + 2)) &
+    "$build/measure/x_move_floor" $((seconds + 2)) &
     floor_pid=$!
     sleep 1
     read -r c s n < <(measure_cpu "$floor_pid")
