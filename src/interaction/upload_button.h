@@ -1,6 +1,7 @@
 // The upload button (149) on "Gallery-Upload": a press uploads the gallery in the target folder
-// (field 25) to the server address of field 142, logging in with the key file of field 146 (or the
-// SSH agent) or the password of field 148; a press while it runs cancels it. The upload works on
+// (field 25, "~" as on "Gallery-Erstellen"; without a finished gallery there the status line asks
+// for it to be made first, and nothing is started) to the server address of field 142, logging in with the key file of
+// field 146 (or the SSH agent) or the password of field 148; a press while it runs cancels it. The upload works on
 // threads of its own; progress bar 150, status line 151 and the button's caption change on the GUI
 // thread through posted work. The password is read from its field for the upload only and is kept
 // nowhere else.
@@ -11,5 +12,9 @@
 namespace interaction {
 
 void PressUploadButton(app::Program& program);
+
+// Button 152: after a complete upload, opens the public address of field 144 as it was then (only
+// http:// or https://) in the desktop's browser; the status line says so when none could start.
+void OpenPublishedGallery(app::Program& program);
 
 }  // namespace interaction

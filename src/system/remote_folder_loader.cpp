@@ -13,6 +13,7 @@ namespace {
 class MissingModule final : public RemoteFolderConnection {
 public:
     explicit MissingModule(std::string detail) : detail_(std::move(detail)) {}
+    RemoteError Connect() override { return RemoteError::Connect; }
     RemoteError Fetch(const std::string&, std::int64_t, std::string* content) override
     {
         content->clear();
@@ -33,6 +34,12 @@ public:
     RemoteError List(const std::string&, std::vector<std::string>* names) override
     {
         names->clear();
+        return RemoteError::Connect;
+    }
+    RemoteError ListSizes(const std::string&, std::map<std::string, std::int64_t>* sizes, bool* whole) override
+    {
+        sizes->clear();
+        *whole = true;
         return RemoteError::Connect;
     }
     RemoteError MakeFolder(const std::string&) override { return RemoteError::Connect; }
@@ -81,6 +88,8 @@ RemoteFolder::RemoteFolder(const RemoteEndpoint& endpoint, const RemoteLogin& lo
 
 RemoteFolder::~RemoteFolder() = default;
 
+RemoteError RemoteFolder::Connect() { return connection_->Connect(); }
+
 RemoteError RemoteFolder::Fetch(const std::string& name, std::int64_t maxBytes, std::string* content)
 {
     return connection_->Fetch(name, maxBytes, content);
@@ -100,6 +109,11 @@ RemoteError RemoteFolder::Remove(const std::string& name) { return connection_->
 RemoteError RemoteFolder::List(const std::string& folder, std::vector<std::string>* names)
 {
     return connection_->List(folder, names);
+}
+
+RemoteError RemoteFolder::ListSizes(const std::string& folder, std::map<std::string, std::int64_t>* sizes, bool* whole)
+{
+    return connection_->ListSizes(folder, sizes, whole);
 }
 
 RemoteError RemoteFolder::MakeFolder(const std::string& folder) { return connection_->MakeFolder(folder); }
