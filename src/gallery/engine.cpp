@@ -552,7 +552,8 @@ const RecordedPicture* Run::ReusablePicture(const PictureJob& job) const
             there(kPictureFolder, earlier.pictureFile, false) &&
             there(kThumbnailFolder, earlier.thumbnailFile, false) &&
             there(kPictureFolder, earlier.picture2xFile, true) &&
-            there(kThumbnailFolder, earlier.thumbnail2xFile, true))
+            there(kThumbnailFolder, earlier.thumbnail2xFile, true) &&
+            there(kPictureFolder, earlier.originalFile, !OriginalCopies()))
             return &earlier;
     }
     return nullptr;
@@ -600,9 +601,7 @@ void Run::ProcessPicture(PictureJob& job)
             if (description_.photoDescription)
                 job.about = std::move(details.description);
         }
-        // The record keeps no name of an original's copy, so a gallery with such copies makes its
-        // pictures anew on every run.
-        if (const RecordedPicture* earlier = OriginalCopies() ? nullptr : ReusablePicture(job)) {
+        if (const RecordedPicture* earlier = ReusablePicture(job)) {
             job.made = *earlier;
             job.pictureProof = owned_.at(std::string(kPictureFolder) + "/" + earlier->pictureFile).proof;
             job.thumbnailProof = owned_.at(std::string(kThumbnailFolder) + "/" + earlier->thumbnailFile).proof;
@@ -610,6 +609,12 @@ void Run::ProcessPicture(PictureJob& job)
                 job.picture2xProof = owned_.at(std::string(kPictureFolder) + "/" + earlier->picture2xFile).proof;
             if (!earlier->thumbnail2xFile.empty())
                 job.thumbnail2xProof = owned_.at(std::string(kThumbnailFolder) + "/" + earlier->thumbnail2xFile).proof;
+            if (OriginalCopies()) {
+                job.originalLink = earlier->originalFile;
+                job.originalProof = owned_.at(std::string(kPictureFolder) + "/" + earlier->originalFile).proof;
+            } else if (description_.originalLink && description_.originalSize) {
+                job.originalLink = earlier->pictureFile;
+            }
             job.leftOut.reset();
             job.reused = true;
             job.inGallery = true;
@@ -745,8 +750,9 @@ void Run::MakePicture(PictureJob& job, std::span<const std::uint8_t> bytes)
             job.leftOut = LeftOutReason::TooLarge;
         return !out.IsEmpty();
     };
-    auto encode = [&](const PixelBuffer& pixels, int quality, std::vector<std::uint8_t>& file) {
-        std::optional<std::vector<std::uint8_t>> encoded = platform::EncodeJpeg(pixels, quality, stop_.get_token());
+    auto encode = [&](const PixelBuffer& pixels, platform::JpegFidelity fidelity, std::vector<std::uint8_t>& file) {
+        std::optional<std::vector<std::uint8_t>> encoded =
+            platform::EncodeJpeg(pixels, pictureQuality, stop_.get_token(), fidelity);
         if (!encoded && !stop_.stop_requested())
             job.leftOut = LeftOutReason::TooLarge;
         if (encoded)
@@ -791,12 +797,14 @@ void Run::MakePicture(PictureJob& job, std::span<const std::uint8_t> bytes)
     if (encodePicture) {
         if (!shrink(decoded, pictureSize, picture) || stop_.stop_requested())
             return;
-        if (!encode(picture, pictureQuality, pictureFile))
+        // The picture is seen pixel for pixel, so it keeps its colour at full resolution; the 2x
+        // version is shown at half its size, where half-resolution colour is not seen.
+        if (!encode(picture, platform::JpegFidelity::Fine, pictureFile))
             return;
         job.made.picture = {picture.width, picture.height};
         if (picture2xSize) {
             if (!shrink(decoded, *picture2xSize, picture2x) || stop_.stop_requested() ||
-                !encode(picture2x, pictureQuality, picture2xFile))
+                !encode(picture2x, platform::JpegFidelity::Compact, picture2xFile))
                 return;
         }
     }
@@ -886,8 +894,8 @@ bool Run::MakeOriginal(PictureJob& job, std::span<const std::uint8_t> bytes, pla
         platform::LosslessCopyResult copy = platform::CopyJpegLossless(bytes, orientation, stop_.get_token());
         if (copy.status == platform::LosslessCopyStatus::Stopped)
             return false;
-        if (copy.status == platform::LosslessCopyStatus::Copied)
-            file = std::move(copy.bytes);
+        if (copy.status == platform::LosslessCopyStatus::Copied)  // its own pixels, so its own profile
+            file = platform::JpegWithIccProfile(copy.bytes, platform::IccProfileOfJpeg(bytes));
         else if (copy.status != platform::LosslessCopyStatus::NeedsReencoding) {
             job.leftOut = copy.status == platform::LosslessCopyStatus::TooLarge ? LeftOutReason::TooLarge
                                                                                 : LeftOutReason::Damaged;
@@ -924,7 +932,7 @@ bool Run::MakeOriginal(PictureJob& job, std::span<const std::uint8_t> bytes, pla
     job.originalTemporary = std::move(written.path);
     flusher_->Add(job.originalTemporary);
     const std::string digest = ContentDigest(file);
-    job.originalLink = DigestNamed(job.name + "-original", digest);
+    job.originalLink = job.made.originalFile = DigestNamed(job.name + "-original", digest);
     job.originalProof = {std::string(kPictureFolder) + "/" + job.originalLink, static_cast<std::int64_t>(file.size()),
                          digest};
     return true;
