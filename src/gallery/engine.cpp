@@ -11,6 +11,7 @@
 #include "gallery/pages.h"
 #include "gallery/pixels.h"
 #include "gallery/record.h"
+#include "gallery/work_pool.h"
 #include "system/digest.h"
 #include "system/file_system.h"
 #include "system/test_gate.h"
@@ -18,13 +19,10 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <condition_variable>
-#include <deque>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <set>
-#include <system_error>
 #include <thread>
 #include <tuple>
 #include <unordered_map>
@@ -123,99 +121,6 @@ BoxSize Turned(BoxSize size, int orientation)
 {
     return SwapsSides(orientation) ? BoxSize{size.height, size.width} : size;
 }
-
-// Runs work(0) .. work(count - 1) on up to workers threads; each index once, in rising order of start.
-// A thread the system cannot start (no room for its stack) leaves the work to the others.
-template <typename Work>
-void RunInParallel(int count, int workers, const std::stop_token& stop, Work work)
-{
-    std::atomic<int> next{0};
-    auto loop = [&] {
-        for (int index = next++; index < count && !stop.stop_requested(); index = next++)
-            work(index);
-    };
-    const int threadCount = std::clamp(workers, 1, std::max(count, 1));
-    std::vector<std::jthread> threads;
-    threads.reserve(static_cast<std::size_t>(threadCount - 1));
-    try {
-        for (int thread = 1; thread < threadCount; ++thread)
-            threads.emplace_back(loop);
-    } catch (const std::system_error&) {
-    }
-    loop();
-}
-
-// Flushes the run's new files to the disk on threads of its own while the workers make the next
-// pictures, so that little is left to wait for before the renames. A stop request ends it after the
-// files being flushed at that moment.
-class Flusher {
-public:
-    using FailFunction = std::function<void(FileError, const std::string& path)>;
-
-    Flusher(int threadCount, std::stop_token stop, FailFunction fail)
-        : stop_(std::move(stop)), fail_(std::move(fail)), wake_(stop_, [this] {
-              const std::lock_guard lock(mutex_);
-              ready_.notify_all();
-          })
-    {
-        try {
-            for (int thread = 0; thread < threadCount; ++thread)
-                threads_.emplace_back([this] { Loop(); });
-        } catch (const std::system_error&) {
-            // Fewer flushing threads; with none, Finish flushes everything on its caller's thread.
-        }
-    }
-    ~Flusher() { Finish(); }
-    Flusher(const Flusher&) = delete;
-    Flusher& operator=(const Flusher&) = delete;
-
-    void Add(const std::string& path)
-    {
-        const std::lock_guard lock(mutex_);
-        queue_.push_back(path);
-        ready_.notify_one();
-    }
-
-    // Returns once every file added is flushed, or the run was asked to stop.
-    void Finish()
-    {
-        {
-            const std::lock_guard lock(mutex_);
-            closed_ = true;
-            ready_.notify_all();
-        }
-        if (threads_.empty())
-            Loop();
-        threads_.clear();  // joins
-    }
-
-private:
-    void Loop()
-    {
-        for (;;) {
-            std::string path;
-            {
-                std::unique_lock lock(mutex_);
-                ready_.wait(lock, [this] { return !queue_.empty() || closed_ || stop_.stop_requested(); });
-                if (stop_.stop_requested() || queue_.empty())
-                    return;
-                path = std::move(queue_.front());
-                queue_.pop_front();
-            }
-            if (const FileError error = platform::FlushFile(path); error != FileError::None)
-                fail_(error, path);
-        }
-    }
-
-    std::stop_token stop_;
-    FailFunction fail_;
-    std::mutex mutex_;
-    std::condition_variable ready_;
-    std::deque<std::string> queue_;
-    bool closed_ = false;
-    std::stop_callback<std::function<void()>> wake_;
-    std::vector<std::jthread> threads_;
-};
 
 struct PictureJob {
     std::string source;
