@@ -9,6 +9,7 @@
 #include "interaction/program_settings.h"
 #include "interaction/upload_button.h"
 
+#include <algorithm>
 #include <array>
 #include <string_view>
 
@@ -88,6 +89,9 @@ constexpr std::array<Handler, 24> kDispatchTable = {{
     {gadget::kPictureQualitySpin, TakePictureQuality},
     {gadget::kThumbnailQualitySpin, TakeThumbnailQuality},
 }};
+// The tab panel's events are ignored: it has no handler.
+static_assert(std::ranges::none_of(kDispatchTable,
+                                   [](const Handler& handler) { return handler.gadget == gadget::kTabPanel; }));
 }  // namespace
 
 int IsMouseOverGadget(const app::Program& program, GadgetId id)
@@ -116,8 +120,6 @@ void HoverStep(app::Program& program)
 
 void Dispatch(app::Program& program, GadgetId id)
 {
-    if (id == gadget::kTabPanel)
-        return;
     for (const Handler& handler : kDispatchTable) {
         if (handler.gadget == id) {
             handler.run(program);
