@@ -118,7 +118,7 @@ struct AppState {
     // the file lacks them, and then the built-in ones stand.
     std::string galleryMakeCaption;
     std::string galleryCancelCaption;
-    std::string galleryOpenCaption;  // key Galerie3, for button 109
+    std::string galleryOpenCaption;  // key Galerie3, for gadget::kGalleryOpenButton
     // The picture pages' options on the tab "Design" (1: chosen); all off at start.
     int photoDateShown = 0;
     int photoDescriptionShown = 0;
@@ -130,7 +130,7 @@ struct AppState {
     int galleryRunNumber = 0;
     std::string galleryRunFolder;  // the target of the run going or of the last run, "~" expanded
     GalleryStatus galleryStatus;
-    // The folder of the gallery made last in this session, which button 109 opens; empty before.
+    // The folder of the gallery made last in this session, which gadget::kGalleryOpenButton opens; empty before.
     std::string galleryMadeIn;
     std::chrono::steady_clock::time_point galleryStartedAt;
     // When the last press that started or stopped a run was taken: a press within the double-click

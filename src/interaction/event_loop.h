@@ -13,7 +13,7 @@ void RunEventLoop(app::Program& program);
 // the loop is to end.
 bool HandleEvent(app::Program& program, int code);
 
-// Lights up or restores the faces of gadgets 16 and 17 for where the cursor is now.
+// Lights up or restores the faces of the picture buttons (kPicturesButton, kFolderButton) for where the cursor is now.
 void HoverStep(app::Program& program);
 
 // Runs the handler of `gadget`, if it has one.

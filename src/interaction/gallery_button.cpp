@@ -20,7 +20,7 @@ namespace gadget = app::gadget;
 using Clock = std::chrono::steady_clock;
 using app::GalleryStatusKind;
 
-// The entries of lists 94 and 95, in order; the fifth picture size is "Orginalgröße".
+// The entries of kPictureSizeList and kThumbnailSizeList, in order; the fifth picture size is "Orginalgröße".
 constexpr std::array<gallery::BoxSize, 4> kPictureSizes = {{{400, 300}, {640, 480}, {800, 600}, {1024, 768}}};
 constexpr std::array<gallery::BoxSize, 4> kThumbnailSizes = {{{160, 120}, {120, 90}, {100, 75}, {80, 60}}};
 
