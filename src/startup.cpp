@@ -7,6 +7,7 @@
 #include "interaction/program_settings.h"
 #include "system/threads.h"
 #include "toolkit/application.h"
+#include "toolkit/colouring_kit.h"
 #include "toolkit/dialogs.h"
 #include "toolkit/termination_signals.h"
 #include "window/built_in_pictures.h"

@@ -4,6 +4,7 @@
 
 #include "interaction/design_controls.h"
 #include "interaction/gallery_button.h"
+#include "toolkit/colouring_kit.h"
 
 #include <QAbstractButton>
 #include <QLineEdit>

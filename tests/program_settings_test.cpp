@@ -6,6 +6,8 @@
 #include "interaction/gallery_button.h"
 #include "interaction/picture_list.h"
 #include "interaction_fixture.h"
+#include "toolkit/colouring_kit.h"
+#include "toolkit/gadget_toolkit.h"
 
 #include <QLineEdit>
 #include <QTest>

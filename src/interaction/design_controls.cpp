@@ -1,10 +1,14 @@
 #include "interaction/design_controls.h"
 
 #include "app/numbers.h"
+#include "toolkit/colouring_kit.h"
+#include "toolkit/gadget_toolkit.h"
 
 #include <string>
 
 namespace interaction {
+using platform::GadgetId;
+
 namespace {
 
 namespace gadget = app::gadget;

@@ -8,12 +8,16 @@
 #include "interaction/preview.h"
 #include "interaction/program_settings.h"
 #include "interaction/upload_button.h"
+#include "toolkit/gadget_toolkit.h"
 
 #include <algorithm>
 #include <array>
 #include <string_view>
 
 namespace interaction {
+using platform::GadgetId;
+using platform::ImageId;
+
 namespace {
 
 namespace gadget = app::gadget;

@@ -17,10 +17,10 @@ bool HandleEvent(app::Program& program, int code);
 void HoverStep(app::Program& program);
 
 // Runs the handler of `gadget`, if it has one.
-void Dispatch(app::Program& program, GadgetId gadget);
+void Dispatch(app::Program& program, platform::GadgetId gadget);
 
 // Non-zero when the cursor lies in the gadget's screen rectangle (left and top edges inside, right
 // and bottom outside), whether or not the gadget is visible.
-int IsMouseOverGadget(const app::Program& program, GadgetId gadget);
+int IsMouseOverGadget(const app::Program& program, platform::GadgetId gadget);
 
 }  // namespace interaction

@@ -6,6 +6,7 @@
 #include "gallery/engine.h"
 #include "interaction/picture_list.h"
 #include "system/desktop_services.h"
+#include "toolkit/gadget_toolkit.h"
 
 #include <algorithm>
 #include <array>

@@ -4,6 +4,7 @@
 #include "app/numbers.h"
 #include "codecs/picture_date.h"
 #include "system/file_system.h"
+#include "toolkit/gadget_toolkit.h"
 
 #include <algorithm>
 #include <array>

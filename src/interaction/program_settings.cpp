@@ -8,6 +8,8 @@
 #include "interaction/picture_list.h"
 #include "system/file_system.h"
 #include "system/threads.h"
+#include "toolkit/colouring_kit.h"
+#include "toolkit/gadget_toolkit.h"
 
 #include <array>
 #include <charconv>
@@ -18,6 +20,8 @@
 #include <vector>
 
 namespace interaction {
+using platform::GadgetId;
+
 namespace {
 
 namespace gadget = app::gadget;

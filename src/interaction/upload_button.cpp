@@ -2,6 +2,7 @@
 
 #include "app/numbers.h"
 #include "app/upload_texts.h"
+#include "toolkit/gadget_toolkit.h"
 #include "upload/uploader.h"
 
 #include <algorithm>
