@@ -3,6 +3,7 @@
 // Bildtext1..Bildtext20).
 #pragma once
 
+#include "app/background_run.h"
 #include "gallery/description.h"
 #include "system/instance_lock.h"
 #include "toolkit/image_toolkit.h"
@@ -123,11 +124,8 @@ struct AppState {
     int photoDateShown = 0;
     int photoDescriptionShown = 0;
     int originalLinked = 0;
-    // The gallery run: its thread (joinable from the start of a run until its result has been
-    // shown) and a number that tells the run's late messages from those of a newer run.
-    std::jthread galleryThread;
-    bool galleryRunning = false;
-    int galleryRunNumber = 0;
+    // The gallery run, started and ended by the gallery button.
+    BackgroundRun galleryRun;
     std::string galleryRunFolder;  // the target of the run going or of the last run, "~" expanded
     GalleryStatus galleryStatus;
     // The folder of the gallery made last in this session, which gadget::kGalleryOpenButton opens; empty before.

@@ -24,7 +24,7 @@ void EndProgram(Program& program)
     platform::StopThread(program.state.textPicturesThread);
     program.previewWorker->Stop();
     // A gallery run stops within half a second and removes what it had written of the new gallery.
-    platform::StopThread(program.state.galleryThread);
+    program.state.galleryRun.Stop();
     // An upload stops as soon: the server keeps its gallery as it was or complete.
     platform::StopThread(program.state.uploadThread);
     program.preferences.Close();
