@@ -120,10 +120,10 @@ struct AppState {
     std::string galleryMakeCaption;
     std::string galleryCancelCaption;
     std::string galleryOpenCaption;  // key Galerie3, for gadget::kGalleryOpenButton
-    // The picture pages' options on the tab "Design" (1: chosen); all off at start.
-    int photoDateShown = 0;
-    int photoDescriptionShown = 0;
-    int originalLinked = 0;
+    // The picture pages' options on the tab "Design"; all off at start.
+    bool photoDateShown = false;
+    bool photoDescriptionShown = false;
+    bool originalLinked = false;
     // The gallery run, started and ended by the gallery button.
     BackgroundRun galleryRun;
     std::string galleryRunFolder;  // the target of the run going or of the last run, "~" expanded

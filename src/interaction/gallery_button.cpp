@@ -195,9 +195,9 @@ gallery::GalleryDescription DescribeGallery(const app::Program& program)
     description.description = gadgets.GetText(gadget::kDescriptionField);
     description.target = gadgets.GetText(gadget::kTargetFolderField);
     description.language = LanguageOf(state);
-    description.photoDate = state.photoDateShown == 1;
-    description.photoDescription = state.photoDescriptionShown == 1;
-    description.originalLink = state.originalLinked == 1;
+    description.photoDate = state.photoDateShown;
+    description.photoDescription = state.photoDescriptionShown;
+    description.originalLink = state.originalLinked;
     description.workers = state.galleryWorkers;
     description.pictureQuality = state.pictureQuality;
     description.thumbnailQuality = state.thumbnailQuality;
