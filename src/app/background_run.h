@@ -5,8 +5,6 @@
 // through work posted to the GUI thread.
 #pragma once
 
-#include "system/threads.h"
-
 #include <thread>
 #include <utility>
 
@@ -37,7 +35,12 @@ public:
     // Asks the run to stop; its result follows as usual.
     void RequestStop() { thread_.request_stop(); }
     // Asks the run to stop and waits for its thread, at the end of the program.
-    void Stop() { platform::StopThread(thread_); }
+    void Stop()
+    {
+        thread_.request_stop();
+        if (thread_.joinable())
+            thread_.join();
+    }
 
 private:
     std::jthread thread_;
