@@ -168,6 +168,23 @@ struct PictureJob {
     }
 };
 
+// A picture's work in MakePicture: what is known of the source, the sizes planned, and what is
+// made of it so far (each version kept to the end, since the thumbnails are made from the smallest
+// one that is large enough).
+struct PictureWork {
+    std::span<const std::uint8_t> bytes;
+    platform::PictureFormat format = platform::PictureFormat::Unknown;
+    int orientation = 1;
+    std::uint32_t background = 0;
+    bool copyLosslessly = false;
+    bool encodePicture = true;
+    int pictureQuality = 0;
+    BoxSize pictureSize, thumbnailSize;
+    std::optional<BoxSize> picture2xSize, thumbnail2xSize;
+    PixelBuffer decoded, picture, picture2x, thumbnail, thumbnail2x;
+    std::vector<std::uint8_t> pictureFile, picture2xFile, thumbnailFile, thumbnail2xFile;
+};
+
 struct PageFile {
     std::string relative;
     std::string content;
@@ -219,6 +236,16 @@ private:
     void ProcessPicture(PictureJob& job);
     std::int64_t PeakOf(std::span<const std::uint8_t> bytes) const;
     void MakePicture(PictureJob& job, std::span<const std::uint8_t> bytes);
+    platform::DecodeSize PlanSizes(PictureWork& work, platform::DecodeSize full) const;
+    bool Decode(PictureJob& job, PictureWork& work);
+    bool Shrink(PictureJob& job, const PictureWork& work, BoxSize size, PixelBuffer& out) const;
+    bool Encode(PictureJob& job, const PixelBuffer& pixels, int quality, std::vector<std::uint8_t>& file);
+    bool CopyLosslessly(PictureJob& job, PictureWork& work);
+    bool EncodePictures(PictureJob& job, PictureWork& work);
+    bool MakeThumbnail(PictureJob& job, const PictureWork& work, BoxSize size, PixelBuffer& thumbnail,
+                       std::vector<std::uint8_t>& file) const;
+    bool PutFile(const std::vector<std::uint8_t>& file, const char* folder, std::string& temporary, std::string& name,
+                 RecordedFile& proof, const std::string& pageName);
     bool MakeOriginal(PictureJob& job, std::span<const std::uint8_t> bytes, platform::PictureFormat format,
                       int orientation);
     bool OriginalCopies() const { return description_.originalLink && !description_.originalSize; }
@@ -615,181 +642,202 @@ platform::DecodeSize DecodeSizeFor(platform::DecodeSize full, BoxSize wanted)
     return full;
 }
 
+// The sizes a picture is made at, as it is seen (after its orientation), from its full size; and the
+// size to decode it at: about twice the plain version made from the decode, where the picture has
+// that, so that the filter works from real detail (see DecodeSizeFor).
+platform::DecodeSize Run::PlanSizes(PictureWork& work, platform::DecodeSize full) const
+{
+    const BoxSize seen = Turned({full.width, full.height}, work.orientation);
+    work.pictureSize = description_.originalSize ? seen : FitInside(seen, description_.pictureSize);
+    work.picture2xSize =
+        description_.originalSize ? std::nullopt : DoubleSize(work.pictureSize, seen, description_.pictureSize);
+    work.thumbnailSize = FitInside(work.pictureSize, description_.thumbnailSize);
+    work.thumbnail2xSize = DoubleSize(work.thumbnailSize, seen, description_.thumbnailSize);
+    const BoxSize plain = work.encodePicture ? work.pictureSize : work.thumbnailSize;
+    return DecodeSizeFor(full, Turned({2 * plain.width, 2 * plain.height}, work.orientation));
+}
+
+// The decoded picture, as stored, in sRGB and laid over the background; false when the job ends
+// here (left out, or stopped).
+bool Run::Decode(PictureJob& job, PictureWork& work)
+{
+    const auto plan = [&](platform::DecodeSize full) { return PlanSizes(work, full); };
+    platform::GalleryDecodeResult result =
+        platform::DecodePictureForGallery(work.bytes, plan, stop_.get_token(), work.background);
+    if (result.stopped)
+        return false;
+    if (result.pixels.IsEmpty()) {
+        job.leftOut = LeftOutReason::Damaged;
+        return false;
+    }
+    PlanSizes(work, {result.fullWidth, result.fullHeight});
+    work.decoded = std::move(result.pixels);
+    return true;
+}
+
+// A version of the given size (as seen) shrunk from the decode and turned upright.
+bool Run::Shrink(PictureJob& job, const PictureWork& work, BoxSize size, PixelBuffer& out) const
+{
+    const BoxSize stored = Turned(size, work.orientation);
+    out = ApplyOrientation(ShrinkSharp(work.decoded, stored.width, stored.height), work.orientation);
+    if (out.IsEmpty())
+        job.leftOut = LeftOutReason::TooLarge;
+    return !out.IsEmpty();
+}
+
+bool Run::Encode(PictureJob& job, const PixelBuffer& pixels, int quality, std::vector<std::uint8_t>& file)
+{
+    std::optional<std::vector<std::uint8_t>> encoded = platform::EncodeJpeg(pixels, quality, stop_.get_token());
+    if (!encoded && !stop_.stop_requested())
+        job.leftOut = LeftOutReason::TooLarge;
+    if (encoded)
+        file = std::move(*encoded);
+    return encoded.has_value();
+}
+
+// An original-size JPEG copied losslessly, where it can be; else it is to be encoded anew, from a
+// decode at its own size, from which the thumbnails are made too. False when the job ends here.
+bool Run::CopyLosslessly(PictureJob& job, PictureWork& work)
+{
+    platform::LosslessCopyResult copy = platform::CopyJpegLossless(work.bytes, work.orientation, stop_.get_token());
+    switch (copy.status) {
+    case platform::LosslessCopyStatus::Stopped:
+        return false;
+    case platform::LosslessCopyStatus::Failed:
+        job.leftOut = LeftOutReason::Damaged;
+        return false;
+    case platform::LosslessCopyStatus::TooLarge:
+        job.leftOut = LeftOutReason::TooLarge;
+        return false;
+    case platform::LosslessCopyStatus::Copied:
+        // The pixels are the source's own, so its profile is what makes their colours right.
+        work.pictureFile = platform::JpegWithIccProfile(copy.bytes, platform::IccProfileOfJpeg(work.bytes));
+        job.made.picture = {copy.width, copy.height};
+        return true;
+    case platform::LosslessCopyStatus::NeedsReencoding:
+        break;
+    }
+    work.encodePicture = true;
+    return !stop_.stop_requested() && Decode(job, work);
+}
+
+// The picture and its version of twice the density, shrunk from the decode and encoded.
+bool Run::EncodePictures(PictureJob& job, PictureWork& work)
+{
+    if (!Shrink(job, work, work.pictureSize, work.picture) || stop_.stop_requested())
+        return false;
+    if (!Encode(job, work.picture, work.pictureQuality, work.pictureFile))
+        return false;
+    job.made.picture = {work.picture.width, work.picture.height};
+    if (work.picture2xSize) {
+        if (!Shrink(job, work, *work.picture2xSize, work.picture2x) || stop_.stop_requested() ||
+            !Encode(job, work.picture2x, work.pictureQuality, work.picture2xFile))
+            return false;
+    }
+    return true;
+}
+
+// A thumbnail from the smallest version made that is still twice its size, else from the decode.
+bool Run::MakeThumbnail(PictureJob& job, const PictureWork& work, BoxSize size, PixelBuffer& thumbnail,
+                        std::vector<std::uint8_t>& file) const
+{
+    const PixelBuffer* from = nullptr;
+    for (const PixelBuffer* made : {&work.thumbnail2x, &work.picture, &work.picture2x}) {
+        if (!from && !made->IsEmpty() && made->width >= 2 * size.width && made->height >= 2 * size.height)
+            from = made;
+    }
+    if (!from) {
+        if (!Shrink(job, work, size, thumbnail))
+            return false;
+    } else {
+        thumbnail = ShrinkSharp(*from, size.width, size.height);
+        if (thumbnail.IsEmpty()) {
+            job.leftOut = LeftOutReason::TooLarge;
+            return false;
+        }
+    }
+    std::optional<std::vector<std::uint8_t>> encoded = platform::EncodeJpeg(thumbnail, description_.thumbnailQuality);
+    if (!encoded) {
+        job.leftOut = LeftOutReason::TooLarge;
+        return false;
+    }
+    file = std::move(*encoded);
+    return true;
+}
+
+// A file of the picture under a temporary name in its folder, flushed while the run goes on, and
+// named after its page and its content; nothing for an empty one.
+bool Run::PutFile(const std::vector<std::uint8_t>& file, const char* folder, std::string& temporary, std::string& name,
+                  RecordedFile& proof, const std::string& pageName)
+{
+    if (file.empty())
+        return true;
+    platform::TemporaryFile written = platform::WriteTemporaryFile(PathOf(folder), file);
+    if (written.error != FileError::None) {
+        Fail(StopFor(written.error), PathOf(folder));
+        return false;
+    }
+    temporary = std::move(written.path);
+    flusher_->Add(temporary);
+    const std::string digest = ContentDigest(file);
+    name = DigestNamed(pageName, digest);
+    proof = {InFolder(folder, name), static_cast<std::int64_t>(file.size()), digest};
+    return true;
+}
+
 void Run::MakePicture(PictureJob& job, std::span<const std::uint8_t> bytes)
 {
-    const platform::PictureFormat format = platform::FormatOfPicture(bytes);
-    if (format == platform::PictureFormat::Unknown) {
+    PictureWork work;
+    work.bytes = bytes;
+    work.format = platform::FormatOfPicture(bytes);
+    if (work.format == platform::PictureFormat::Unknown) {
         job.leftOut = LeftOutReason::NotAPicture;
         return;
     }
-    const int orientation = format == platform::PictureFormat::Jpeg ? platform::ReadExifOrientation(bytes) : 1;
+    work.orientation = work.format == platform::PictureFormat::Jpeg ? platform::ReadExifOrientation(bytes) : 1;
     const Rgb& colour = description_.background;
-    const std::uint32_t background = platform::MakePixel(
-        std::clamp(colour.red, 0, 255), std::clamp(colour.green, 0, 255), std::clamp(colour.blue, 0, 255));
+    work.background = platform::MakePixel(std::clamp(colour.red, 0, 255), std::clamp(colour.green, 0, 255),
+                                          std::clamp(colour.blue, 0, 255));
+    // An original-size JPEG is meant to be copied losslessly, so it is decoded only for its
+    // thumbnails; the copy itself cannot be interrupted, so the decode, which stops at a stop
+    // request, comes first.
+    work.copyLosslessly = description_.originalSize && work.format == platform::PictureFormat::Jpeg;
+    work.pictureQuality = description_.originalSize ? kOriginalQuality : description_.pictureQuality;
+    work.encodePicture = !work.copyLosslessly;
 
-    // Sizes as the picture is seen (after its orientation) and as it is stored. An original-size JPEG
-    // is meant to be copied losslessly, so it is decoded only for its thumbnails; the copy itself
-    // cannot be interrupted, so the decode, which stops at a stop request, comes first.
-    const bool copyLosslessly = description_.originalSize && format == platform::PictureFormat::Jpeg;
-    const int pictureQuality = description_.originalSize ? kOriginalQuality : description_.pictureQuality;
-    bool encodePicture = !copyLosslessly;
-    BoxSize pictureSize, thumbnailSize;
-    std::optional<BoxSize> picture2xSize, thumbnail2xSize;
-    // The decode is about twice the size of the plain version made from it, where the picture has
-    // that, so that the filter works from real detail (see DecodeSizeFor).
-    auto plan = [&](platform::DecodeSize full) {
-        const BoxSize seen = Turned({full.width, full.height}, orientation);
-        pictureSize = description_.originalSize ? seen : FitInside(seen, description_.pictureSize);
-        picture2xSize =
-            description_.originalSize ? std::nullopt : DoubleSize(pictureSize, seen, description_.pictureSize);
-        thumbnailSize = FitInside(pictureSize, description_.thumbnailSize);
-        thumbnail2xSize = DoubleSize(thumbnailSize, seen, description_.thumbnailSize);
-        const BoxSize plain = encodePicture ? pictureSize : thumbnailSize;
-        return DecodeSizeFor(full, Turned({2 * plain.width, 2 * plain.height}, orientation));
-    };
-    // The decoded picture, as stored, in sRGB and laid over the background; false when the job ends
-    // here (left out, or stopped).
-    auto decode = [&](PixelBuffer& decoded) {
-        platform::GalleryDecodeResult result =
-            platform::DecodePictureForGallery(bytes, plan, stop_.get_token(), background);
-        if (result.stopped)
-            return false;
-        if (result.pixels.IsEmpty()) {
-            job.leftOut = LeftOutReason::Damaged;
-            return false;
-        }
-        plan({result.fullWidth, result.fullHeight});
-        decoded = std::move(result.pixels);
-        return true;
-    };
-    // A version of the given size (as seen) shrunk from the decode and turned upright.
-    auto shrink = [&](const PixelBuffer& decoded, BoxSize size, PixelBuffer& out) {
-        const BoxSize stored = Turned(size, orientation);
-        out = ApplyOrientation(ShrinkSharp(decoded, stored.width, stored.height), orientation);
-        if (out.IsEmpty())
-            job.leftOut = LeftOutReason::TooLarge;
-        return !out.IsEmpty();
-    };
-    auto encode = [&](const PixelBuffer& pixels, int quality, std::vector<std::uint8_t>& file) {
-        std::optional<std::vector<std::uint8_t>> encoded = platform::EncodeJpeg(pixels, quality, stop_.get_token());
-        if (!encoded && !stop_.stop_requested())
-            job.leftOut = LeftOutReason::TooLarge;
-        if (encoded)
-            file = std::move(*encoded);
-        return encoded.has_value();
-    };
-
-    if (copyLosslessly && platform::TooLargeForLosslessCopy(bytes)) {
+    if (work.copyLosslessly && platform::TooLargeForLosslessCopy(bytes)) {
         job.leftOut = LeftOutReason::TooLarge;
         job.tooLargeForCopy = true;
         return;
     }
-    PixelBuffer decoded;
-    if (!decode(decoded) || stop_.stop_requested())
+    if (!Decode(job, work) || stop_.stop_requested())
         return;
-    std::vector<std::uint8_t> pictureFile, picture2xFile;
-    if (copyLosslessly) {
-        platform::LosslessCopyResult copy = platform::CopyJpegLossless(bytes, orientation, stop_.get_token());
-        if (copy.status == platform::LosslessCopyStatus::Stopped)
-            return;
-        if (copy.status == platform::LosslessCopyStatus::Failed) {
-            job.leftOut = LeftOutReason::Damaged;
-            return;
-        }
-        if (copy.status == platform::LosslessCopyStatus::TooLarge) {
-            job.leftOut = LeftOutReason::TooLarge;
-            return;
-        }
-        if (copy.status == platform::LosslessCopyStatus::Copied) {
-            // The pixels are the source's own, so its profile is what makes their colours right.
-            pictureFile = platform::JpegWithIccProfile(copy.bytes, platform::IccProfileOfJpeg(bytes));
-            job.made.picture = {copy.width, copy.height};
-        } else {
-            // It has to be encoded anew, from a decode at its own size; the thumbnails are made from
-            // that one too.
-            encodePicture = true;
-            if (stop_.stop_requested() || !decode(decoded))
-                return;
-        }
-    }
-    PixelBuffer picture, picture2x;
-    if (encodePicture) {
-        if (!shrink(decoded, pictureSize, picture) || stop_.stop_requested())
-            return;
-        if (!encode(picture, pictureQuality, pictureFile))
-            return;
-        job.made.picture = {picture.width, picture.height};
-        if (picture2xSize) {
-            if (!shrink(decoded, *picture2xSize, picture2x) || stop_.stop_requested() ||
-                !encode(picture2x, pictureQuality, picture2xFile))
-                return;
-        }
-    }
+    if (work.copyLosslessly && !CopyLosslessly(job, work))
+        return;
+    if (work.encodePicture && !EncodePictures(job, work))
+        return;
     if (stop_.stop_requested())
         return;
-    // The thumbnails from the smallest version made that is still twice their size (the larger
-    // thumbnail first, so that it is there for the smaller one), else from the decode.
-    PixelBuffer thumbnail2x;
-    const auto makeThumbnail = [&](BoxSize size, PixelBuffer& thumbnail, std::vector<std::uint8_t>& file) {
-        const PixelBuffer* from = nullptr;
-        for (const PixelBuffer* made : {&thumbnail2x, &picture, &picture2x}) {
-            if (!from && !made->IsEmpty() && made->width >= 2 * size.width && made->height >= 2 * size.height)
-                from = made;
-        }
-        if (!from) {
-            if (!shrink(decoded, size, thumbnail))
-                return false;
-        } else {
-            thumbnail = ShrinkSharp(*from, size.width, size.height);
-            if (thumbnail.IsEmpty()) {
-                job.leftOut = LeftOutReason::TooLarge;
-                return false;
-            }
-        }
-        std::optional<std::vector<std::uint8_t>> encoded =
-            platform::EncodeJpeg(thumbnail, description_.thumbnailQuality);
-        if (!encoded) {
-            job.leftOut = LeftOutReason::TooLarge;
-            return false;
-        }
-        file = std::move(*encoded);
-        return true;
-    };
-    std::vector<std::uint8_t> thumbnailFile, thumbnail2xFile;
-    PixelBuffer thumbnail;
-    if (thumbnail2xSize && !makeThumbnail(*thumbnail2xSize, thumbnail2x, thumbnail2xFile))
+    // The larger thumbnail first, so that it is there for the smaller one.
+    if (work.thumbnail2xSize &&
+        !MakeThumbnail(job, work, *work.thumbnail2xSize, work.thumbnail2x, work.thumbnail2xFile))
         return;
-    if (!makeThumbnail(thumbnailSize, thumbnail, thumbnailFile))
+    if (!MakeThumbnail(job, work, work.thumbnailSize, work.thumbnail, work.thumbnailFile))
         return;
-    job.made.thumbnail = thumbnailSize;
+    job.made.thumbnail = work.thumbnailSize;
     if (stop_.stop_requested())
         return;
 
-    // Each file under a temporary name in its folder, flushed while the run goes on, and named
-    // after its page and its content.
-    const auto put = [&](const std::vector<std::uint8_t>& file, const char* folder, std::string& temporary,
-                         std::string& name, RecordedFile& proof) {
-        if (file.empty())
-            return true;
-        platform::TemporaryFile written = platform::WriteTemporaryFile(PathOf(folder), file);
-        if (written.error != FileError::None) {
-            Fail(StopFor(written.error), PathOf(folder));
-            return false;
-        }
-        temporary = std::move(written.path);
-        flusher_->Add(temporary);
-        const std::string digest = ContentDigest(file);
-        name = DigestNamed(job.name, digest);
-        proof = {InFolder(folder, name), static_cast<std::int64_t>(file.size()), digest};
-        return true;
-    };
-    if (!put(pictureFile, kPictureFolder, job.pictureTemporary, job.made.pictureFile, job.pictureProof) ||
-        !put(thumbnailFile, kThumbnailFolder, job.thumbnailTemporary, job.made.thumbnailFile, job.thumbnailProof) ||
-        !put(picture2xFile, kPictureFolder, job.picture2xTemporary, job.made.picture2xFile, job.picture2xProof) ||
-        !put(thumbnail2xFile, kThumbnailFolder, job.thumbnail2xTemporary, job.made.thumbnail2xFile,
-             job.thumbnail2xProof))
+    if (!PutFile(work.pictureFile, kPictureFolder, job.pictureTemporary, job.made.pictureFile, job.pictureProof,
+                 job.name) ||
+        !PutFile(work.thumbnailFile, kThumbnailFolder, job.thumbnailTemporary, job.made.thumbnailFile,
+                 job.thumbnailProof, job.name) ||
+        !PutFile(work.picture2xFile, kPictureFolder, job.picture2xTemporary, job.made.picture2xFile, job.picture2xProof,
+                 job.name) ||
+        !PutFile(work.thumbnail2xFile, kThumbnailFolder, job.thumbnail2xTemporary, job.made.thumbnail2xFile,
+                 job.thumbnail2xProof, job.name))
         return;
-    if (OriginalCopies() && !MakeOriginal(job, bytes, format, orientation))
+    if (OriginalCopies() && !MakeOriginal(job, bytes, work.format, work.orientation))
         return;
     if (description_.originalLink && description_.originalSize)
         job.originalLink = job.made.pictureFile;
