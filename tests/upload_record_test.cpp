@@ -67,6 +67,45 @@ TEST_P(AddressTest, IsTakenOrRefusedWithItsParts)
 INSTANTIATE_TEST_SUITE_P(Addresses, AddressTest, testing::ValuesIn(kAddressCases),
                          [](const testing::TestParamInfo<AddressCase>& row) { return row.param.name; });
 
+struct PublicAddressCase {
+    const char* name;
+    const char* typed;
+    const char* taken;  // nullptr: refused
+};
+
+constexpr PublicAddressCase kPublicAddressCases[] = {
+    {"Https", "https://example.org/gallery/", "https://example.org/gallery/"},
+    {"HttpWithPortAndQuery", "http://example.org:8080/g?a=1#top", "http://example.org:8080/g?a=1#top"},
+    {"SpacesAroundLeftOut", "  https://example.org/g  ", "https://example.org/g"},
+    {"JustTheHost", "https://example.org", "https://example.org"},
+    {"Empty", "", nullptr},
+    {"LocalFile", "file:///etc/passwd", nullptr},
+    {"Script", "javascript:alert(1)", nullptr},
+    {"OtherScheme", "ftp://example.org/g", nullptr},
+    {"SchemeInCapitals", "HTTPS://example.org/g", nullptr},
+    {"NoHost", "https:///g", nullptr},
+    {"OnlyAPort", "https://:443/g", nullptr},
+    {"UserAndPassword", "https://me:secret@example.org/g", nullptr},
+    {"SpaceInside", "https://example.org/my gallery", nullptr},
+    {"ControlCharacter", "https://example.org/\x01", nullptr},
+    {"Backslash", "https://example.org\\@evil.example/", nullptr},
+};
+
+class PublicAddressTest : public testing::TestWithParam<PublicAddressCase> {};
+
+TEST_P(PublicAddressTest, OnlyAWebAddressWithAHostIsTaken)
+{
+    const PublicAddressCase& c = GetParam();
+    const std::optional<std::string> taken = upload::ParsePublicAddress(c.typed);
+    ASSERT_EQ(taken.has_value(), c.taken != nullptr);
+    if (c.taken != nullptr) {
+        EXPECT_EQ(*taken, c.taken);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(PublicAddresses, PublicAddressTest, testing::ValuesIn(kPublicAddressCases),
+                         [](const testing::TestParamInfo<PublicAddressCase>& row) { return row.param.name; });
+
 upload::UploadRecord PendingRecord()
 {
     upload::UploadRecord record;

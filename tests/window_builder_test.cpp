@@ -130,6 +130,7 @@ constexpr auto kExpectedGadgets = std::to_array<ExpectedGadget>({
     {147, kImage, 140, kNoTab, 40, 130, 125, 15, 166},
     {148, kField, 140, kNoTab, 170, 130, 200, 20, 0},
     {149, kButton, 140, kNoTab, 170, 170, 150, 24, 0},
+    {152, kButton, 140, kNoTab, 330, 170, 150, 24, 0},
     {150, kProgress, 140, kNoTab, 170, 204, 450, 16, 0},
     {151, kTextLine, 140, kNoTab, 170, 226, 580, 20, 0},
     {11, kBox, 0, 4, 10, 10, 760, 605, 0},

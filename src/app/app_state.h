@@ -9,6 +9,7 @@
 #include "toolkit/image_toolkit.h"
 #include "toolkit/single_shot_timer.h"
 #include "toolkit/types.h"
+#include "upload/uploader.h"
 
 #include <array>
 #include <chrono>
@@ -84,6 +85,24 @@ struct GalleryStatus {
     std::string typed;
 };
 
+// What the upload's status line (151) tells, kept as its meaning like the gallery's.
+enum class UploadStatusKind {
+    Empty,
+    Progress,       // an upload is going, `seconds` since it started
+    Result,         // the outcome of the last upload
+    NoGallery,      // the target folder `folder` holds no finished gallery; no upload was started
+    BrowserFailed,  // no browser could be started for the public address `address`
+};
+
+struct UploadStatus {
+    UploadStatusKind kind = UploadStatusKind::Empty;
+    upload::UploadProgress progress;
+    double seconds = 0;
+    upload::UploadResult result;
+    std::string folder;
+    std::string address;
+};
+
 struct AppState {
     std::optional<platform::InstanceLock> instanceLock;
     std::jthread creditsThread;
@@ -143,6 +162,10 @@ struct AppState {
     bool uploadRunning = false;
     int uploadRunNumber = 0;
     std::string trustedHostKey;
+    UploadStatus uploadStatus;
+    // The public address of the gallery as the last complete upload put it there, which button 152
+    // opens; empty before, or when no valid public address was given.
+    std::string uploadPublished;
 
     // The tab "Programm-Einstellungen": its captions in both languages (the language file's, else
     // the built-in words), and what the gallery takes from it: 0 workers is one per core.

@@ -57,6 +57,7 @@ inline constexpr GadgetId kUploadPasswordField = 148;
 inline constexpr GadgetId kUploadButton = 149;
 inline constexpr GadgetId kUploadProgress = 150;
 inline constexpr GadgetId kUploadStatus = 151;
+inline constexpr GadgetId kUploadOpenButton = 152;  // opens the public address of the gallery uploaded last
 // The picture pages' options on the tab "Design", in container 8: a heading, then a mark with its
 // label for each option.
 inline constexpr GadgetId kPageOptionsHeading = 130;

@@ -2,6 +2,7 @@
 
 #include "app/numbers.h"
 #include "toolkit/gadget_toolkit.h"
+#include "upload/address.h"
 
 #include <array>
 #include <cstdio>
@@ -64,6 +65,11 @@ constexpr std::array<ReasonWords, 11> kReasons = {{
      "The target folder holds no finished gallery: create the gallery first"},
 }};
 
+std::string Quoted(const std::string& text, bool english)
+{
+    return english ? "\u201c" + text + "\u201d" : "\u201e" + text + "\u201c";
+}
+
 }  // namespace
 
 void LoadUploadCaptions(Program& program)
@@ -80,6 +86,56 @@ void ShowUploadTexts(Program& program)
                                  program.images.Handle(english ? image::EnglishUploadLabel(label.caption)
                                                                : image::GermanUploadLabel(label.caption)));
     program.gadgets.SetText(gadget::kUploadButton, UploadButtonCaption(program.state));
+    ShowUploadStatus(program);
+}
+
+std::string UploadStatusText(const AppState& state)
+{
+    const bool english = state.language == "english";
+    const UploadStatus& status = state.uploadStatus;
+    switch (status.kind) {
+    case UploadStatusKind::Empty:
+        return {};
+    case UploadStatusKind::Progress:
+        return UploadProgressText(status.progress, status.seconds, english);
+    case UploadStatusKind::Result: {
+        std::string text = UploadResultText(status.result, english);
+        if (status.result.stop == upload::StopReason::None && !status.address.empty() &&
+            !upload::ParsePublicAddress(status.address))
+            text += english ? "; the public address is not valid (http:// or https://)"
+                            : "; die \u00f6ffentliche Adresse ist ung\u00fcltig (http:// oder https://)";
+        return text;
+    }
+    case UploadStatusKind::NoGallery:
+        if (status.folder.empty())
+            return english ? "No target folder yet: first create the gallery on \u201cCreate gallery\u201d."
+                           : "Noch kein Zielordner: zuerst auf \u201eGallery-Erstellen\u201c die Galerie erstellen.";
+        return english ? "There is no gallery in " + Quoted(status.folder, true) +
+                             " yet: first create it on \u201cCreate gallery\u201d."
+                       : "In " + Quoted(status.folder, false) +
+                             " ist noch keine Galerie: zuerst auf \u201eGallery-Erstellen\u201c die Galerie erstellen.";
+    case UploadStatusKind::BrowserFailed:
+        return english ? "No browser could be started for " + Quoted(status.address, true) + "."
+                       : "F\u00fcr " + Quoted(status.address, false) + " lie\u00df sich kein Browser starten.";
+    }
+    return {};
+}
+
+void ShowUploadStatus(Program& program)
+{
+    const AppState& state = program.state;
+    const bool english = state.language == "english";
+    platform::GadgetToolkit& gadgets = program.gadgets;
+    const std::string text = UploadStatusText(state);
+    gadgets.SetText(gadget::kUploadStatus, text);
+    gadgets.SetTooltip(gadget::kUploadStatus, text);
+    gadgets.SetText(gadget::kUploadOpenButton, english ? "Open online" : "Online \u00f6ffnen");
+    gadgets.SetEnabled(gadget::kUploadOpenButton, !state.uploadPublished.empty());
+    gadgets.SetTooltip(gadget::kUploadOpenButton, state.uploadPublished.empty()
+                                                      ? std::string()
+                                                      : (english ? "Opens " : "\u00d6ffnet ") +
+                                                            Quoted(state.uploadPublished, english) +
+                                                            (english ? " in the browser" : " im Browser"));
 }
 
 std::string UploadButtonCaption(const AppState& state)

@@ -67,7 +67,7 @@ void ChangeOrPreviewPictureList(app::Program& program)
 }
 
 // Compared in this order; the first match runs.
-constexpr std::array<Handler, 24> kDispatchTable = {{
+constexpr std::array<Handler, 25> kDispatchTable = {{
     {gadget::kGermanFlag, app::SwitchToGerman},
     {gadget::kPicturesButton, ThenNoteTarget<PickFiles>},
     {gadget::kEnglishFlag, app::SwitchToEnglish},
@@ -84,6 +84,7 @@ constexpr std::array<Handler, 24> kDispatchTable = {{
     {gadget::kGalleryOpenButton, OpenGallery},
     {gadget::kTargetFolderField, NoteGalleryTarget},
     {gadget::kUploadButton, PressUploadButton},
+    {gadget::kUploadOpenButton, OpenPublishedGallery},
     {gadget::kPhotoDateMark, TogglePhotoDate},
     {gadget::kPhotoDescriptionMark, TogglePhotoDescription},
     {gadget::kOriginalLinkMark, ToggleOriginalLink},

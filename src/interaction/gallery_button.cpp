@@ -227,6 +227,8 @@ void PressGalleryButton(app::Program& program)
     state.galleryPressTakenAt = Clock::now();
 }
 
+std::string TargetFolderOf(const std::string& typed) { return ExpandTarget(typed).folder; }
+
 void NoteGalleryTarget(app::Program& program)
 {
     app::AppState& state = program.state;

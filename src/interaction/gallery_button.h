@@ -12,9 +12,15 @@
 #include "app/program.h"
 #include "gallery/description.h"
 
+#include <string>
+
 namespace interaction {
 
 void PressGalleryButton(app::Program& program);
+
+// The folder a typed target names, "~" and "~/..." standing for the home folder; empty when it
+// names none (nothing typed, a path that is not absolute, no home folder known).
+std::string TargetFolderOf(const std::string& typed);
 
 // kGalleryOpenButton: opens index.html of the gallery made last in the desktop's browser; the status line
 // says so when no browser could be started.

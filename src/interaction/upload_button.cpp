@@ -2,7 +2,10 @@
 
 #include "app/numbers.h"
 #include "app/upload_texts.h"
+#include "interaction/gallery_button.h"
+#include "system/desktop_services.h"
 #include "toolkit/gadget_toolkit.h"
+#include "upload/address.h"
 #include "upload/uploader.h"
 
 #include <algorithm>
@@ -16,8 +19,6 @@ namespace gadget = app::gadget;
 
 constexpr int kProgressSteps = 1000;
 
-bool English(const app::AppState& state) { return state.language == "english"; }
-
 void ShowProgress(app::Program& program, int run, const upload::UploadProgress& progress, double seconds)
 {
     if (run != program.state.uploadRunNumber || !program.state.uploadRunning)
@@ -27,10 +28,11 @@ void ShowProgress(app::Program& program, int run, const upload::UploadProgress& 
                          : kProgressSteps * progress.filesDone / std::max(progress.filesTotal, 1);
     program.gadgets.SetState(gadget::kUploadProgress,
                              std::max(program.gadgets.GetState(gadget::kUploadProgress), step));
-    program.gadgets.SetText(gadget::kUploadStatus, app::UploadProgressText(progress, seconds, English(program.state)));
+    program.state.uploadStatus = {app::UploadStatusKind::Progress, progress, seconds, {}, {}, {}};
+    app::ShowUploadStatus(program);
 }
 
-void FinishRun(app::Program& program, int run, const upload::UploadResult& result)
+void FinishRun(app::Program& program, int run, const upload::UploadResult& result, const std::string& publicAddress)
 {
     app::AppState& state = program.state;
     if (run != state.uploadRunNumber)
@@ -41,7 +43,10 @@ void FinishRun(app::Program& program, int run, const upload::UploadResult& resul
     // A server key that is unknown (not changed) is trusted on the next press, and only that key.
     state.trustedHostKey =
         result.stop == upload::StopReason::HostKey && !result.hostKeyChanged ? result.hostKey : std::string();
-    program.gadgets.SetText(gadget::kUploadStatus, app::UploadResultText(result, English(state)));
+    if (result.stop == upload::StopReason::None)
+        state.uploadPublished = upload::ParsePublicAddress(publicAddress).value_or(std::string());
+    state.uploadStatus = {app::UploadStatusKind::Result, {}, 0, result, {}, publicAddress};
+    app::ShowUploadStatus(program);
     program.gadgets.SetState(gadget::kUploadProgress, result.stop == upload::StopReason::None ? kProgressSteps : 0);
     program.gadgets.SetText(gadget::kUploadButton, app::UploadButtonCaption(state));
 }
@@ -50,8 +55,17 @@ void StartRun(app::Program& program)
 {
     app::AppState& state = program.state;
     platform::GadgetToolkit& gadgets = program.gadgets;
+    // Without a finished gallery in the target folder there is nothing to upload yet: the status
+    // line says where to make it, and no connection is made.
+    const std::string typed = gadgets.GetText(gadget::kTargetFolderField);
+    const std::string folder = TargetFolderOf(typed);
+    if (!upload::HoldsFinishedGallery(folder)) {
+        state.uploadStatus = {app::UploadStatusKind::NoGallery, {}, 0, {}, folder.empty() ? typed : folder, {}};
+        app::ShowUploadStatus(program);
+        return;
+    }
     upload::UploadRequest request;
-    request.gallery = gadgets.GetText(gadget::kTargetFolderField);
+    request.gallery = folder;
     request.address = gadgets.GetText(gadget::kUploadAddressField);
     request.login.identityFile = gadgets.GetText(gadget::kUploadKeyField);
     request.login.password = gadgets.GetText(gadget::kUploadPasswordField);
@@ -60,26 +74,31 @@ void StartRun(app::Program& program)
     state.uploadRunning = true;
     gadgets.SetProgressMaximum(gadget::kUploadProgress, kProgressSteps);
     gadgets.SetState(gadget::kUploadProgress, 0);
-    gadgets.SetText(gadget::kUploadStatus, app::UploadProgressText({}, 0, English(state)));
+    state.uploadStatus = {app::UploadStatusKind::Progress, {}, 0, {}, {}, {}};
+    app::ShowUploadStatus(program);
     gadgets.SetText(gadget::kUploadButton, app::UploadButtonCaption(state));
 
     app::Program* target = &program;
-    state.uploadThread = std::jthread([target, run, request = std::move(request)](std::stop_token stop) {
-        platform::GadgetToolkit& toolkit = target->gadgets;
-        const auto started = std::chrono::steady_clock::now();
-        auto lastShown = started - std::chrono::seconds(1);
-        const auto progress = [&](const upload::UploadProgress& step) {
-            // At most twenty updates a second reach the window, and always the last one.
-            const auto now = std::chrono::steady_clock::now();
-            if (now - lastShown < std::chrono::milliseconds(50) && step.filesDone < step.filesTotal)
-                return;
-            lastShown = now;
-            const double seconds = std::chrono::duration<double>(now - started).count();
-            toolkit.PostToGuiThread([target, run, step, seconds] { ShowProgress(*target, run, step, seconds); });
-        };
-        upload::UploadResult result = upload::RunUpload(request, stop, progress);
-        toolkit.PostToGuiThread([target, run, result = std::move(result)] { FinishRun(*target, run, result); });
-    });
+    std::string publicAddress = gadgets.GetText(gadget::kUploadPublicField);
+    state.uploadThread = std::jthread(
+        [target, run, request = std::move(request), publicAddress = std::move(publicAddress)](std::stop_token stop) {
+            platform::GadgetToolkit& toolkit = target->gadgets;
+            const auto started = std::chrono::steady_clock::now();
+            auto lastShown = started - std::chrono::seconds(1);
+            const auto progress = [&](const upload::UploadProgress& step) {
+                // At most twenty updates a second reach the window, and always the last one.
+                const auto now = std::chrono::steady_clock::now();
+                if (now - lastShown < std::chrono::milliseconds(50) && step.filesDone < step.filesTotal)
+                    return;
+                lastShown = now;
+                const double seconds = std::chrono::duration<double>(now - started).count();
+                toolkit.PostToGuiThread([target, run, step, seconds] { ShowProgress(*target, run, step, seconds); });
+            };
+            upload::UploadResult result = upload::RunUpload(request, stop, progress);
+            toolkit.PostToGuiThread([target, run, result = std::move(result), publicAddress] {
+                FinishRun(*target, run, result, publicAddress);
+            });
+        });
 }
 
 }  // namespace
@@ -91,6 +110,15 @@ void PressUploadButton(app::Program& program)
         return;
     }
     StartRun(program);
+}
+
+void OpenPublishedGallery(app::Program& program)
+{
+    app::AppState& state = program.state;
+    if (state.uploadPublished.empty() || platform::OpenWebAddress(state.uploadPublished))
+        return;
+    state.uploadStatus = {app::UploadStatusKind::BrowserFailed, {}, 0, {}, {}, state.uploadPublished};
+    app::ShowUploadStatus(program);
 }
 
 }  // namespace interaction

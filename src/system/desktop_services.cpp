@@ -44,6 +44,15 @@ bool OpenInBrowser(const std::string& path)
     return QDesktopServices::openUrl(QUrl::fromLocalFile(QFile::decodeName(bytes)));
 }
 
+bool OpenWebAddress(const std::string& address)
+{
+    const QUrl url(QString::fromUtf8(address.data(), static_cast<qsizetype>(address.size())), QUrl::StrictMode);
+    if (!url.isValid() || (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https")) ||
+        url.host().isEmpty())
+        return false;
+    return QDesktopServices::openUrl(url);
+}
+
 int DoubleClickInterval() { return QGuiApplication::styleHints()->mouseDoubleClickInterval(); }
 
 }  // namespace platform

@@ -20,6 +20,10 @@ namespace platform {
 
 namespace {
 
+// The longest a request's wait for the server lasts before it looks at the stop request again.
+constexpr int kLongestWaitMilliseconds = 40;
+constexpr char kFtpsCiphers[] = "ECDHE+AESGCM:ECDHE+CHACHA20:DHE+AESGCM:DHE+CHACHA20";
+
 void InitialiseCurlOnce()
 {
     static std::once_flag once;
@@ -35,6 +39,7 @@ struct RemoteFolder::State {
     CURL* easy = nullptr;
     CURLM* multi = nullptr;
     char errorText[CURL_ERROR_SIZE] = {};
+    Download discard;
     std::string detail;
     std::string refusedHostKey;
     bool hostKeyRefused = false;
@@ -50,8 +55,6 @@ struct RemoteFolder::State {
     // to the same server address is cut off, and that is one of this upload's, which is ending.
     std::map<curl_socket_t, std::pair<sockaddr_storage, socklen_t>> sockets;
     bool abandoning = false;
-    // FTP over TLS 1.3 loses uploads on some servers (see Store); then this folder speaks TLS 1.2.
-    bool ftpsTls12 = false;
 
     static curl_socket_t OpenSocket(void* user, curlsocktype, curl_sockaddr* address)
     {
@@ -163,6 +166,10 @@ struct RemoteFolder::State {
         curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
         curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorText);
+        // Without a receiver of its own the library prints whatever a request gets back (a WebDAV
+        // server's page about a stored file, what FTP says of a file's size) on the standard output.
+        curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &WriteDownload);
+        curl_easy_setopt(easy, CURLOPT_WRITEDATA, &discard);
         curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, static_cast<long>(login.stallSeconds));
         curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
         curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &State::Progress);
@@ -198,10 +205,16 @@ struct RemoteFolder::State {
         if (endpoint.scheme == RemoteScheme::Ftps) {
             curl_easy_setopt(easy, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
             curl_easy_setopt(easy, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_NOCWD));
-            if (ftpsTls12)
-                curl_easy_setopt(
-                    easy, CURLOPT_SSLVERSION,
-                    static_cast<long>(CURL_SSLVERSION_TLSv1_2) | static_cast<long>(CURL_SSLVERSION_MAX_TLSv1_2));
+            // TLS 1.2, not 1.3: over TLS 1.3 the server sends its session tickets on every data
+            // connection after the handshake, and an upload never reads them; when the upload closes
+            // the connection with them unread, the system resets it and the server loses the file's
+            // last bytes (vsftpd answers 426, the more often the busier the machine). TLS 1.2 has no
+            // such messages, and its resumed handshake on each data connection is the cheaper one.
+            // Only forward-secret ciphers with authenticated encryption are offered.
+            curl_easy_setopt(
+                easy, CURLOPT_SSLVERSION,
+                static_cast<long>(CURL_SSLVERSION_TLSv1_2) | static_cast<long>(CURL_SSLVERSION_MAX_TLSv1_2));
+            curl_easy_setopt(easy, CURLOPT_SSL_CIPHER_LIST, kFtpsCiphers);
         }
         if (endpoint.scheme == RemoteScheme::Davs)
             curl_easy_setopt(easy, CURLOPT_HTTPAUTH, CURLAUTH_BASIC);
@@ -220,6 +233,12 @@ struct RemoteFolder::State {
         curl_multi_add_handle(multi, easy);
         CURLcode result = CURLE_OK;
         RemoteError outcome = RemoteError::None;
+        // The transfer library sometimes leaves a step for the next call without saying when that
+        // is due (FTP after the passive-mode answer, and while a data connection waits for the
+        // control connection's answer), so a wait that nothing ends would hold each such step for
+        // its whole length. The wait starts short after anything happened and doubles while nothing
+        // does, up to the most that a stop request may wait.
+        int waitMilliseconds = 0;
         for (;;) {
             int running = 0;
             curl_multi_perform(multi, &running);
@@ -241,7 +260,9 @@ struct RemoteFolder::State {
                 outcome = RemoteError::Timeout;
                 break;
             }
-            curl_multi_poll(multi, nullptr, 0, 40, nullptr);
+            int ready = 0;
+            curl_multi_poll(multi, nullptr, 0, waitMilliseconds, &ready);
+            waitMilliseconds = ready > 0 ? 0 : std::clamp(waitMilliseconds * 2, 1, kLongestWaitMilliseconds);
         }
         if (outcome != RemoteError::None)
             CutOff();
@@ -362,9 +383,6 @@ struct RemoteFolder::State {
         curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.c_str());
         if (headers != nullptr)
             curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers->list);
-        Download discard;
-        curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &WriteDownload);
-        curl_easy_setopt(easy, CURLOPT_WRITEDATA, &discard);
         return Run();
     }
 };
@@ -398,6 +416,14 @@ RemoteFolder::~RemoteFolder()
         for (std::size_t at = 0; at < state_->login.password.size(); ++at)
             secret[at] = '\0';
     }
+}
+
+RemoteError RemoteFolder::Connect()
+{
+    State& s = *state_;
+    if (s.endpoint.scheme == RemoteScheme::Davs)
+        return s.HttpRequest("OPTIONS", s.UrlOf("", true), nullptr);
+    return s.Commands({});
 }
 
 RemoteError RemoteFolder::Fetch(const std::string& name, std::int64_t maxBytes, std::string* content)
@@ -439,16 +465,11 @@ RemoteError RemoteFolder::Store(const std::string& temporaryName, const std::str
         curl_easy_setopt(s.easy, CURLOPT_POSTQUOTE, after.list);
     s.sent = &sent;
     RemoteError error = s.Run();
-    // Over TLS 1.3 an FTP server sends its session tickets on every data connection after the
-    // handshake; when they are still unread as the upload closes the connection, the system resets
-    // it, the server loses the file's last bytes and answers 426 (vsftpd does, the more often the
-    // busier the machine). The file under its temporary name is sent again, and this folder goes
-    // on in TLS 1.2, which has no such messages.
-    for (int again = 0; again < 4 && error == RemoteError::WriteFailed && s.endpoint.scheme == RemoteScheme::Ftps &&
+    // A data connection that the server lost before the file was whole (426) does not stop the
+    // upload: the file goes again under its temporary name.
+    for (int again = 0; again < 3 && error == RemoteError::WriteFailed && s.endpoint.scheme == RemoteScheme::Ftps &&
                         s.HttpStatus() == 426;
          ++again) {
-        const bool switching = !s.ftpsTls12;
-        s.ftpsTls12 = true;
         upload.at = 0;
         s.Begin(s.UrlOf(temporaryName));
         curl_easy_setopt(s.easy, CURLOPT_UPLOAD, 1L);
@@ -456,9 +477,6 @@ RemoteError RemoteFolder::Store(const std::string& temporaryName, const std::str
         curl_easy_setopt(s.easy, CURLOPT_READDATA, &upload);
         curl_easy_setopt(s.easy, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(bytes.size()));
         curl_easy_setopt(s.easy, CURLOPT_POSTQUOTE, after.list);
-        // A connection of its own: the data connections take the TLS version of their control one.
-        if (switching)
-            curl_easy_setopt(s.easy, CURLOPT_FRESH_CONNECT, 1L);
         error = s.Run();
     }
     s.sent = nullptr;
@@ -489,7 +507,6 @@ RemoteError RemoteFolder::Probe(const std::string& name, std::int64_t* size)
     State& s = *state_;
     s.Begin(s.UrlOf(name));
     curl_easy_setopt(s.easy, CURLOPT_NOBODY, 1L);
-    curl_easy_setopt(s.easy, CURLOPT_FILETIME, 1L);
     const RemoteError error = s.Run();
     if (size != nullptr) {
         curl_off_t length = -1;
@@ -551,6 +568,26 @@ RemoteError RemoteFolder::List(const std::string& folder, std::vector<std::strin
     if (error != RemoteError::None)
         return error == RemoteError::WriteFailed ? RemoteError::NotFound : error;
     *names = NamesInNameList(text);
+    return RemoteError::None;
+}
+
+RemoteError RemoteFolder::ListSizes(const std::string& folder, std::map<std::string, std::int64_t>* sizes, bool* whole)
+{
+    sizes->clear();
+    *whole = true;
+    State& s = *state_;
+    if (s.endpoint.scheme != RemoteScheme::Ftps)
+        return RemoteError::WriteFailed;
+    std::string text;
+    Download download{&text, 64 << 20};
+    s.Begin(s.UrlOf(folder, true));
+    curl_easy_setopt(s.easy, CURLOPT_CUSTOMREQUEST, "LIST -a");
+    curl_easy_setopt(s.easy, CURLOPT_WRITEFUNCTION, &WriteDownload);
+    curl_easy_setopt(s.easy, CURLOPT_WRITEDATA, &download);
+    const RemoteError error = s.Run();
+    if (error != RemoteError::None)
+        return error == RemoteError::WriteFailed ? RemoteError::NotFound : error;
+    *sizes = SizesInLongListing(text, whole);
     return RemoteError::None;
 }
 

@@ -3,9 +3,9 @@
 // folder, make a folder. Names are relative to the folder the endpoint names, with "/" between parts.
 //
 // Nothing goes unencrypted: SFTP checks the server's host key against a known-hosts file, FTP insists
-// on TLS for the login and the data, HTTPS checks the certificate; both TLS kinds against the system's
-// authorities or the file given. A password is handed to the transfer library only and never kept in
-// a message or a log.
+// on TLS (version 1.2, with forward-secret ciphers only) for the login and the data, HTTPS checks the
+// certificate; both TLS kinds against the system's authorities or the file given. A password is handed to the transfer
+// library only and never kept in a message or a log.
 //
 // A RemoteFolder belongs to one thread at a time; several may run at once on different threads. Every
 // call returns Cancelled soon after the stop token given at construction is asked to stop (the waits
@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <span>
 #include <stop_token>
@@ -65,6 +66,8 @@ public:
     RemoteFolder(const RemoteFolder&) = delete;
     RemoteFolder& operator=(const RemoteFolder&) = delete;
 
+    // Connects and logs in, so that the first request after it does not wait for that.
+    RemoteError Connect();
     // The whole content of a file of at most maxBytes bytes; NotFound when there is none.
     RemoteError Fetch(const std::string& name, std::int64_t maxBytes, std::string* content);
     // Writes the bytes under temporaryName, then renames it to finalName. replacing says that a file
@@ -83,6 +86,10 @@ public:
     // The names in the folder (files and folders, "." and ".." left out); NotFound when there is no
     // folder. "" is the endpoint's folder itself.
     RemoteError List(const std::string& folder, std::vector<std::string>* names);
+    // FTP: the sizes of the regular files in the folder from one listing; NotFound when there is no
+    // folder. *whole is false when the server wrote a line that is not read here (a link, another
+    // format), which then may name a file that is missing from sizes. Other protocols: WriteFailed.
+    RemoteError ListSizes(const std::string& folder, std::map<std::string, std::int64_t>* sizes, bool* whole);
     // Makes the folder; one that exists already is fine.
     RemoteError MakeFolder(const std::string& folder);
 

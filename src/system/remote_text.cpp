@@ -1,6 +1,8 @@
 #include "system/remote_text.h"
 
+#include <charconv>
 #include <cstring>
+#include <string_view>
 #include <utility>
 
 namespace platform {
@@ -122,6 +124,47 @@ std::vector<std::string> NamesInNameList(const std::string& text)
             names.push_back(name);
     }
     return names;
+}
+
+std::map<std::string, std::int64_t> SizesInLongListing(const std::string& text, bool* whole)
+{
+    std::map<std::string, std::int64_t> sizes;
+    *whole = true;
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t end = text.find('\n', at);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string_view line(text.data() + at, end - at);
+        at = end + 1;
+        if (line.ends_with('\r'))
+            line.remove_suffix(1);
+        if (line.empty() || line.starts_with("total ") || line.starts_with('d'))
+            continue;
+        // Eight fields apart by spaces, then the name: all that follows the spaces after the eighth.
+        std::string_view rest = line;
+        std::string_view fields[8];
+        bool shaped = true;
+        for (std::string_view& field : fields) {
+            const std::size_t start = rest.find_first_not_of(' ');
+            const std::size_t stop = start == std::string_view::npos ? start : rest.find(' ', start);
+            if (stop == std::string_view::npos) {
+                shaped = false;
+                break;
+            }
+            field = rest.substr(start, stop - start);
+            rest.remove_prefix(stop);
+        }
+        const std::size_t nameStart = shaped ? rest.find_first_not_of(' ') : std::string_view::npos;
+        std::int64_t size = -1;
+        const auto parsed = std::from_chars(fields[4].data(), fields[4].data() + fields[4].size(), size);
+        if (!line.starts_with('-') || nameStart == std::string_view::npos || parsed.ec != std::errc() ||
+            parsed.ptr != fields[4].data() + fields[4].size() || size < 0) {
+            *whole = false;
+            continue;
+        }
+        sizes[std::string(rest.substr(nameStart))] = size;
+    }
+    return sizes;
 }
 
 }  // namespace platform

@@ -1,8 +1,10 @@
 // The texts a remote folder exchanges with its server: paths percent-encoded into addresses and
 // decoded from them, XML's entities, paths quoted for SFTP's commands, and the names a folder
-// listing holds (WebDAV's multistatus answer, FTP's and SFTP's name lists). Pure text; thread-safe.
+// listing holds (WebDAV's multistatus answer, FTP's and SFTP's name lists, FTP's long listing). Pure text; thread-safe.
 #pragma once
 
+#include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -23,5 +25,10 @@ std::vector<std::string> NamesInDavListing(const std::string& text, std::string 
 // The names of an FTP or SFTP name list, one a line (LF or CR LF), each without a leading path;
 // "." and ".." left out.
 std::vector<std::string> NamesInNameList(const std::string& text);
+// The sizes of the regular files in an FTP listing whose lines are as "ls -l" writes them
+// ("-rw-r--r--  1 owner group  1336 Jan 03 14:49 name"); folders ("d...") and a "total" line are
+// passed over. *whole is false when a line of another kind or shape (a link, a listing of another
+// format) was left out, which then may have been a file.
+std::map<std::string, std::int64_t> SizesInLongListing(const std::string& text, bool* whole);
 
 }  // namespace platform

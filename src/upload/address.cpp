@@ -107,4 +107,26 @@ std::optional<platform::RemoteEndpoint> ParseAddress(std::string_view address)
     return endpoint;
 }
 
+std::optional<std::string> ParsePublicAddress(std::string_view address)
+{
+    while (!address.empty() && (address.front() == ' ' || address.front() == '\t'))
+        address.remove_prefix(1);
+    while (!address.empty() && (address.back() == ' ' || address.back() == '\t'))
+        address.remove_suffix(1);
+    std::string_view rest = address;
+    if (rest.starts_with("https://"))
+        rest.remove_prefix(8);
+    else if (rest.starts_with("http://"))
+        rest.remove_prefix(7);
+    else
+        return std::nullopt;
+    for (const char c : rest)
+        if (static_cast<unsigned char>(c) <= ' ' || c == '\x7f' || c == '\\')
+            return std::nullopt;
+    const std::string_view authority = rest.substr(0, rest.find_first_of("/?#"));
+    if (authority.empty() || authority.find('@') != std::string_view::npos || authority.starts_with(':'))
+        return std::nullopt;
+    return std::string(address);
+}
+
 }  // namespace upload

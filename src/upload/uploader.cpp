@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -115,7 +116,28 @@ RemoteError StoreRecord(RemoteFolder& folder, const UploadRecord& record, bool r
                         std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), replacing);
 }
 
+std::string FolderPath(const std::string& folder) { return folder.ends_with('/') ? folder : folder + "/"; }
+
+// The record of the gallery in the folder (given with its "/"), when it is complete.
+std::optional<gallery::GalleryRecord> FinishedGalleryIn(const std::string& base)
+{
+    const std::optional<platform::FileContent> text =
+        platform::ReadFileWhole(base + gallery::kRecordName, kMaxRecordBytes);
+    if (!text)
+        return std::nullopt;
+    std::optional<gallery::GalleryRecord> record =
+        gallery::ParseRecord(std::string_view(reinterpret_cast<const char*>(text->data.get()), text->size));
+    if (!record || !record->complete)
+        return std::nullopt;
+    return record;
+}
+
 }  // namespace
+
+bool HoldsFinishedGallery(const std::string& folder)
+{
+    return !folder.empty() && FinishedGalleryIn(FolderPath(folder)).has_value();
+}
 
 const char* StopReasonName(StopReason reason)
 {
@@ -166,14 +188,9 @@ UploadResult RunUpload(const UploadRequest& request, std::stop_token stop,
         return finish(StopReason::BadUrl);
 
     // The gallery's own files, as its complete record names them.
-    const std::string base = request.gallery.ends_with('/') ? request.gallery : request.gallery + "/";
-    const std::optional<platform::FileContent> galleryText =
-        platform::ReadFileWhole(base + gallery::kRecordName, kMaxRecordBytes);
-    const std::optional<gallery::GalleryRecord> galleryRecord =
-        galleryText ? gallery::ParseRecord(
-                          std::string_view(reinterpret_cast<const char*>(galleryText->data.get()), galleryText->size))
-                    : std::nullopt;
-    if (!galleryRecord || !galleryRecord->complete)
+    const std::string base = FolderPath(request.gallery);
+    const std::optional<gallery::GalleryRecord> galleryRecord = FinishedGalleryIn(base);
+    if (!galleryRecord)
         return finish(StopReason::NoGallery);
 
     std::map<std::string, UploadedFile> known;
@@ -323,18 +340,80 @@ UploadResult RunUpload(const UploadRequest& request, std::stop_token stop,
         if (!localNames.contains(file.name) && std::find(stale.begin(), stale.end(), file.name) == stale.end())
             stale.push_back(file.name);
 
+    // The connections the files go over. A few small files go up faster over the one connection
+    // that is open than over new ones, whose log-in (an SSH or TLS handshake, a password check)
+    // takes longer than sending them. The others log in while the checks below run on the first.
+    constexpr std::size_t kFilesPerExtraConnection = 8;
+    const int connections =
+        std::clamp(std::min(request.parallel, static_cast<int>(jobs.size() / kFilesPerExtraConnection) + 1), 1, 16);
+    std::vector<std::unique_ptr<RemoteFolder>> extra;
+    std::vector<RemoteFolder*> folders{&first};
+    for (int more = 1; more < connections; ++more) {
+        extra.push_back(std::make_unique<RemoteFolder>(*endpoint, request.login, halt.get_token()));
+        folders.push_back(extra.back().get());
+    }
+    // Each of the others takes files once it has logged in; until then the first goes on alone.
+    // Declared after the connections, so that the log-ins end (and join) before they go.
+    std::mutex loginMutex;
+    std::condition_variable loginChanged;
+    std::vector<bool> loggedIn(extra.size(), false);
+    std::vector<std::jthread> logins;
+    for (std::size_t at = 0; at < extra.size(); ++at) {
+        logins.emplace_back([&, at] {
+            extra[at]->Connect();
+            std::lock_guard lock(loginMutex);
+            loggedIn[at] = true;
+            loginChanged.notify_all();
+        });
+    }
+
     // A file of the record's that is about to be replaced or removed but whose size is none the
     // record knows has been changed by someone else: it is theirs now, and stops the upload.
     const auto sizeKnown = [&there](const std::string& name, std::int64_t size) {
         const auto [from, to] = there.equal_range(name);
         return size < 0 || std::any_of(from, to, [size](const auto& entry) { return entry.second->size == size; });
     };
+    // Where a folder holds many of the files to look at, one listing of it tells their sizes (FTP,
+    // whose size query costs a round trip a file); a listing with a line it cannot read leaves the
+    // folder's files to be asked one by one.
+    constexpr std::size_t kFilesPerListing = 4;
+    std::map<std::string, std::map<std::string, std::int64_t>> listedSizes;
+    if (remote.complete && endpoint->scheme == platform::RemoteScheme::Ftps) {
+        std::map<std::string, std::size_t> perFolder;
+        for (const Job& job : jobs)
+            perFolder[FolderOf(job.file->name)] += job.replacing ? 1 : 0;
+        for (const std::string& name : stale)
+            ++perFolder[FolderOf(name)];
+        for (const auto& [folder, count] : perFolder) {
+            if (count < kFilesPerListing)
+                continue;
+            std::map<std::string, std::int64_t> sizes;
+            bool whole = false;
+            error = first.ListSizes(folder, &sizes, &whole);
+            if (error == RemoteError::None && whole)
+                listedSizes[folder] = std::move(sizes);
+            else if (error == RemoteError::NotFound)
+                listedSizes[folder] = std::map<std::string, std::int64_t>();
+            else if (error != RemoteError::None)
+                return failOn(first, error);
+        }
+    }
+    const auto sizeOf = [&](const std::string& name, std::int64_t* size) {
+        const auto listed = listedSizes.find(FolderOf(name));
+        if (listed == listedSizes.end())
+            return first.Probe(name, size);
+        const auto found = listed->second.find(BaseOf(name));
+        if (found == listed->second.end())
+            return RemoteError::NotFound;
+        *size = found->second;
+        return RemoteError::None;
+    };
     if (remote.complete) {
         for (Job& job : jobs) {
             if (!job.replacing)
                 continue;
             std::int64_t size = -1;
-            error = first.Probe(job.file->name, &size);
+            error = sizeOf(job.file->name, &size);
             if (error == RemoteError::NotFound)
                 job.replacing = false;
             else if (error != RemoteError::None)
@@ -344,7 +423,7 @@ UploadResult RunUpload(const UploadRequest& request, std::stop_token stop,
         }
         for (const std::string& name : stale) {
             std::int64_t size = -1;
-            error = first.Probe(name, &size);
+            error = sizeOf(name, &size);
             if (error == RemoteError::None && !sizeKnown(name, size))
                 result.clashes.push_back(name);
             else if (error != RemoteError::None && error != RemoteError::NotFound)
@@ -419,14 +498,8 @@ UploadResult RunUpload(const UploadRequest& request, std::stop_token stop,
             return finish(StopReason::Cancelled);
     }
 
-    // The files, phase by phase, over several connections.
-    // A few small files go up faster over the one connection that is open than over new ones, whose
-    // log-in (an SSH or TLS handshake) takes longer than sending them.
-    constexpr std::size_t kFilesPerExtraConnection = 8;
-    const int connections =
-        std::clamp(std::min(request.parallel, static_cast<int>(jobs.size() / kFilesPerExtraConnection) + 1), 1, 16);
-    std::vector<std::unique_ptr<RemoteFolder>> extra;
-    std::vector<RemoteFolder*> folders{&first};
+    // The files, phase by phase, over several connections. A log-in that failed is tried again by
+    // the connection's first file, which then tells why.
     std::mutex mutex;
     UploadProgress shown;
     shown.filesTotal = static_cast<int>(jobs.size());
@@ -455,17 +528,22 @@ UploadResult RunUpload(const UploadRequest& request, std::stop_token stop,
         if (batch.empty())
             continue;
         const int workers = std::min(connections, static_cast<int>(batch.size()));
-        while (static_cast<int>(folders.size()) < workers) {
-            extra.push_back(std::make_unique<RemoteFolder>(*endpoint, request.login, halt.get_token()));
-            folders.push_back(extra.back().get());
-        }
         std::atomic<std::size_t> next{0};
         const auto work = [&](int worker) {
             RemoteFolder& folder = *folders[static_cast<std::size_t>(worker)];
+            if (worker > 0) {
+                // Until its log-in is done, or there is nothing left for it in this phase.
+                std::unique_lock lock(loginMutex);
+                loginChanged.wait(
+                    lock, [&] { return loggedIn[static_cast<std::size_t>(worker - 1)] || next >= batch.size(); });
+            }
             for (;;) {
                 const std::size_t at = next++;
-                if (at >= batch.size() || halt.stop_requested())
+                if (at >= batch.size() || halt.stop_requested()) {
+                    std::lock_guard lock(loginMutex);
+                    loginChanged.notify_all();
                     return;
+                }
                 LocalFile& file = *batch[at].file;
                 const auto content = platform::ReadFileWhole(base + file.name, kMaxFileBytes);
                 RemoteError outcome = RemoteError::WriteFailed;

@@ -68,6 +68,10 @@ struct UploadResult {
     std::string detail;                // the transfer library's words on the failure
 };
 
+// True when the folder holds a gallery that was made to the end (its record says so): what an upload
+// of the folder would put on the server.
+bool HoldsFinishedGallery(const std::string& folder);
+
 UploadResult RunUpload(const UploadRequest& request, std::stop_token stop,
                        const std::function<void(const UploadProgress&)>& progress = {});
 

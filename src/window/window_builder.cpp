@@ -206,6 +206,8 @@ constexpr auto kBuildSteps = std::to_array<BuildStep>({
         Make(kField, kUploadPasswordField, 170, 130, 200, 20),
         Secret(kUploadPasswordField),
         Make(kButton, kUploadButton, 170, 170, 150, 24, "Hochladen"),
+        Make(kButton, kUploadOpenButton, 330, 170, 150, 24, "Online öffnen"),
+        Disable(kUploadOpenButton),  // until a gallery has been uploaded with its public address
         Make(kProgress, kUploadProgress, 170, 204, 450, 16),
         Make(kTextLine, kUploadStatus, 170, 226, 580, 20),
     End(),

@@ -19,7 +19,17 @@ stop_servers() {
     done
     server_pids=()
 }
-trap 'stop_servers; rm -rf "$work"' EXIT
+# What a test adds to undo at the end (a user, a mount), run after the servers are stopped.
+cleanups=()
+at_exit() {
+    local step
+    stop_servers
+    for step in "${cleanups[@]}"; do
+        eval "$step" || true
+    done
+    rm -rf "$work"
+}
+trap at_exit EXIT
 
 fail() {
     echo "FAIL: $*" >&2
@@ -59,6 +69,33 @@ kill_tree() {
     wait "$1" 2>/dev/null || true
 }
 
+# Starts a server in the background and waits until it listens on $port: launch LOG COMMAND...;
+# true with its process in $launched and in the servers to stop, false (and no process left) when it
+# ended without listening.
+launch() {
+    local log=$1
+    shift
+    "$@" >>"$log" 2>&1 &
+    launched=$!
+    if wait_listening "$launched" "$port"; then
+        server_pids+=("$launched")
+        return 0
+    fi
+    kill "$launched" 2>/dev/null || true
+    wait "$launched" 2>/dev/null || true
+    return 1
+}
+# A server started again on the port it had, after it was killed: relaunch LOG COMMAND...; the
+# killed server's last connections may hold the port for a moment, so it is tried a few times.
+relaunch() {
+    local tries
+    for ((tries = 0; tries < 50; tries++)); do
+        launch "$@" && return 0
+        sleep 0.1
+    done
+    fail "$2 did not start again: $(tail -3 "$1")"
+}
+
 # A gallery of COUNT pictures in FOLDER from the pictures in SOURCE (made here when missing).
 make_pictures() {
     local source=$1 count=$2 i
@@ -76,10 +113,12 @@ make_gallery() {
 
 # Runs upload_gallery with the arguments; its output is in $work/last.txt, its result line in $result,
 # its exit status in $status.
+# Nothing but the tool's own lines may appear (no words of the transfer library's).
 upload() {
     status=0
     "$upload_tool" "$@" >"$work/last.txt" 2>&1 || status=$?
     result=$(grep '^result ' "$work/last.txt" | tail -n 1)
+    ! grep -Evq '^(clash|host-key|detail|result) ' "$work/last.txt" || fail "upload_gallery printed more than its lines"
 }
 # The value of KEY in the last result line.
 field() {
@@ -111,7 +150,7 @@ digests() {
 # sshd on a free port: start_sshd FOLDER, serving files as the current user; sets $sshd_port, makes
 # $1/host_key, $1/client_key (authorised) and $1/known_hosts.
 start_sshd() {
-    local dir=$1 try pid
+    local dir=$1 try
     mkdir -p "$dir"
     ssh-keygen -q -t ed25519 -N '' -f "$dir/host_key"
     ssh-keygen -q -t ed25519 -N '' -f "$dir/client_key"
@@ -119,9 +158,9 @@ start_sshd() {
     # sshd insists on its privilege separation folder, even when it runs as the user it serves.
     mkdir -p /run/sshd
     for ((try = 0; try < 5; try++)); do
-        sshd_port=$(random_port)
+        port=$(random_port)
         cat >"$dir/sshd_config" <<CONFIG
-Port $sshd_port
+Port $port
 ListenAddress 127.0.0.1
 HostKey $dir/host_key
 PidFile $dir/sshd.pid
@@ -134,16 +173,12 @@ UsePAM no
 StrictModes no
 Subsystem sftp internal-sftp
 CONFIG
-        /usr/sbin/sshd -D -e -f "$dir/sshd_config" 2>"$dir/sshd.log" &
-        pid=$!
-        if wait_listening "$pid" "$sshd_port"; then
-            server_pids+=("$pid")
+        if launch "$dir/sshd.log" /usr/sbin/sshd -D -e -f "$dir/sshd_config"; then
+            sshd_port=$port
             echo "[127.0.0.1]:$sshd_port $(cut -d' ' -f1,2 "$dir/host_key.pub")" >"$dir/known_hosts"
-            sshd_pid=$pid
+            sshd_pid=$launched
             return 0
         fi
-        kill "$pid" 2>/dev/null || true
-        wait "$pid" 2>/dev/null || true
     done
     fail "sshd did not start: $(tail -3 "$dir/sshd.log")"
 }
@@ -190,6 +225,17 @@ upload_cases() {
     digests "$work/gallery" >"$work/after.txt"
     changed=$(comm -13 <(sort "$work/before.txt") <(sort "$work/after.txt") | wc -l)
     ((changed > 2 && changed < files / 2)) || fail "unexpected number of changed files: $changed"
+    # A picture page that this upload would replace, edited on the server by the user (same name,
+    # another size): it is theirs now, and nothing is touched.
+    cp "$remote/pictures/pic005.html" "$work/kept.html"
+    echo "<!-- the user's note -->" >>"$remote/pictures/pic005.html"
+    (cd "$remote" && find . -type f -print0 | sort -z | xargs -0 sha256sum) >"$work/snapshot.txt"
+    upload "${login[@]}" "$work/gallery" "$(url_for remote)"
+    expect_stop clash
+    grep -qx "clash pictures/pic005.html" "$work/last.txt" || fail "the edited page is not named"
+    diff "$work/snapshot.txt" <(cd "$remote" && find . -type f -print0 | sort -z | xargs -0 sha256sum) >/dev/null ||
+        fail "the upload touched the server after all"
+    cat "$work/kept.html" >"$remote/pictures/pic005.html"
     upload "${login[@]}" --parallel 2 "$work/gallery" "$(url_for remote)"
     expect_stop none
     [[ $(field uploaded) == "$changed" ]] || fail "one picture added: $changed files changed, but: $result"
@@ -271,23 +317,23 @@ make_certificate() {
 make_ftp_user() {
     ftp_user=bkup$$
     useradd -M -d "$1" -s /bin/sh "$ftp_user"
-    trap 'stop_servers; userdel "$ftp_user" 2>/dev/null || true; rm -rf "$work"' EXIT
+    cleanups+=("userdel $ftp_user 2>/dev/null")
     echo "$ftp_user:$2" | chpasswd
 }
 
 # vsftpd with TLS required for log-in and data: start_vsftpd FOLDER HOME; sets $ftp_port.
 start_vsftpd() {
-    local dir=$1 home=$2 try pid passive
+    local dir=$1 home=$2 try passive
     mkdir -p "$dir/empty"
     chmod 755 "$dir/empty"
     make_certificate "$dir"
     for ((try = 0; try < 5; try++)); do
-        ftp_port=$(random_port)
+        port=$(random_port)
         passive=$(random_port)
         cat >"$dir/vsftpd.conf" <<CONFIG
 listen=YES
 listen_address=127.0.0.1
-listen_port=$ftp_port
+listen_port=$port
 background=NO
 anonymous_enable=NO
 local_enable=YES
@@ -313,15 +359,11 @@ seccomp_sandbox=NO
 xferlog_enable=NO
 vsftpd_log_file=$dir/vsftpd.log
 CONFIG
-        /usr/sbin/vsftpd "$dir/vsftpd.conf" >"$dir/stdout.log" 2>&1 &
-        pid=$!
-        if wait_listening "$pid" "$ftp_port"; then
-            server_pids+=("$pid")
-            ftp_pid=$pid
+        if launch "$dir/stdout.log" /usr/sbin/vsftpd "$dir/vsftpd.conf"; then
+            ftp_port=$port
+            ftp_pid=$launched
             return 0
         fi
-        kill "$pid" 2>/dev/null || true
-        wait "$pid" 2>/dev/null || true
     done
     fail "vsftpd did not start: $(tail -3 "$dir/stdout.log")"
 }
@@ -329,17 +371,17 @@ CONFIG
 # apache2 with WebDAV over HTTPS and basic authentication of USER:PASSWORD: start_apache FOLDER
 # ROOT USER PASSWORD; ROOT is served at "/"; sets $dav_port.
 start_apache() {
-    local dir=$1 root=$2 try pid modules=/usr/lib/apache2/modules
+    local dir=$1 root=$2 try modules=/usr/lib/apache2/modules
     mkdir -p "$dir/run" "$root"
     chown www-data "$dir/run"
     make_certificate "$dir"
     echo "$3:$(openssl passwd -apr1 "$4")" >"$dir/htpasswd"
     for ((try = 0; try < 5; try++)); do
-        dav_port=$(random_port)
+        port=$(random_port)
         cat >"$dir/apache.conf" <<CONFIG
 ServerRoot $dir
 ServerName 127.0.0.1
-Listen 127.0.0.1:$dav_port https
+Listen 127.0.0.1:$port https
 PidFile $dir/run/apache.pid
 DefaultRuntimeDir $dir/run
 Mutex file:$dir/run default
@@ -372,50 +414,29 @@ DocumentRoot $root
     Require valid-user
 </Directory>
 CONFIG
-        /usr/sbin/apache2 -f "$dir/apache.conf" -D FOREGROUND >"$dir/stdout.log" 2>&1 &
-        pid=$!
-        if wait_listening "$pid" "$dav_port"; then
-            server_pids+=("$pid")
-            dav_pid=$pid
+        if launch "$dir/stdout.log" /usr/sbin/apache2 -f "$dir/apache.conf" -D FOREGROUND; then
+            dav_port=$port
+            dav_pid=$launched
             return 0
         fi
-        kill "$pid" 2>/dev/null || true
-        wait "$pid" 2>/dev/null || true
     done
     fail "apache2 did not start: $(tail -3 "$dir/stdout.log" "$dir/error.log" 2>/dev/null)"
 }
 
-# sshd again on the port and with the configuration of start_sshd FOLDER.
+# The servers again, on the port and with the configuration of their start above (FOLDER).
 restart_sshd() {
-    local pid tries
-    for ((tries = 0; tries < 50; tries++)); do
-        /usr/sbin/sshd -D -e -f "$1/sshd_config" 2>>"$1/sshd.log" &
-        pid=$!
-        if wait_listening "$pid" "$sshd_port"; then
-            server_pids+=("$pid")
-            sshd_pid=$pid
-            return 0
-        fi
-        wait "$pid" 2>/dev/null || true
-        sleep 0.1  # the port may still be held by the killed server's last connections
-    done
-    fail "sshd did not start again: $(tail -3 "$1/sshd.log")"
+    port=$sshd_port
+    relaunch "$1/sshd.log" /usr/sbin/sshd -D -e -f "$1/sshd_config"
+    sshd_pid=$launched
 }
-
-# apache2 again with the port and configuration of start_apache FOLDER.
+restart_vsftpd() {
+    port=$ftp_port
+    relaunch "$1/stdout.log" /usr/sbin/vsftpd "$1/vsftpd.conf"
+    ftp_pid=$launched
+}
 restart_apache() {
-    local pid tries
+    port=$dav_port
     rm -f "$1/run/apache.pid"
-    for ((tries = 0; tries < 50; tries++)); do
-        /usr/sbin/apache2 -f "$1/apache.conf" -D FOREGROUND >>"$1/stdout.log" 2>&1 &
-        pid=$!
-        if wait_listening "$pid" "$dav_port"; then
-            server_pids+=("$pid")
-            dav_pid=$pid
-            return 0
-        fi
-        wait "$pid" 2>/dev/null || true
-        sleep 0.1  # the port may still be held by the killed server's last connections
-    done
-    fail "apache2 did not start again: $(tail -3 "$1/error.log")"
+    relaunch "$1/stdout.log" /usr/sbin/apache2 -f "$1/apache.conf" -D FOREGROUND
+    dav_pid=$launched
 }

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Uploads that end early. The server killed half way through a 200-picture upload and started
-# again (sshd, then apache2): a visitor following the remote pages every 20 ms
+# again (sshd, vsftpd with TLS, apache2 with WebDAV): a visitor following the remote pages every 20 ms
 # meanwhile never meets a missing or partial file, and the next upload completes, sending only what
 # was not there. The rest over SFTP: A full remote disk (a small tmpfs, as root) gives remote-full with no file under a final
 # name that is not whole. A connection that stalls (a relay that stops forwarding) ends in timeout,
@@ -71,22 +71,45 @@ kill_half_way() {
         fail "$url: the visitor saw no pages: $(cat "$work/visitor.txt")"
     same_tree "$work/gallery" "$remote"
 }
+# The three protocols in turn, each with its server killed half way: NAME|SERVER|FOLDER, the
+# server's start_, kill and restart_ helpers and the folder of its configuration.
 kill_sshd() { kill_tree "$sshd_pid"; }
-kill_half_way "$work/remote" "$(url_to "$work/remote")" kill_sshd "restart_sshd $work/sshd" "${login[@]}"
-
-# The same with a WebDAV server killed half way.
+kill_vsftpd() { kill_tree "$ftp_pid"; }
+kill_apache() { kill_tree "$dav_pid"; }
 password="kill-$RANDOM-$RANDOM"
 export UPLOAD_PASSWORD=$password
-start_apache "$work/apache" "$work/www" uploader "$password"
-server_owner=www-data server_folder "$work/www"
-kill_apache() { kill_tree "$dav_pid"; }
-kill_half_way "$work/www/remote" "davs://uploader@127.0.0.1:$dav_port/remote" kill_apache \
-    "restart_apache $work/apache" --ca-file "$work/apache/cert.pem" --password-env UPLOAD_PASSWORD
+for row in "sftp|sshd|$work/sshd" "ftps|vsftpd|$work/vsftpd" "davs|apache|$work/apache"; do
+    IFS='|' read -r protocol server folder <<<"$row"
+    case $protocol in
+    sftp)
+        remote=$work/remote
+        url=$(url_to "$remote")
+        options=("${login[@]}")
+        ;;
+    ftps)
+        mkdir "$work/ftphome"
+        make_ftp_user "$work/ftphome" "$password"
+        start_vsftpd "$folder" "$work/ftphome"
+        server_owner=$ftp_user server_folder "$work/ftphome"
+        remote=$work/ftphome/remote
+        url="ftps://$ftp_user@127.0.0.1:$ftp_port/remote"
+        options=(--ca-file "$folder/cert.pem" --password-env UPLOAD_PASSWORD)
+        ;;
+    davs)
+        start_apache "$folder" "$work/www" uploader "$password"
+        server_owner=www-data server_folder "$work/www"
+        remote=$work/www/remote
+        url="davs://uploader@127.0.0.1:$dav_port/remote"
+        options=(--ca-file "$folder/cert.pem" --password-env UPLOAD_PASSWORD)
+        ;;
+    esac
+    kill_half_way "$remote" "$url" "kill_$server" "restart_$server $folder" "${options[@]}"
+done
 
 # A full disk: remote-full; every file under a final name is whole; the next upload, with room,
 # completes and leaves no temporary file.
 if [[ $(id -u) -eq 0 ]] && mkdir "$work/full" && mount -t tmpfs -o size=4m tmpfs "$work/full" 2>/dev/null; then
-    trap 'umount "$work/full" 2>/dev/null || true; stop_servers; rm -rf "$work"' EXIT
+    cleanups+=("umount $work/full 2>/dev/null")
     upload "${login[@]}" "$work/gallery" "$(url_to "$work/full")"
     expect_stop remote-full
     while IFS= read -r -d '' file; do

@@ -2,8 +2,9 @@
 # The real program uploads a gallery to a real sshd on 127.0.0.1 as a user would: the target folder
 # typed on "Gallery-Erstellen", then on "Gallery-Upload" the server address, the key file and the
 # key's passphrase typed into their fields, and "Hochladen" pressed; the remote folder then equals
-# the gallery. The tab is shot in German and in English. The passphrase is nowhere on disk
-# afterwards: not in the test's folders, the program's folder or its HOME.
+# the gallery. "Online öffnen" then hands the public address typed beside to the desktop (a
+# stand-in xdg-open on PATH records it). The tab is shot in German and in English. The passphrase
+# is nowhere on disk afterwards: not in the test's folders, the program's folder or its HOME.
 # Usage: upload_test.sh <program> <data folder>
 set -euo pipefail
 program=$1
@@ -26,8 +27,18 @@ make_pictures "$work/pictures" 12
 mkdir "$work/gallery" "$work/remote"
 make_gallery "$work/pictures" "$work/gallery"
 
+stand_in=$work/stand-in
+mkdir "$stand_in"
+opened="$stand_in/opened"
+cat >"$stand_in/xdg-open" <<SCRIPT
+#!/bin/sh
+printf '%s\n' "\$*" >"$opened.part" && mv "$opened.part" "$opened"
+SCRIPT
+chmod +x "$stand_in/xdg-open"
+public="https://127.0.0.1/gallery/"
+
 enter_program_folder "$data"
-start_program "$program"
+PATH="$stand_in:$PATH" start_program "$program"
 
 # Places in the client area, from the window's layout (tab page at 3, 25 inside the tab panel).
 click() { xdotool mousemove $((x + $1)) $((y + $2)) click 1; sleep 0.3; }
@@ -52,10 +63,17 @@ wait_for_upload() {
     fail "no complete upload after 30 s"
 }
 
+# Without a gallery in the target folder the press asks for one to be made first.
 click 389 12  # "Gallery-Erstellen"
+type_into 228 171 "$work/remote"
+click 290 12  # "Gallery-Upload"
+click 258 217  # "Hochladen"
+shoot upload-no-gallery
+click 389 12
 type_into 228 171 "$work/gallery"
 click 290 12  # "Gallery-Upload"
 type_into 393 85 "sftp://$(id -un)@127.0.0.1:$sshd_port$work/remote"
+type_into 393 115 "$public"
 type_into 393 145 "$work/user_key"
 type_into 283 175 "$passphrase"
 shoot upload-german-before
@@ -64,6 +82,14 @@ wait_for_upload
 diff -r -x '.bildkranz*' "$work/gallery" "$work/remote" >/dev/null || fail "the remote folder differs from the gallery"
 sleep 0.5
 shoot upload-german
+[[ ! -e $opened ]] || fail "the public address was opened before it was asked for"
+click 418 217  # "Online öffnen"
+for tries in $(seq 100); do
+    [[ -f $opened ]] && break
+    sleep 0.1
+done
+[[ -f $opened ]] || fail "the desktop was not asked to open the public address"
+[[ $(cat "$opened") == "$public" ]] || fail "the desktop was asked to open $(cat "$opened")"
 click 58 12  # the first tab
 click 129 61  # the English flag
 click 290 12
