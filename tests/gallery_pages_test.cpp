@@ -134,6 +134,55 @@ TEST(GalleryPagesTest, PhotoDateDescriptionAndOriginalOnRequest)
     }
 }
 
+// The original's link of a page whose picture a rerun keeps: its copy (or, at the original size, the
+// picture itself) is kept and linked again, not made anew; without the option the copies go.
+TEST(GalleryPagesTest, RerunKeepsTheOriginalsAndTheirLinks)
+{
+    ScratchFolder scratch;
+    const fs::path in = scratch.Make("in");
+    WriteBytes(in / "a.jpg", GradientJpeg(64, 48));
+    WriteBytes(in / "b.jpg", NoiseJpeg(48, 64, 3));
+    const auto linkOf = [](const fs::path& page) {
+        const std::string text = ReadText(page), opening = "<a class=\"original\" href=\"";
+        const std::size_t start = text.find(opening);
+        if (start == std::string::npos)
+            return std::string();
+        const std::size_t from = start + opening.size();
+        return text.substr(from, text.find('"', from) - from);
+    };
+    for (const bool originalSize : {false, true}) {
+        SCOPED_TRACE(originalSize ? "original size" : "fitted, with copies");
+        GalleryDescription description;
+        description.pictures = {(in / "a.jpg").string(), (in / "b.jpg").string()};
+        description.target = scratch.Make(originalSize ? "original" : "fitted").string();
+        description.pictureSize = {32, 32};
+        description.originalSize = originalSize;
+        description.originalLink = true;
+        const fs::path out = description.target;
+        ASSERT_EQ(MakeGallery(description).stop, StopReason::None);
+        const std::string first = linkOf(out / "pictures/a.html");
+        ASSERT_FALSE(first.empty());
+        const std::vector<std::uint8_t> original = ReadBytes(out / "pictures" / first);
+        const std::set<std::string> files = FilesUnder(out);
+
+        const gallery::GalleryResult rerun = MakeGallery(description);
+        ASSERT_EQ(rerun.stop, StopReason::None);
+        EXPECT_EQ(rerun.picturesReused, 2);
+        EXPECT_EQ(rerun.picturesWritten, 0);
+        EXPECT_EQ(linkOf(out / "pictures/a.html"), first);
+        EXPECT_FALSE(linkOf(out / "pictures/b.html").empty());
+        EXPECT_EQ(ReadBytes(out / "pictures" / first), original);
+        EXPECT_EQ(FilesUnder(out), files);
+
+        description.originalLink = false;
+        const gallery::GalleryResult without = MakeGallery(description);
+        ASSERT_EQ(without.stop, StopReason::None);
+        EXPECT_EQ(linkOf(out / "pictures/a.html"), "");
+        for (const std::string& file : FilesUnder(out))
+            EXPECT_EQ(file.find("-original-"), std::string::npos) << file;
+    }
+}
+
 // A PNG has no coefficients to copy: its original is encoded anew at its own size, and the fitted
 // picture stays the smaller one.
 TEST(GalleryPagesTest, OriginalOfAPngIsItsOwnSizeEncodedAnew)

@@ -103,6 +103,26 @@ TEST(GalleryPixelsTest, SharpShrinkAveragesLightAndKeepsEdges)
     EXPECT_EQ(gallery::ShrinkSharp(flat, 2000, 30).pixels, flat.pixels);
 }
 
+TEST(GalleryPixelsTest, SharpShrinkPutsEveryPixelInItsPlace)
+{
+    // Red rises across, green down, blue stays: each target pixel shows the ramps' values at its
+    // centre, whatever row of its group of rows it is made in and on whichever side of the groups'
+    // boundaries it falls (22 rows are two groups of eight and six).
+    const auto ramps = Draw(64, 44, [](int x, int y) { return MakePixel(40 + 2 * x, 50 + 3 * y, 100); });
+    const platform::PixelBuffer shrunk = gallery::ShrinkSharp(ramps, 32, 22);
+    ASSERT_EQ(shrunk.width, 32);
+    ASSERT_EQ(shrunk.height, 22);
+    // Away from the borders, where the filter sees the ramp on one side only.
+    for (int y = 2; y + 2 < shrunk.height; ++y) {
+        for (int x = 2; x + 2 < shrunk.width; ++x) {
+            const std::uint32_t pixel = shrunk.Row(y)[x];
+            ASSERT_NEAR(platform::RedOfPixel(pixel), 41 + 4 * x, 1) << x << "," << y;
+            ASSERT_NEAR(platform::GreenOfPixel(pixel), 51 + 6 * y, 1) << x << "," << y;
+            ASSERT_EQ(platform::BlueOfPixel(pixel), 100) << x << "," << y;
+        }
+    }
+}
+
 TEST(GalleryPixelsTest, OrientationsMoveTheCorners)
 {
     // 3 x 2: a b c / d e f, as red values 1..6.

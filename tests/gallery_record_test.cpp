@@ -22,11 +22,26 @@ TEST(GalleryRecordTest, RecordReadsBackWhatWasWritten)
                                "a\tb-76543210.jpg",
                                "a\tb-01234567.jpg",
                                "a\tb-89abcdef.jpg",
-                               "a\tb-00000001.jpg"});
-    // One without larger versions, as a small source gives (and as older records hold every picture).
+                               "a\tb-00000001.jpg",
+                               "a\tb-original-00000002.jpg"});
+    // One without larger versions, as a small source gives (and as older records hold every picture),
+    // and one with the copy of its original but no larger versions.
     record.pictures.push_back(
-        {"c", "hmac-sha256:00", "1024x768/160x120/v1", {4, 3}, {2, 1}, "c-76543210.jpg", "c-01234567.jpg", "", ""});
-    const auto parsed = gallery::ParseRecord(gallery::FormatRecord(record));
+        {"c", "hmac-sha256:00", "1024x768/160x120/v1", {4, 3}, {2, 1}, "c-76543210.jpg", "c-01234567.jpg", "", "", ""});
+    record.pictures.push_back({"d",
+                               "hmac-sha256:01",
+                               "1024x768/160x120/originals/v1",
+                               {4, 3},
+                               {2, 1},
+                               "d-76543210.jpg",
+                               "d-01234567.jpg",
+                               "",
+                               "",
+                               "d-original-00000003.jpg"});
+    const std::string text = gallery::FormatRecord(record);
+    // A picture without the optional fields is written as records before them had it.
+    EXPECT_NE(text.find("\tc-76543210.jpg\tc-01234567.jpg\n"), std::string::npos) << text;
+    const auto parsed = gallery::ParseRecord(text);
     ASSERT_TRUE(parsed);
     EXPECT_FALSE(parsed->complete);
     EXPECT_EQ(parsed->key, record.key);
@@ -36,15 +51,28 @@ TEST(GalleryRecordTest, RecordReadsBackWhatWasWritten)
         EXPECT_EQ(parsed->files[index].size, record.files[index].size);
         EXPECT_EQ(parsed->files[index].digest, record.files[index].digest);
     }
-    ASSERT_EQ(parsed->pictures.size(), 2u);
+    ASSERT_EQ(parsed->pictures.size(), 3u);
     EXPECT_EQ(parsed->pictures[0].sourceKey, "hmac-sha256:\\x\n");
     EXPECT_EQ(parsed->pictures[0].thumbnailFile, "a\tb-01234567.jpg");
     EXPECT_EQ(parsed->pictures[0].thumbnail.height, 1);
     EXPECT_EQ(parsed->pictures[0].picture2xFile, "a\tb-89abcdef.jpg");
     EXPECT_EQ(parsed->pictures[0].thumbnail2xFile, "a\tb-00000001.jpg");
+    EXPECT_EQ(parsed->pictures[0].originalFile, "a\tb-original-00000002.jpg");
     EXPECT_EQ(parsed->pictures[1].pictureFile, "c-76543210.jpg");
     EXPECT_EQ(parsed->pictures[1].picture2xFile, "");
     EXPECT_EQ(parsed->pictures[1].thumbnail2xFile, "");
+    EXPECT_EQ(parsed->pictures[1].originalFile, "");
+    EXPECT_EQ(parsed->pictures[2].picture2xFile, "");
+    EXPECT_EQ(parsed->pictures[2].originalFile, "d-original-00000003.jpg");
+    // A line of twelve fields, as the record before the original's copy had a field, reads as it did;
+    // an original's copy that points out of the folder makes the entry untrusted.
+    const auto older = gallery::ParseRecord(
+        "bildkranz-gallery 1\nstate\tcomplete\npicture\te\tk\ts\t4\t3\t2\t1\te-0.jpg\te-1.jpg\te-2.jpg\te-3.jpg\n"
+        "picture\tf\tk\ts\t4\t3\t2\t1\tf-0.jpg\tf-1.jpg\t\t\t../f-original.jpg\n");
+    ASSERT_TRUE(older);
+    ASSERT_EQ(older->pictures.size(), 1u);
+    EXPECT_EQ(older->pictures[0].thumbnail2xFile, "e-3.jpg");
+    EXPECT_EQ(older->pictures[0].originalFile, "");
     EXPECT_FALSE(gallery::ParseRecord("some other program's file\n"));
 }
 

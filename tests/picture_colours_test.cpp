@@ -483,6 +483,7 @@ TEST(PictureColoursTest, TransparencyLiesOverTheBackground)
     }
 }
 
+// The copies of the originals keep their profile: their pixels are the source's own.
 TEST(PictureColoursTest, OriginalSizeCopiesKeepTheirProfileAndThumbnailsAreConverted)
 {
     const std::vector<std::uint8_t> adobe = ReadBytes(kAdobeRgbProfile);
@@ -508,6 +509,25 @@ TEST(PictureColoursTest, OriginalSizeCopiesKeepTheirProfileAndThumbnailsAreConve
         ASSERT_FALSE(shown.IsEmpty());
         EXPECT_LT(DeltaE(LabOfPixel(shown.Row(shown.height / 2)[shown.width / 2]), LabOfSrgb({0, 1, 0})), 2.0);
     }
+
+    // The original to download beside a fitted picture: the copy has its profile, the picture is
+    // converted and has none.
+    GalleryDescription fitted = DescribeOne(scratch / "green.jpg", scratch.Make("fitted"));
+    fitted.pictureSize = {200, 150};
+    fitted.originalLink = true;
+    ASSERT_EQ(gallery::MakeGallery(fitted).stop, StopReason::None);
+    std::vector<fs::path> originals;
+    for (const auto& entry : fs::directory_iterator(scratch.Path() / "fitted/pictures"))
+        if (entry.path().filename().string().starts_with("green-original-"))
+            originals.push_back(entry.path());
+    ASSERT_EQ(originals.size(), 1u);
+    const std::vector<std::uint8_t> download = ReadBytes(originals[0]);
+    EXPECT_EQ(platform::IccProfileOfJpeg(download), adobe);
+    EXPECT_LT(
+        DeltaE(LabOfPixel(platform::DecodePictureForGallery(download).pixels.Row(150)[200]), LabOfSrgb({0, 1, 0})),
+        2.0);
+    const std::vector<std::uint8_t> picture = ReadBytes(JpegOf(scratch.Path() / "fitted/pictures", "green"));
+    EXPECT_TRUE(platform::IccProfileOfJpeg(picture).empty());
 }
 
 TEST(PictureColoursTest, VersionsForTwiceTheDensityWhereTheSourceHasThePixels)

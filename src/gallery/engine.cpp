@@ -504,7 +504,8 @@ const RecordedPicture* Run::ReusablePicture(const PictureJob& job) const
             there(kPictureFolder, earlier.pictureFile, false) &&
             there(kThumbnailFolder, earlier.thumbnailFile, false) &&
             there(kPictureFolder, earlier.picture2xFile, true) &&
-            there(kThumbnailFolder, earlier.thumbnail2xFile, true))
+            there(kThumbnailFolder, earlier.thumbnail2xFile, true) &&
+            there(kPictureFolder, earlier.originalFile, !OriginalCopies()))
             return &earlier;
     }
     return nullptr;
@@ -552,9 +553,7 @@ void Run::ProcessPicture(PictureJob& job)
             if (description_.photoDescription)
                 job.about = std::move(details.description);
         }
-        // The record keeps no name of an original's copy, so a gallery with such copies makes its
-        // pictures anew on every run.
-        if (const RecordedPicture* earlier = OriginalCopies() ? nullptr : ReusablePicture(job)) {
+        if (const RecordedPicture* earlier = ReusablePicture(job)) {
             job.made = *earlier;
             job.pictureProof = owned_.at(InFolder(kPictureFolder, earlier->pictureFile)).proof;
             job.thumbnailProof = owned_.at(InFolder(kThumbnailFolder, earlier->thumbnailFile)).proof;
@@ -562,6 +561,12 @@ void Run::ProcessPicture(PictureJob& job)
                 job.picture2xProof = owned_.at(InFolder(kPictureFolder, earlier->picture2xFile)).proof;
             if (!earlier->thumbnail2xFile.empty())
                 job.thumbnail2xProof = owned_.at(InFolder(kThumbnailFolder, earlier->thumbnail2xFile)).proof;
+            if (OriginalCopies()) {
+                job.originalLink = earlier->originalFile;
+                job.originalProof = owned_.at(InFolder(kPictureFolder, earlier->originalFile)).proof;
+            } else if (description_.originalLink && description_.originalSize) {
+                job.originalLink = earlier->pictureFile;
+            }
             job.leftOut.reset();
             job.reused = true;
             job.inGallery = true;
@@ -859,8 +864,8 @@ bool Run::MakeOriginal(PictureJob& job, std::span<const std::uint8_t> bytes, pla
         platform::LosslessCopyResult copy = platform::CopyJpegLossless(bytes, orientation, stop_.get_token());
         if (copy.status == platform::LosslessCopyStatus::Stopped)
             return false;
-        if (copy.status == platform::LosslessCopyStatus::Copied)
-            file = std::move(copy.bytes);
+        if (copy.status == platform::LosslessCopyStatus::Copied)  // its own pixels, so its own profile
+            file = platform::JpegWithIccProfile(copy.bytes, platform::IccProfileOfJpeg(bytes));
         else if (copy.status != platform::LosslessCopyStatus::NeedsReencoding) {
             job.leftOut = copy.status == platform::LosslessCopyStatus::TooLarge ? LeftOutReason::TooLarge
                                                                                 : LeftOutReason::Damaged;
@@ -897,7 +902,7 @@ bool Run::MakeOriginal(PictureJob& job, std::span<const std::uint8_t> bytes, pla
     job.originalTemporary = std::move(written.path);
     flusher_->Add(job.originalTemporary);
     const std::string digest = ContentDigest(file);
-    job.originalLink = DigestNamed(job.name + "-original", digest);
+    job.originalLink = job.made.originalFile = DigestNamed(job.name + "-original", digest);
     job.originalProof = {InFolder(kPictureFolder, job.originalLink), static_cast<std::int64_t>(file.size()), digest};
     return true;
 }

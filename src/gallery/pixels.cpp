@@ -237,17 +237,6 @@ const ColourTables& Tables()
     return tables;
 }
 
-double Lanczos(double x)
-{
-    x = std::abs(x);
-    if (x < 1e-9)
-        return 1.0;
-    if (x >= kLobes)
-        return 0.0;
-    const double pix = std::numbers::pi * x;
-    return kLobes * std::sin(pix) * std::sin(pix / kLobes) / (pix * pix);
-}
-
 // For every target position, the first of `taps` source positions and their weights (summing to
 // one; zero where the filter does not reach), so that every inner loop has one length.
 struct Filter {
@@ -262,21 +251,40 @@ Filter MakeFilter(int sourceLength, int targetLength)
     const double ratio = static_cast<double>(sourceLength) / targetLength;
     const double support = kLobes * scale;
     Filter filter;
-    filter.taps = std::min(sourceLength, static_cast<int>(std::ceil(2 * support)) + 2);
+    // The source pixels whose centres lie strictly within the support of a target centre: at most
+    // this many, wherever the centre falls.
+    filter.taps = std::min(sourceLength, static_cast<int>(std::floor(2 * support)) + 1);
     filter.first.resize(static_cast<std::size_t>(targetLength));
     filter.weights.assign(static_cast<std::size_t>(targetLength) * static_cast<std::size_t>(filter.taps), 0.0f);
+    // The kernel, kLobes sin(pi x) sin(pi x / kLobes) / (pi x)^2, is taken from one source pixel to
+    // the next by turning its two sines through fixed angles: two sines and cosines a target
+    // position instead of two sines a tap.
+    constexpr double kPi = std::numbers::pi;
+    const double turn = kPi / scale, turnCos = std::cos(turn), turnSin = std::sin(turn);
+    const double lobeTurnCos = std::cos(turn / kLobes), lobeTurnSin = std::sin(turn / kLobes);
     std::vector<double> weights;
     for (int target = 0; target < targetLength; ++target) {
         const double centre = (target + 0.5) * ratio;  // in source coordinates, pixel edges at integers
-        const int low = std::max(0, static_cast<int>(std::floor(centre - support)));
-        const int high = std::min(sourceLength - 1, static_cast<int>(std::ceil(centre + support)));
+        // Source pixel s counts where |s + 0.5 - centre| < support.
+        const int low = std::max(0, static_cast<int>(std::floor(centre - 0.5 - support)) + 1);
+        const int high = std::min(sourceLength - 1, static_cast<int>(std::ceil(centre - 0.5 + support)) - 1);
         const int first = std::clamp(low, 0, sourceLength - filter.taps);
         weights.assign(static_cast<std::size_t>(filter.taps), 0.0);
         double sum = 0.0;
+        const double start = kPi * (low + 0.5 - centre) / scale;
+        double sine = std::sin(start), cosine = std::cos(start);
+        double lobeSine = std::sin(start / kLobes), lobeCosine = std::cos(start / kLobes);
         for (int source = low; source <= high && source - first < filter.taps; ++source) {
-            const double weight = Lanczos((source + 0.5 - centre) / scale);
+            const double pix = kPi * (source + 0.5 - centre) / scale;
+            const double weight = std::abs(pix) < 1e-9 ? 1.0 : kLobes * sine * lobeSine / (pix * pix);
             weights[static_cast<std::size_t>(source - first)] = weight;
             sum += weight;
+            const double nextSine = sine * turnCos + cosine * turnSin;
+            cosine = cosine * turnCos - sine * turnSin;
+            sine = nextSine;
+            const double nextLobeSine = lobeSine * lobeTurnCos + lobeCosine * lobeTurnSin;
+            lobeCosine = lobeCosine * lobeTurnCos - lobeSine * lobeTurnSin;
+            lobeSine = nextLobeSine;
         }
         filter.first[static_cast<std::size_t>(target)] = first;
         float* out = filter.weights.data() + static_cast<std::size_t>(target) * static_cast<std::size_t>(filter.taps);
@@ -286,8 +294,7 @@ Filter MakeFilter(int sourceLength, int targetLength)
     return filter;
 }
 
-// Floats a pixel in the rows of linear light: red, green, blue. A pixel is read as four floats
-// (the fourth the next pixel's red, unused), so a row has one float more.
+// Floats a pixel in the rows of linear light: red, green, blue.
 constexpr int kChannels = 3;
 
 // One source row in linear light.
@@ -302,60 +309,155 @@ void LinearRow(const std::uint32_t* in, int width, const float* linear, float* o
     }
 }
 
-// out = the weighted sum of the rows, over count floats.
+// Eight floats as one vector register (two halves of one on processors without AVX). Loaded and
+// stored with memcpy in the loops themselves: a function taking or returning one would change its
+// calling convention between the versions for different processors.
+using Lanes = float __attribute__((vector_size(32)));
+using LaneIndices = std::int32_t __attribute__((vector_size(32)));
+constexpr int kLanes = static_cast<int>(sizeof(Lanes) / sizeof(float));
+
+// Target rows are made a block at a time, one row of the block in each lane, so that the pass
+// across works on whole registers.
+constexpr int kBlockRows = kLanes;
+
+// out = the weighted sum of the rows, over count floats. Thirty-two floats at a time are summed
+// over every row in registers (four sums, so that the additions do not wait on each other) and
+// stored once.
 BILDKRANZ_VECTOR_CLONES
 void SumRows(const float* const* rows, const float* weights, int taps, std::size_t count, float* out)
 {
-    constexpr std::size_t kBlock = 512;
-    for (std::size_t start = 0; start < count; start += kBlock) {
-        const std::size_t end = std::min(count, start + kBlock);
-        const float w0 = weights[0];
-        const float* row0 = rows[0];
-        for (std::size_t i = start; i < end; ++i)
-            out[i] = w0 * row0[i];
-        for (int k = 1; k < taps; ++k) {
+    std::size_t i = 0;
+    for (; i + 4 * kLanes <= count; i += 4 * kLanes) {
+        Lanes sum0 = {}, sum1 = {}, sum2 = {}, sum3 = {};
+        for (int k = 0; k < taps; ++k) {
             const float w = weights[k];
-            const float* row = rows[k];
-            for (std::size_t i = start; i < end; ++i)
-                out[i] += w * row[i];
+            const float* row = rows[k] + i;
+            Lanes in0, in1, in2, in3;
+            std::memcpy(&in0, row, sizeof in0);
+            std::memcpy(&in1, row + kLanes, sizeof in1);
+            std::memcpy(&in2, row + 2 * kLanes, sizeof in2);
+            std::memcpy(&in3, row + 3 * kLanes, sizeof in3);
+            sum0 += w * in0;
+            sum1 += w * in1;
+            sum2 += w * in2;
+            sum3 += w * in3;
         }
+        std::memcpy(out + i, &sum0, sizeof sum0);
+        std::memcpy(out + i + kLanes, &sum1, sizeof sum1);
+        std::memcpy(out + i + 2 * kLanes, &sum2, sizeof sum2);
+        std::memcpy(out + i + 3 * kLanes, &sum3, sizeof sum3);
+    }
+    for (; i < count; ++i) {
+        float sum = 0.0f;
+        for (int k = 0; k < taps; ++k)
+            sum += weights[k] * rows[k][i];
+        out[i] = sum;
     }
 }
 
-// Four floats, one pixel's channels, as one vector register.
-using Lanes = float __attribute__((vector_size(16)));
-
-inline Lanes LoadLanes(const float* at)
+// The summed rows of a block turned on their side: block[i * kBlockRows + j] = rows[j][i], for i
+// below count. Eight by eight floats at a time are turned in registers.
+BILDKRANZ_VECTOR_CLONES
+void TurnBlock(const float* const* rows, std::size_t count, float* block)
 {
-    Lanes lanes;
-    std::memcpy(&lanes, at, sizeof lanes);
-    return lanes;
+    static_assert(kBlockRows == 8 && kLanes == 8, "the turn below is written for eight by eight");
+    std::size_t i = 0;
+    for (; i + kLanes <= count; i += kLanes) {
+        Lanes r0, r1, r2, r3, r4, r5, r6, r7;
+        std::memcpy(&r0, rows[0] + i, sizeof r0);
+        std::memcpy(&r1, rows[1] + i, sizeof r1);
+        std::memcpy(&r2, rows[2] + i, sizeof r2);
+        std::memcpy(&r3, rows[3] + i, sizeof r3);
+        std::memcpy(&r4, rows[4] + i, sizeof r4);
+        std::memcpy(&r5, rows[5] + i, sizeof r5);
+        std::memcpy(&r6, rows[6] + i, sizeof r6);
+        std::memcpy(&r7, rows[7] + i, sizeof r7);
+        // Pairs of rows interleaved, then pairs of pairs, then the halves of four rows each joined.
+        constexpr LaneIndices kLow = {0, 8, 1, 9, 4, 12, 5, 13}, kHigh = {2, 10, 3, 11, 6, 14, 7, 15};
+        const Lanes t0 = __builtin_shuffle(r0, r1, kLow), t1 = __builtin_shuffle(r0, r1, kHigh);
+        const Lanes t2 = __builtin_shuffle(r2, r3, kLow), t3 = __builtin_shuffle(r2, r3, kHigh);
+        const Lanes t4 = __builtin_shuffle(r4, r5, kLow), t5 = __builtin_shuffle(r4, r5, kHigh);
+        const Lanes t6 = __builtin_shuffle(r6, r7, kLow), t7 = __builtin_shuffle(r6, r7, kHigh);
+        constexpr LaneIndices kEven = {0, 1, 8, 9, 4, 5, 12, 13}, kOdd = {2, 3, 10, 11, 6, 7, 14, 15};
+        const Lanes u0 = __builtin_shuffle(t0, t2, kEven), u1 = __builtin_shuffle(t0, t2, kOdd);
+        const Lanes u2 = __builtin_shuffle(t1, t3, kEven), u3 = __builtin_shuffle(t1, t3, kOdd);
+        const Lanes u4 = __builtin_shuffle(t4, t6, kEven), u5 = __builtin_shuffle(t4, t6, kOdd);
+        const Lanes u6 = __builtin_shuffle(t5, t7, kEven), u7 = __builtin_shuffle(t5, t7, kOdd);
+        constexpr LaneIndices kFirstHalves = {0, 1, 2, 3, 8, 9, 10, 11}, kSecondHalves = {4, 5, 6, 7, 12, 13, 14, 15};
+        const Lanes c0 = __builtin_shuffle(u0, u4, kFirstHalves), c1 = __builtin_shuffle(u1, u5, kFirstHalves);
+        const Lanes c2 = __builtin_shuffle(u2, u6, kFirstHalves), c3 = __builtin_shuffle(u3, u7, kFirstHalves);
+        const Lanes c4 = __builtin_shuffle(u0, u4, kSecondHalves), c5 = __builtin_shuffle(u1, u5, kSecondHalves);
+        const Lanes c6 = __builtin_shuffle(u2, u6, kSecondHalves), c7 = __builtin_shuffle(u3, u7, kSecondHalves);
+        float* out = block + i * kBlockRows;
+        std::memcpy(out, &c0, sizeof c0);
+        std::memcpy(out + kLanes, &c1, sizeof c1);
+        std::memcpy(out + 2 * kLanes, &c2, sizeof c2);
+        std::memcpy(out + 3 * kLanes, &c3, sizeof c3);
+        std::memcpy(out + 4 * kLanes, &c4, sizeof c4);
+        std::memcpy(out + 5 * kLanes, &c5, sizeof c5);
+        std::memcpy(out + 6 * kLanes, &c6, sizeof c6);
+        std::memcpy(out + 7 * kLanes, &c7, sizeof c7);
+    }
+    for (; i < count; ++i)
+        for (int j = 0; j < kBlockRows; ++j)
+            block[i * kBlockRows + static_cast<std::size_t>(j)] = rows[j][i];
 }
 
-// One row across: each target pixel the weighted sum of its source pixels, encoded back to sRGB.
+// The rows of a block across: each target pixel the weighted sum of its source pixels, encoded back
+// to sRGB, for the block's first `rows` rows.
 BILDKRANZ_VECTOR_CLONES
-void ShrinkAcross(const float* row, const Filter& filter, int width, const std::uint8_t* encoded, std::uint32_t* out)
+void ShrinkBlockAcross(const float* block, const Filter& filter, int width, int rows, const std::uint8_t* encoded,
+                       std::uint32_t* const* out)
 {
+    constexpr float kTop = static_cast<float>(kLinearSteps);
+    constexpr Lanes kLowest = {}, kHighest = {kTop, kTop, kTop, kTop, kTop, kTop, kTop, kTop};
+    constexpr std::size_t kPixelFloats = static_cast<std::size_t>(kChannels) * kBlockRows;
     const int taps = filter.taps;
     for (int x = 0; x < width; ++x) {
-        const float* pixel = row + static_cast<std::size_t>(filter.first[static_cast<std::size_t>(x)]) * kChannels;
+        const float* pixel = block + static_cast<std::size_t>(filter.first[static_cast<std::size_t>(x)]) * kPixelFloats;
         const float* w = filter.weights.data() + static_cast<std::size_t>(x) * static_cast<std::size_t>(taps);
-        // Four sums over every fourth tap, so that the additions do not wait on each other.
-        Lanes sum0 = {}, sum1 = {}, sum2 = {}, sum3 = {};
+        // Two sums a channel, over the even and the odd taps, so that the additions do not wait
+        // on each other.
+        Lanes red0 = {}, green0 = {}, blue0 = {}, red1 = {}, green1 = {}, blue1 = {};
         int k = 0;
-        for (; k + 4 <= taps; k += 4) {
-            sum0 += w[k] * LoadLanes(pixel + kChannels * k);
-            sum1 += w[k + 1] * LoadLanes(pixel + kChannels * (k + 1));
-            sum2 += w[k + 2] * LoadLanes(pixel + kChannels * (k + 2));
-            sum3 += w[k + 3] * LoadLanes(pixel + kChannels * (k + 3));
+        for (; k + 2 <= taps; k += 2) {
+            const float* at = pixel + static_cast<std::size_t>(k) * kPixelFloats;
+            Lanes red, green, blue, nextRed, nextGreen, nextBlue;
+            std::memcpy(&red, at, sizeof red);
+            std::memcpy(&green, at + kLanes, sizeof green);
+            std::memcpy(&blue, at + 2 * kLanes, sizeof blue);
+            std::memcpy(&nextRed, at + 3 * kLanes, sizeof nextRed);
+            std::memcpy(&nextGreen, at + 4 * kLanes, sizeof nextGreen);
+            std::memcpy(&nextBlue, at + 5 * kLanes, sizeof nextBlue);
+            red0 += w[k] * red;
+            green0 += w[k] * green;
+            blue0 += w[k] * blue;
+            red1 += w[k + 1] * nextRed;
+            green1 += w[k + 1] * nextGreen;
+            blue1 += w[k + 1] * nextBlue;
         }
-        for (; k < taps; ++k)
-            sum0 += w[k] * LoadLanes(pixel + kChannels * k);
-        const Lanes sum = (sum0 + sum1) + (sum2 + sum3);
-        int level[3];
-        for (int c = 0; c < 3; ++c)
-            level[c] = encoded[static_cast<int>(std::clamp(sum[c], 0.0f, 1.0f) * kLinearSteps + 0.5f)];
-        out[x] = platform::MakePixel(level[0], level[1], level[2]);
+        if (k < taps) {
+            const float* at = pixel + static_cast<std::size_t>(k) * kPixelFloats;
+            Lanes red, green, blue;
+            std::memcpy(&red, at, sizeof red);
+            std::memcpy(&green, at + kLanes, sizeof green);
+            std::memcpy(&blue, at + 2 * kLanes, sizeof blue);
+            red0 += w[k] * red;
+            green0 += w[k] * green;
+            blue0 += w[k] * blue;
+        }
+        // Clamped and rounded to a step of the table without branches: the filter's overshoot
+        // beside edges and noise comes and goes from pixel to pixel.
+        Lanes red = (red0 + red1) * kTop + 0.5f, green = (green0 + green1) * kTop + 0.5f,
+              blue = (blue0 + blue1) * kTop + 0.5f;
+        red = red < kLowest ? kLowest : red > kHighest ? kHighest : red;
+        green = green < kLowest ? kLowest : green > kHighest ? kHighest : green;
+        blue = blue < kLowest ? kLowest : blue > kHighest ? kHighest : blue;
+        const LaneIndices redStep = __builtin_convertvector(red, LaneIndices);
+        const LaneIndices greenStep = __builtin_convertvector(green, LaneIndices);
+        const LaneIndices blueStep = __builtin_convertvector(blue, LaneIndices);
+        for (int j = 0; j < rows; ++j)
+            out[j][x] = platform::MakePixel(encoded[redStep[j]], encoded[greenStep[j]], encoded[blueStep[j]]);
     }
 }
 
@@ -373,33 +475,48 @@ PixelBuffer ShrinkSharp(const PixelBuffer& source, int width, int height)
     try {
         const Filter across = MakeFilter(source.width, width);
         const Filter down = MakeFilter(source.height, height);
-        const std::size_t rowFloats = static_cast<std::size_t>(source.width) * kChannels + 1;
+        const std::size_t rowFloats = static_cast<std::size_t>(source.width) * kChannels;
         // The source rows in linear light that the target rows being made reach, each in the slot
         // of its row number modulo the filter's length; rows are made once, as the target rows go
         // down.
         std::vector<float> ring(rowFloats * static_cast<std::size_t>(down.taps));
         std::vector<int> held(static_cast<std::size_t>(down.taps), -1);
-        std::vector<float> summed(rowFloats);
         std::vector<const float*> rows(static_cast<std::size_t>(down.taps));
+        // A block's target rows summed down, then turned on their side.
+        std::vector<float> summed(rowFloats * kBlockRows);
+        std::vector<float> block(rowFloats * kBlockRows);
         PixelBuffer target = PixelBuffer::Allocate(width, height);
         if (target.IsEmpty())
             return {};
-        for (int y = 0; y < height; ++y) {
-            const int first = down.first[static_cast<std::size_t>(y)];
-            for (int k = 0; k < down.taps; ++k) {
-                const int row = first + k;
-                const auto slot = static_cast<std::size_t>(row % down.taps);
-                float* at = ring.data() + slot * rowFloats;
-                if (held[slot] != row) {
-                    LinearRow(source.Row(row), source.width, tables.linear, at);
-                    held[slot] = row;
+        for (int top = 0; top < height; top += kBlockRows) {
+            const int blockRows = std::min(kBlockRows, height - top);
+            for (int j = 0; j < blockRows; ++j) {
+                const int y = top + j;
+                const int first = down.first[static_cast<std::size_t>(y)];
+                for (int k = 0; k < down.taps; ++k) {
+                    const int row = first + k;
+                    const auto slot = static_cast<std::size_t>(row % down.taps);
+                    float* at = ring.data() + slot * rowFloats;
+                    if (held[slot] != row) {
+                        LinearRow(source.Row(row), source.width, tables.linear, at);
+                        held[slot] = row;
+                    }
+                    rows[static_cast<std::size_t>(k)] = at;
                 }
-                rows[static_cast<std::size_t>(k)] = at;
+                SumRows(rows.data(),
+                        down.weights.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(down.taps),
+                        down.taps, rowFloats, summed.data() + static_cast<std::size_t>(j) * rowFloats);
             }
-            SumRows(rows.data(),
-                    down.weights.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(down.taps), down.taps,
-                    rowFloats, summed.data());
-            ShrinkAcross(summed.data(), across, width, tables.encoded, target.Row(y));
+            // A block's missing last rows are stood in for by its first, and not written.
+            const float* parts[kBlockRows];
+            std::uint32_t* out[kBlockRows];
+            for (int j = 0; j < kBlockRows; ++j) {
+                const int from = j < blockRows ? j : 0;
+                parts[j] = summed.data() + static_cast<std::size_t>(from) * rowFloats;
+                out[j] = target.Row(top + from);
+            }
+            TurnBlock(parts, rowFloats, block.data());
+            ShrinkBlockAcross(block.data(), across, width, blockRows, tables.encoded, out);
         }
         return target;
     } catch (const std::bad_alloc&) {

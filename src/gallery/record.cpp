@@ -49,8 +49,8 @@ std::optional<std::string> UnescapeField(std::string_view field)
     return out;
 }
 
-// The most fields an entry has (a picture's).
-constexpr std::size_t kMostFields = 12;
+// The most fields an entry has (a picture's with the copy of its original).
+constexpr std::size_t kMostFields = 13;
 
 // The line's fields; a line of more fields than any entry has gives kMostFields + 1 of them (and is
 // no entry), so that a line of millions of tabs costs no more than one of eleven.
@@ -118,8 +118,12 @@ std::string FormatRecord(const GalleryRecord& record)
                std::to_string(picture.picture.height) + "\t" + std::to_string(picture.thumbnail.width) + "\t" +
                std::to_string(picture.thumbnail.height) + "\t" + EscapeField(picture.pictureFile) + "\t" +
                EscapeField(picture.thumbnailFile);
-        if (!picture.picture2xFile.empty() || !picture.thumbnail2xFile.empty())
+        // The optional fields go only as far as the last one that is not empty, so that a picture
+        // without them reads as it did in records written before they were there.
+        if (!picture.picture2xFile.empty() || !picture.thumbnail2xFile.empty() || !picture.originalFile.empty())
             out += "\t" + EscapeField(picture.picture2xFile) + "\t" + EscapeField(picture.thumbnail2xFile);
+        if (!picture.originalFile.empty())
+            out += "\t" + EscapeField(picture.originalFile);
         out += "\n";
     }
     return out;
@@ -158,7 +162,7 @@ std::optional<GalleryRecord> ParseRecord(std::string_view text)
                     file.size = 0;
             }
             record.files.push_back(std::move(file));
-        } else if (fields[0] == "picture" && (fields.size() == 10 || fields.size() == 12)) {
+        } else if (fields[0] == "picture" && (fields.size() == 10 || fields.size() == 12 || fields.size() == 13)) {
             RecordedPicture picture;
             std::optional<std::string> name = UnescapeField(fields[1]);
             std::optional<std::string> sourceKey = UnescapeField(fields[2]);
@@ -171,16 +175,22 @@ std::optional<GalleryRecord> ParseRecord(std::string_view text)
             if (!name || !settings || !sourceKey || !pictureFile || !thumbnailFile || !numbers || !IsPlainName(*name) ||
                 !IsPlainName(*pictureFile) || !IsPlainName(*thumbnailFile))
                 continue;  // an entry that cannot be trusted is simply not reused
-            if (fields.size() == 12) {
+            const auto fits = [](const std::optional<std::string>& file) {
+                return file && (file->empty() || IsPlainName(*file));
+            };
+            if (fields.size() >= 12) {
                 std::optional<std::string> picture2xFile = UnescapeField(fields[10]);
                 std::optional<std::string> thumbnail2xFile = UnescapeField(fields[11]);
-                const auto fits = [](const std::optional<std::string>& file) {
-                    return file && (file->empty() || IsPlainName(*file));
-                };
                 if (!fits(picture2xFile) || !fits(thumbnail2xFile))
                     continue;
                 picture.picture2xFile = std::move(*picture2xFile);
                 picture.thumbnail2xFile = std::move(*thumbnail2xFile);
+            }
+            if (fields.size() == 13) {
+                std::optional<std::string> originalFile = UnescapeField(fields[12]);
+                if (!fits(originalFile))
+                    continue;
+                picture.originalFile = std::move(*originalFile);
             }
             picture.name = std::move(*name);
             picture.sourceKey = std::move(*sourceKey);

@@ -47,6 +47,9 @@ struct RecordedPicture {
     // The versions for screens of twice the density, named alike; empty where there is none.
     std::string picture2xFile;
     std::string thumbnail2xFile;
+    // The copy of the original to download, in pictures/ (NAME-original-D.jpg); empty where there
+    // is none.
+    std::string originalFile;
 };
 
 struct GalleryRecord {

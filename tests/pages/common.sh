@@ -25,7 +25,9 @@ make_gallery() {
 
 # The HTML validator's findings on a page, all of them faults: prints them and fails when there is
 # one. The one warning left out is tidy 5.6's about loading="lazy" on <img>: the attribute is HTML's
-# own (the living standard's, which every browser engine follows) but newer than that tidy.
+# own (the living standard's, which every browser engine follows) but newer than that tidy, and
+# nothing else gives lazy loading without script. Only that exact line is left out: tidy names any
+# attribute it does not know "proprietary", so muting that message would let a misspelt one pass.
 tidy_findings() {
     local report status=0
     report=$(tidy -q -e "$1" 2>&1) || status=$?

@@ -50,15 +50,63 @@ const layout = `(() => {
 
 const loadedImages = `Promise.all([...document.images].map((img) => img.decode().catch(() => null)))`;
 
+// Each <img>'s candidates, resolved: the 1x file, the 2x file where the page offers one, the one the
+// browser chose, whether it may wait until it scrolls into view, the width the page gives it, and the
+// pixel widths of the two files themselves (read through an image of their own, which the browser
+// fetches anew: run this after the page's own requests are taken).
+const candidates = `Promise.all([...document.images].map(async (img) => {
+    const files = Object.fromEntries(img.srcset.split(",").filter((entry) => entry.trim()).map((entry) => {
+        const [file, density] = entry.trim().split(/\\s+/);
+        return [density, new URL(file, document.baseURI).href];
+    }));
+    const pixels = async (file) => {
+        if (!file)
+            return null;
+        const probe = new Image();
+        probe.src = file;
+        await probe.decode();
+        return probe.naturalWidth;
+    };
+    const one = files["1x"] ?? img.src, two = files["2x"] ?? null;
+    return { one, two, chosen: img.currentSrc, lazy: img.loading === "lazy", width: Number(img.getAttribute("width")),
+             pixels: [await pixels(one), await pixels(two)] };
+}))`;
+
+// The files of the screen's density are the ones fetched: at 2x (and 3x) the 2x thumbnails and
+// picture where the page offers them, at 1x the 1x ones, never both; and a 2x file has 1.5 to 2 times
+// the pixels of its 1x one (the source's own where it has less than twice). A lazy thumbnail still out of view may not be fetched at all.
+// `page.requested` holds what the page asked for since it opened.
+async function checkDensity(page, view, label) {
+    const requested = new Set(page.requested);
+    const images = await page.evaluate(candidates);
+    let offered = 0;
+    for (const image of images) {
+        const wanted = view.scale >= 2 && image.two ? image.two : image.one;
+        const other = wanted === image.one ? image.two : image.one;
+        check(image.chosen === wanted, `${label}: shows ${image.chosen}, want ${wanted}`);
+        check(requested.has(wanted) || image.lazy, `${label}: ${wanted} was not fetched`);
+        check(!other || !requested.has(other), `${label}: ${other} was fetched as well as ${wanted}`);
+        check(image.pixels[0] === image.width, `${label}: ${image.one} is ${image.pixels[0]} px wide, shown at ${image.width}`);
+        if (image.two) {
+            offered++;
+            check(2 * image.pixels[1] >= 3 * image.width && image.pixels[1] <= 2 * image.width + 1,
+                `${label}: the 2x ${image.two} is ${image.pixels[1]} px wide, shown at ${image.width}`);
+        }
+    }
+    check(offered > 0, `${label}: no picture offers a 2x file`);
+}
+
 function distinct(values) {
     return [...new Set(values.map((value) => Math.round(value)))];
 }
 
 async function checkIndex(page, view, folder, thumbnailWidth, columns) {
+    page.requested.length = 0;
     await page.open(url(folder, "index.html"));
     await page.evaluate(loadedImages);
     const seen = await page.evaluate(layout);
     const label = `${view.name}, ${folder.split("/").pop()}/index.html`;
+    await checkDensity(page, view, label);
     check(seen.ratio === view.scale, `${label}: device pixel ratio ${seen.ratio}`);
     check(seen.scroll[0] <= seen.viewport[0], `${label}: scrolls sideways (${seen.scroll[0]} > ${seen.viewport[0]})`);
     const landscape = seen.images.filter((image) => image.natural[0] > image.natural[1]);
@@ -87,10 +135,12 @@ async function checkIndex(page, view, folder, thumbnailWidth, columns) {
 
 // The whole picture and the navigation bar in the window, without scrolling, the picture's ratio kept.
 async function checkPicturePage(page, view, folder, name, position) {
+    page.requested.length = 0;
     await page.open(url(folder, `pictures/${name}.html`));
     await page.evaluate(loadedImages);
     const seen = await page.evaluate(layout);
     const label = `${view.name}, pictures/${name}.html`;
+    await checkDensity(page, view, label);
     const [width, height] = seen.viewport;
     check(seen.scroll[0] <= width && seen.scroll[1] <= height,
         `${label}: the page scrolls (${seen.scroll} in a ${seen.viewport} window)`);

@@ -108,6 +108,8 @@ export class Browser {
         await page.send("Page.enable");
         await page.send("Runtime.enable");
         await page.send("Network.enable");
+        // Every file a page shows is asked for again, so what it requested is what it chose.
+        await page.send("Network.setCacheDisabled", { cacheDisabled: true });
         return page;
     }
 
