@@ -233,6 +233,7 @@ private:
     void PlanNames();
     std::vector<std::string> FindClashes() const;
     const RecordedPicture* ReusablePicture(const PictureJob& job) const;
+    void Reuse(PictureJob& job, const RecordedPicture& earlier) const;
     void ProcessPicture(PictureJob& job);
     std::int64_t PeakOf(std::span<const std::uint8_t> bytes) const;
     void MakePicture(PictureJob& job, std::span<const std::uint8_t> bytes);
@@ -511,6 +512,27 @@ const RecordedPicture* Run::ReusablePicture(const PictureJob& job) const
     return nullptr;
 }
 
+// The job takes the earlier gallery's picture, its files and their proofs as they are.
+void Run::Reuse(PictureJob& job, const RecordedPicture& earlier) const
+{
+    job.made = earlier;
+    job.pictureProof = owned_.at(InFolder(kPictureFolder, earlier.pictureFile)).proof;
+    job.thumbnailProof = owned_.at(InFolder(kThumbnailFolder, earlier.thumbnailFile)).proof;
+    if (!earlier.picture2xFile.empty())
+        job.picture2xProof = owned_.at(InFolder(kPictureFolder, earlier.picture2xFile)).proof;
+    if (!earlier.thumbnail2xFile.empty())
+        job.thumbnail2xProof = owned_.at(InFolder(kThumbnailFolder, earlier.thumbnail2xFile)).proof;
+    if (OriginalCopies()) {
+        job.originalLink = earlier.originalFile;
+        job.originalProof = owned_.at(InFolder(kPictureFolder, earlier.originalFile)).proof;
+    } else if (description_.originalLink && description_.originalSize) {
+        job.originalLink = earlier.pictureFile;
+    }
+    job.leftOut.reset();
+    job.reused = true;
+    job.inGallery = true;
+}
+
 void Run::ProcessPicture(PictureJob& job)
 {
     const platform::PathStamp stamp = platform::StampOfFile(job.source);
@@ -554,22 +576,7 @@ void Run::ProcessPicture(PictureJob& job)
                 job.about = std::move(details.description);
         }
         if (const RecordedPicture* earlier = ReusablePicture(job)) {
-            job.made = *earlier;
-            job.pictureProof = owned_.at(InFolder(kPictureFolder, earlier->pictureFile)).proof;
-            job.thumbnailProof = owned_.at(InFolder(kThumbnailFolder, earlier->thumbnailFile)).proof;
-            if (!earlier->picture2xFile.empty())
-                job.picture2xProof = owned_.at(InFolder(kPictureFolder, earlier->picture2xFile)).proof;
-            if (!earlier->thumbnail2xFile.empty())
-                job.thumbnail2xProof = owned_.at(InFolder(kThumbnailFolder, earlier->thumbnail2xFile)).proof;
-            if (OriginalCopies()) {
-                job.originalLink = earlier->originalFile;
-                job.originalProof = owned_.at(InFolder(kPictureFolder, earlier->originalFile)).proof;
-            } else if (description_.originalLink && description_.originalSize) {
-                job.originalLink = earlier->pictureFile;
-            }
-            job.leftOut.reset();
-            job.reused = true;
-            job.inGallery = true;
+            Reuse(job, *earlier);
             return;
         }
         peak = PeakOf(content->Bytes());
