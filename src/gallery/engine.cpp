@@ -240,7 +240,8 @@ private:
     platform::DecodeSize PlanSizes(PictureWork& work, platform::DecodeSize full) const;
     bool Decode(PictureJob& job, PictureWork& work);
     bool Shrink(PictureJob& job, const PictureWork& work, BoxSize size, PixelBuffer& out) const;
-    bool Encode(PictureJob& job, const PixelBuffer& pixels, int quality, std::vector<std::uint8_t>& file);
+    bool Encode(PictureJob& job, const PixelBuffer& pixels, int quality, platform::JpegFidelity fidelity,
+                std::vector<std::uint8_t>& file);
     bool CopyLosslessly(PictureJob& job, PictureWork& work);
     bool EncodePictures(PictureJob& job, PictureWork& work);
     bool MakeThumbnail(PictureJob& job, const PictureWork& work, BoxSize size, PixelBuffer& thumbnail,
@@ -697,9 +698,11 @@ bool Run::Shrink(PictureJob& job, const PictureWork& work, BoxSize size, PixelBu
     return !out.IsEmpty();
 }
 
-bool Run::Encode(PictureJob& job, const PixelBuffer& pixels, int quality, std::vector<std::uint8_t>& file)
+bool Run::Encode(PictureJob& job, const PixelBuffer& pixels, int quality, platform::JpegFidelity fidelity,
+                 std::vector<std::uint8_t>& file)
 {
-    std::optional<std::vector<std::uint8_t>> encoded = platform::EncodeJpeg(pixels, quality, stop_.get_token());
+    std::optional<std::vector<std::uint8_t>> encoded =
+        platform::EncodeJpeg(pixels, quality, stop_.get_token(), fidelity);
     if (!encoded && !stop_.stop_requested())
         job.leftOut = LeftOutReason::TooLarge;
     if (encoded)
@@ -738,12 +741,14 @@ bool Run::EncodePictures(PictureJob& job, PictureWork& work)
 {
     if (!Shrink(job, work, work.pictureSize, work.picture) || stop_.stop_requested())
         return false;
-    if (!Encode(job, work.picture, work.pictureQuality, work.pictureFile))
+    // The picture is seen pixel for pixel, so it keeps its colour at full resolution; the 2x version
+    // is shown at half its size, where half-resolution colour is not seen.
+    if (!Encode(job, work.picture, work.pictureQuality, platform::JpegFidelity::Fine, work.pictureFile))
         return false;
     job.made.picture = {work.picture.width, work.picture.height};
     if (work.picture2xSize) {
         if (!Shrink(job, work, *work.picture2xSize, work.picture2x) || stop_.stop_requested() ||
-            !Encode(job, work.picture2x, work.pictureQuality, work.picture2xFile))
+            !Encode(job, work.picture2x, work.pictureQuality, platform::JpegFidelity::Compact, work.picture2xFile))
             return false;
     }
     return true;

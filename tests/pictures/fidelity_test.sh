@@ -2,11 +2,12 @@
 # How faithfully the gallery's pictures are shrunk: fidelity_test.sh MAKE_GALLERY
 #
 # Three made pictures, each shrunk into a 1024 x 768 box by the engine and by ImageMagick's careful
-# reference (linear light, Lanczos), are compared: the PSNR against the reference, also as the loss
-# against the PSNR of the reference itself encoded at quality 85 (what encoding at the engine's
-# quality leaves: the part of the loss that is the shrinking's), the bytes against that encoded
-# reference, the edge detail (mean absolute Laplacian of the grey picture) against it, and the mean
-# grey. Fails when a figure leaves its range.
+# reference (linear light, Lanczos), are compared: the PSNR against the reference; the bytes against
+# the reference itself encoded by ImageMagick at quality 85; and, against the reference encoded the
+# way the engine encodes its pictures (full-resolution colour, the fine tables at quality 85, by
+# libjpeg's cjpeg), the loss in PSNR and the edge detail (mean absolute Laplacian of the grey
+# picture): what is left when the encoding is the same, i.e. the shrinking's part. And the mean grey.
+# Fails when a figure leaves its range.
 set -euo pipefail
 tool=$(realpath "$1")
 work=$(mktemp -d)
@@ -22,6 +23,14 @@ convert -size 4096x1 xc:black -size 4096x1 xc:white -append -write mpr:pair +del
     lines.png &
 wait
 
+# The engine's fine tables at quality 85 (libjpeg's scaling: 30 % of the steps at quality 50), for
+# cjpeg: brightness, then colour.
+python3 -c '
+for first, growth in ((90, 5), (100, 10)):
+    for row in range(8):
+        print(" ".join(str(((first + growth * (row + column) + 1) // 3 * 30 + 50) // 100) for column in range(8)))
+' >fine85.txt
+
 figure() { convert "$@" info:; }
 edge() { figure "$1" -colorspace gray -morphology Convolve Laplacian:0 -evaluate abs 0 -format '%[fx:mean]'; }
 within() {  # value low high
@@ -30,8 +39,8 @@ within() {  # value low high
 
 # name  least-PSNR  most-loss  most-bytes  edge-low edge-high  grey-low grey-high
 cases=(
-    "photo 34.5 0.2 1.3 0.95 1.05 0 255"
-    "wizard 36.0 0.2 1.3 0.95 1.05 0 255"
+    "photo 35.5 0.2 1.3 0.95 1.05 0 255"
+    "wizard 39.0 0.2 1.3 0.95 1.05 0 255"
     "lines 40 99 99 0 99 180 196"
 )
 printf '%-8s %8s %8s %7s %7s %7s %10s\n' picture PSNR loss bytes edge grey size
@@ -43,14 +52,16 @@ for line in "${cases[@]}"; do
     "$tool" --quiet --size 1024x768 --thumb 160x120 --folder "in-$name" "out-$name" >/dev/null
     convert "$source" -auto-orient -colorspace RGB -filter Lanczos -resize 1024x768 -colorspace sRGB "ref-$name.png"
     convert "ref-$name.png" -quality 85 "ref85-$name.jpg"
+    convert "ref-$name.png" "ref-$name.ppm"
+    cjpeg -qtables fine85.txt -qslots 0,1,1 -sample 1x1,1x1,1x1 -outfile "reffine-$name.jpg" "ref-$name.ppm"
     picture=out-$name/pictures/$(grep -o 'src="[^"]*\.jpg"' "out-$name/pictures/$name.html" | head -1 | cut -d'"' -f2)
     psnr=$(compare -metric PSNR "$picture" "ref-$name.png" null: 2>&1 || true)
-    ceiling=$(compare -metric PSNR "ref85-$name.jpg" "ref-$name.png" null: 2>&1 || true)
+    ceiling=$(compare -metric PSNR "reffine-$name.jpg" "ref-$name.png" null: 2>&1 || true)
     [[ $psnr == inf ]] && psnr=99
     [[ $ceiling == inf ]] && ceiling=99
     loss=$(echo "$ceiling - $psnr" | bc)
     bytes=$(echo "scale=3; $(stat -c %s "$picture") / $(stat -c %s "ref85-$name.jpg")" | bc)
-    detail=$(echo "scale=3; $(edge "$picture") / $(edge "ref85-$name.jpg")" | bc)
+    detail=$(echo "scale=3; $(edge "$picture") / $(edge "reffine-$name.jpg")" | bc)
     grey=$(figure "$picture" -colorspace gray -format '%[fx:mean*255]')
     printf '%-8s %8.2f %8.2f %7.2f %7.3f %7.1f %10s\n' "$name" "$psnr" "$loss" "$bytes" "$detail" "$grey" \
         "$(identify -format '%wx%h' "$picture")"
