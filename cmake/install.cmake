@@ -14,6 +14,7 @@ set(BILDKRANZ_VERSION 0.3)
 set(BILDKRANZ_DATA_FOLDER ${CMAKE_INSTALL_DATADIR}/bildkranz)
 
 install(TARGETS bildkranz RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS bildkranz_remote LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/bildkranz)
 install(FILES data/skin.ini data/deutsch.dat data/english.dat DESTINATION ${BILDKRANZ_DATA_FOLDER})
 
 install(CODE "
@@ -57,7 +58,8 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${BILDKRANZ_HOMEPAGE})
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # libxcb1's symbols carry no lowest version (any libxcb1 has what the program calls); name the
 # lowest version its shared-library file gives, as for every other library.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation2, fonts-wine, libxcb1 (>= 1.12)")
+# OpenSSL's crypto library is loaded on the first digest, not linked: libssl3 holds it.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation2, fonts-wine, libxcb1 (>= 1.12), libssl3 (>= 3.0.0)")
 # The toolkit's own translations (without them its standard dialogs speak English in the German
 # interface), and the print colours a CMYK picture without a profile of its own is shown in.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n, libgs-common")

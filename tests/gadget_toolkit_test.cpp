@@ -26,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -409,25 +410,10 @@ TEST_F(GadgetToolkitTest, MovesFromASecondThreadRaiseNoEventAndArrive)
     EXPECT_EQ(gadgets.Geometry(100).height, 390);
 }
 
-// Counts the calls that other threads hand to the GUI thread.
-class HandedOverCalls : public QObject {
-public:
-    HandedOverCalls() { QCoreApplication::instance()->installEventFilter(this); }
-    ~HandedOverCalls() override { QCoreApplication::instance()->removeEventFilter(this); }
-    int count = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::MetaCall)
-            ++count;
-        return false;
-    }
-};
-
-// Moves from a second thread to a gadget on a hidden tab wake nothing: the gadget stays where the
-// first of them found it until its tab shows, and is then where the last one put it.
-TEST_F(GadgetToolkitTest, MovesFromASecondThreadToAHiddenGadgetWaitForItsTab)
+// A thread that waits for a gadget on a hidden tab goes on once the tab shows, after the gadget's
+// watch has been told (so that it can be placed first); while the gadget is hidden, a wait ends only
+// on a stop, and says so.
+TEST_F(GadgetToolkitTest, WaitUntilShownWaitsForTheGadgetsTabAndEndsOnAStop)
 {
     gadgets.CreateTabPanel(0, {0, 0, 780, 648});
     gadgets.AddTab(0, "first");
@@ -439,39 +425,32 @@ TEST_F(GadgetToolkitTest, MovesFromASecondThreadToAHiddenGadgetWaitForItsTab)
     gadgets.SetState(0, 0);
     Drain();
     ASSERT_FALSE(Widget(100)->isVisible());
-    const auto moveFromAThread = [this](int from, int to) {
-        std::jthread([this, from, to] {
-            for (int y = from; y >= to; --y)
-                gadgets.Move(100, 277, y);
-        }).join();
-    };
-    moveFromAThread(589, 589);
-    QCoreApplication::sendPostedEvents();
-    EXPECT_EQ(gadgets.Geometry(100).y, 589);
-    HandedOverCalls calls;
-    moveFromAThread(588, 500);
-    QCoreApplication::sendPostedEvents();
-    QCoreApplication::processEvents();
-    EXPECT_EQ(gadgets.Geometry(100).y, 589);
-    EXPECT_EQ(calls.count, 0);
-
+    std::vector<bool> told;
+    std::atomic<bool> passed = false;
+    bool passedWhenTold = false;
+    gadgets.WatchShown(100, [&](bool shown) {
+        told.push_back(shown);
+        passedWhenTold = passed.load();
+    });
+    std::jthread waiter([&](std::stop_token stop) {
+        if (gadgets.WaitUntilShown(100, stop))
+            passed = true;
+    });
     gadgets.SetState(0, 1);
-    ASSERT_TRUE(Widget(100)->isVisible());
-    EXPECT_EQ(gadgets.Geometry(100).y, 500);
-    // On screen, each move reaches the gadget again.
-    moveFromAThread(499, 499);
-    QCoreApplication::sendPostedEvents();
-    EXPECT_EQ(gadgets.Geometry(100).y, 499);
-    EXPECT_EQ(calls.count, 1);
-    // Hidden again, the moves wait once more; the pending work of a test takes them all.
+    waiter.join();
+    EXPECT_TRUE(passed.load());
+    EXPECT_FALSE(passedWhenTold);
     gadgets.SetState(0, 0);
-    moveFromAThread(498, 490);
-    QCoreApplication::sendPostedEvents();
-    EXPECT_EQ(gadgets.Geometry(100).y, 499);
-    gadgets.ProcessPendingWork();
-    EXPECT_EQ(gadgets.Geometry(100).y, 490);
-    EXPECT_EQ(gadgets.Geometry(100).x, 277);
-    EXPECT_EQ(gadgets.Geometry(100).height, 390);
+    EXPECT_EQ(told, (std::vector<bool>{true, false}));
+
+    std::atomic<int> result = -1;
+    std::jthread stopped([&](std::stop_token stop) { result = gadgets.WaitUntilShown(100, stop) ? 1 : 0; });
+    stopped.request_stop();
+    stopped.join();
+    EXPECT_EQ(result.load(), 0);
+    // On screen, a wait returns at once.
+    gadgets.SetState(0, 1);
+    EXPECT_TRUE(gadgets.WaitUntilShown(100, std::stop_source().get_token()));
 }
 
 using test_support::AreaOf;

@@ -30,9 +30,33 @@ void InitialiseCurlOnce()
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
+// A connection over libcurl, the upload module's whole content.
+class CurlFolder final : public RemoteFolderConnection {
+public:
+    CurlFolder(const RemoteEndpoint& endpoint, const RemoteLogin& login, std::stop_token stop);
+    ~CurlFolder() override;
+    RemoteError Connect() override;
+    RemoteError Fetch(const std::string& name, std::int64_t maxBytes, std::string* content) override;
+    RemoteError Store(const std::string& temporaryName, const std::string& finalName,
+                      std::span<const std::uint8_t> bytes, bool replacing,
+                      const std::function<void(std::int64_t)>& sent) override;
+    RemoteError Probe(const std::string& name, std::int64_t* size) override;
+    RemoteError Remove(const std::string& name) override;
+    RemoteError List(const std::string& folder, std::vector<std::string>* names) override;
+    RemoteError ListSizes(const std::string& folder, std::map<std::string, std::int64_t>* sizes, bool* whole) override;
+    RemoteError MakeFolder(const std::string& folder) override;
+    const std::string& RefusedHostKey() const override;
+    bool RefusedHostKeyChanged() const override;
+    const std::string& Detail() const override;
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
 }  // namespace
 
-struct RemoteFolder::State {
+struct CurlFolder::State {
     RemoteEndpoint endpoint;
     RemoteLogin login;
     std::stop_token stop;
@@ -387,7 +411,7 @@ struct RemoteFolder::State {
     }
 };
 
-RemoteFolder::RemoteFolder(const RemoteEndpoint& endpoint, const RemoteLogin& login, std::stop_token stop)
+CurlFolder::CurlFolder(const RemoteEndpoint& endpoint, const RemoteLogin& login, std::stop_token stop)
     : state_(std::make_unique<State>())
 {
     InitialiseCurlOnce();
@@ -404,7 +428,7 @@ RemoteFolder::RemoteFolder(const RemoteEndpoint& endpoint, const RemoteLogin& lo
     state_->multi = curl_multi_init();
 }
 
-RemoteFolder::~RemoteFolder()
+CurlFolder::~CurlFolder()
 {
     // Whatever is still open goes without a goodbye the server might never answer.
     if (state_->stop.stop_requested())
@@ -418,7 +442,7 @@ RemoteFolder::~RemoteFolder()
     }
 }
 
-RemoteError RemoteFolder::Connect()
+RemoteError CurlFolder::Connect()
 {
     State& s = *state_;
     if (s.endpoint.scheme == RemoteScheme::Davs)
@@ -426,7 +450,7 @@ RemoteError RemoteFolder::Connect()
     return s.Commands({});
 }
 
-RemoteError RemoteFolder::Fetch(const std::string& name, std::int64_t maxBytes, std::string* content)
+RemoteError CurlFolder::Fetch(const std::string& name, std::int64_t maxBytes, std::string* content)
 {
     content->clear();
     Download download{content, maxBytes};
@@ -440,9 +464,9 @@ RemoteError RemoteFolder::Fetch(const std::string& name, std::int64_t maxBytes, 
     return error;
 }
 
-RemoteError RemoteFolder::Store(const std::string& temporaryName, const std::string& finalName,
-                                std::span<const std::uint8_t> bytes, bool replacing,
-                                const std::function<void(std::int64_t)>& sent)
+RemoteError CurlFolder::Store(const std::string& temporaryName, const std::string& finalName,
+                              std::span<const std::uint8_t> bytes, bool replacing,
+                              const std::function<void(std::int64_t)>& sent)
 {
     State& s = *state_;
     Upload upload{bytes, 0};
@@ -502,7 +526,7 @@ RemoteError RemoteFolder::Store(const std::string& temporaryName, const std::str
     return error;
 }
 
-RemoteError RemoteFolder::Probe(const std::string& name, std::int64_t* size)
+RemoteError CurlFolder::Probe(const std::string& name, std::int64_t* size)
 {
     State& s = *state_;
     s.Begin(s.UrlOf(name));
@@ -519,7 +543,7 @@ RemoteError RemoteFolder::Probe(const std::string& name, std::int64_t* size)
     return error;
 }
 
-RemoteError RemoteFolder::Remove(const std::string& name)
+RemoteError CurlFolder::Remove(const std::string& name)
 {
     State& s = *state_;
     switch (s.endpoint.scheme) {
@@ -533,7 +557,7 @@ RemoteError RemoteFolder::Remove(const std::string& name)
     return RemoteError::WriteFailed;
 }
 
-RemoteError RemoteFolder::List(const std::string& folder, std::vector<std::string>* names)
+RemoteError CurlFolder::List(const std::string& folder, std::vector<std::string>* names)
 {
     names->clear();
     State& s = *state_;
@@ -571,7 +595,7 @@ RemoteError RemoteFolder::List(const std::string& folder, std::vector<std::strin
     return RemoteError::None;
 }
 
-RemoteError RemoteFolder::ListSizes(const std::string& folder, std::map<std::string, std::int64_t>* sizes, bool* whole)
+RemoteError CurlFolder::ListSizes(const std::string& folder, std::map<std::string, std::int64_t>* sizes, bool* whole)
 {
     sizes->clear();
     *whole = true;
@@ -591,7 +615,7 @@ RemoteError RemoteFolder::ListSizes(const std::string& folder, std::map<std::str
     return RemoteError::None;
 }
 
-RemoteError RemoteFolder::MakeFolder(const std::string& folder)
+RemoteError CurlFolder::MakeFolder(const std::string& folder)
 {
     State& s = *state_;
     switch (s.endpoint.scheme) {
@@ -607,10 +631,16 @@ RemoteError RemoteFolder::MakeFolder(const std::string& folder)
     return RemoteError::WriteFailed;
 }
 
-const std::string& RemoteFolder::RefusedHostKey() const { return state_->refusedHostKey; }
+const std::string& CurlFolder::RefusedHostKey() const { return state_->refusedHostKey; }
 
-bool RemoteFolder::RefusedHostKeyChanged() const { return state_->hostKeyChanged; }
+bool CurlFolder::RefusedHostKeyChanged() const { return state_->hostKeyChanged; }
 
-const std::string& RemoteFolder::Detail() const { return state_->detail; }
+const std::string& CurlFolder::Detail() const { return state_->detail; }
 
 }  // namespace platform
+
+extern "C" __attribute__((visibility("default"))) platform::RemoteFolderConnection* BildkranzOpenRemoteFolder(
+    const platform::RemoteEndpoint& endpoint, const platform::RemoteLogin& login, std::stop_token stop)
+{
+    return new platform::CurlFolder(endpoint, login, std::move(stop));
+}

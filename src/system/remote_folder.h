@@ -59,6 +59,8 @@ enum class RemoteError {
     Cancelled,
 };
 
+class RemoteFolderConnection;
+
 class RemoteFolder {
 public:
     RemoteFolder(const RemoteEndpoint& endpoint, const RemoteLogin& login, std::stop_token stop);
@@ -102,8 +104,37 @@ public:
     const std::string& Detail() const;
 
 private:
-    struct State;
-    std::unique_ptr<State> state_;
+    std::unique_ptr<RemoteFolderConnection> connection_;
 };
+
+// The connection behind a RemoteFolder, as the upload module (libbildkranz_remote.so, built from
+// remote_folder.cpp over the transfer library) makes it. The program loads that module the first
+// time it makes a RemoteFolder (remote_folder_loader.cpp), so that the transfer library and the
+// TLS, SSH and login libraries under it are neither loaded nor set up by a start of the program
+// that uploads nothing.
+class RemoteFolderConnection {
+public:
+    virtual ~RemoteFolderConnection() = default;
+    virtual RemoteError Connect() = 0;
+    virtual RemoteError Fetch(const std::string& name, std::int64_t maxBytes, std::string* content) = 0;
+    virtual RemoteError Store(const std::string& temporaryName, const std::string& finalName,
+                              std::span<const std::uint8_t> bytes, bool replacing,
+                              const std::function<void(std::int64_t)>& sent) = 0;
+    virtual RemoteError Probe(const std::string& name, std::int64_t* size) = 0;
+    virtual RemoteError Remove(const std::string& name) = 0;
+    virtual RemoteError List(const std::string& folder, std::vector<std::string>* names) = 0;
+    virtual RemoteError ListSizes(const std::string& folder, std::map<std::string, std::int64_t>* sizes,
+                                  bool* whole) = 0;
+    virtual RemoteError MakeFolder(const std::string& folder) = 0;
+    virtual const std::string& RefusedHostKey() const = 0;
+    virtual bool RefusedHostKeyChanged() const = 0;
+    virtual const std::string& Detail() const = 0;
+};
+
+// The module's one entry: a new connection, owned by the caller.
+using OpenRemoteFolderConnection = RemoteFolderConnection* (*)(const RemoteEndpoint& endpoint, const RemoteLogin& login,
+                                                               std::stop_token stop);
+inline constexpr const char* kRemoteModuleFile = "libbildkranz_remote.so";
+inline constexpr const char* kRemoteModuleEntry = "BildkranzOpenRemoteFolder";
 
 }  // namespace platform

@@ -34,6 +34,13 @@ bool StopAwareSleeper::SleepFor(std::chrono::milliseconds duration)
     return !stop_.stop_requested();
 }
 
+bool StopAwareSleeper::SleepUntil(std::chrono::steady_clock::time_point time)
+{
+    std::unique_lock lock(mutex_);
+    wake_.wait_until(lock, time, [this] { return stop_.stop_requested(); });
+    return !stop_.stop_requested();
+}
+
 int ProcessorCount() { return static_cast<int>(std::max(1u, std::thread::hardware_concurrency())); }
 
 }  // namespace platform

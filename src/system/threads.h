@@ -27,6 +27,7 @@ public:
     explicit StopAwareSleeper(std::stop_token stop);
     // False when the thread was asked to stop meanwhile (or before).
     bool SleepFor(std::chrono::milliseconds duration);
+    bool SleepUntil(std::chrono::steady_clock::time_point time);
 
 private:
     std::stop_token stop_;

@@ -90,6 +90,8 @@ GadgetToolkit::GadgetToolkit(SystemDialogs& dialogs) : impl_(std::make_unique<Im
 GadgetToolkit::~GadgetToolkit()
 {
     impl_->closing = true;
+    // The widgets that go with the window tell no one any more that they leave the screen.
+    impl_->shownWatches.clear();
     QCoreApplication::instance()->removeEventFilter(impl_->watcher.get());
     impl_->DetachAllOverlays();
     impl_->gadgets.clear();
@@ -176,7 +178,7 @@ void GadgetToolkit::ShowMessage(const std::string& title, const std::string& tex
 
 void GadgetToolkit::ProcessPendingWork()
 {
-    impl_->ApplyPendingMoves(true);
+    impl_->ApplyPendingMoves();
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents(QEventLoop::AllEvents);
 }

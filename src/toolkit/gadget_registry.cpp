@@ -250,6 +250,16 @@ void GadgetToolkit::Move(GadgetId id, int x, int y, int width, int height)
 
 void GadgetToolkit::Resize(GadgetId id, int width, int height) { Move(id, -1, -1, width, height); }
 
+void GadgetToolkit::WatchShown(GadgetId id, std::function<void(bool shown)> onChange)
+{
+    impl_->WatchShown(id, std::move(onChange));
+}
+
+bool GadgetToolkit::WaitUntilShown(GadgetId id, std::stop_token stop)
+{
+    return impl_->WaitUntilShown(id, std::move(stop));
+}
+
 GadgetRect GadgetToolkit::Geometry(GadgetId id) const
 {
     const Gadget* gadget = impl_->Find(id);

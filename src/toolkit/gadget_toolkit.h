@@ -14,11 +14,12 @@
 // names the gadget), kCloseRequest (the window stays open) or kOtherEvent. Paint and move events that
 // the program itself causes are not events, so a program at rest blocks in the wait.
 //
-// Every call must come from the GUI thread, except Move, Resize and PostEvent, which may come from any
-// thread: from another thread they are posted to the GUI thread (never blocking) and resolved there.
-// A gadget moved from another thread goes where the latest such move puts it; while it is not on
-// screen (on a hidden tab) its moves wait, without waking the GUI thread, until it shows again.
-// The toolkit must outlive every thread that may still call them.
+// Every call must come from the GUI thread, except Move, Resize, PostEvent and WaitUntilShown, which
+// may come from any thread: from another thread a move is posted to the GUI thread (never blocking)
+// and resolved there, and a gadget moved from another thread goes where the latest such move puts
+// it. A thread that moves a gadget only while it is on screen waits for that with WaitUntilShown,
+// which takes no CPU while the gadget is hidden (on a tab not shown). The toolkit must outlive every
+// thread that may still call them.
 #pragma once
 
 #include "toolkit/dialogs.h"
@@ -26,6 +27,7 @@
 
 #include <functional>
 #include <memory>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -136,7 +138,13 @@ public:
     void SetImage(GadgetId id, ImageHandle image);
     void Move(GadgetId id, int x, int y, int width = -1, int height = -1);  // any thread
     void Resize(GadgetId id, int width, int height);                        // any thread
-    GadgetRect Geometry(GadgetId id) const;                                 // relative to the parent's client area
+    // Tells when the gadget comes on screen (before it is painted there) and when it leaves it, and
+    // lets WaitUntilShown wait for it; replaces an earlier watch of the gadget. GUI thread.
+    void WatchShown(GadgetId id, std::function<void(bool shown)> onChange);
+    // Returns once a gadget watched with WatchShown is on screen (at once if it is), or false once
+    // the thread is asked to stop. Any thread.
+    bool WaitUntilShown(GadgetId id, std::stop_token stop);
+    GadgetRect Geometry(GadgetId id) const;  // relative to the parent's client area
     ScreenRect ScreenRectOf(GadgetId id) const;
     ScreenPoint CursorPosition() const;
     void SetTooltip(GadgetId id, const std::string& text);

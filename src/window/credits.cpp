@@ -5,7 +5,9 @@
 #include "system/threads.h"
 #include "window/label_images.h"
 
+#include <algorithm>
 #include <array>
+#include <utility>
 
 namespace window {
 namespace {
@@ -50,24 +52,55 @@ void DrawCreditsImage(platform::ImageToolkit& images, const app::SkinColours& sk
     images.StopDrawing();
 }
 
+int CreditsYOfMove(long long move)
+{
+    constexpr long long kPass = kCreditsFirstY - kCreditsLastY + 1;
+    return kCreditsFirstY - static_cast<int>((move - 1) % kPass);
+}
+
+long long CreditsMovesDue(std::chrono::steady_clock::time_point start, std::chrono::steady_clock::time_point now,
+                          std::chrono::milliseconds interval)
+{
+    if (interval <= std::chrono::milliseconds::zero() || now <= start)
+        return 0;
+    return (now - start) / interval;
+}
+
 void CreditsScroller(std::stop_token stop, const std::function<void(int x, int y)>& move,
-                     std::chrono::milliseconds interval)
+                     const std::function<bool(std::stop_token)>& waitUntilShown,
+                     std::chrono::steady_clock::time_point start, std::chrono::milliseconds interval)
 {
     platform::StopAwareSleeper sleeper(stop);
+    long long made = 0;
     for (;;) {
-        for (int y = kCreditsFirstY; y >= kCreditsLastY; --y) {
-            if (!sleeper.SleepFor(interval))
-                return;
-            move(kCreditsX, y);
-        }
+        if (!waitUntilShown(stop))
+            return;
+        // After a wait, or when the thread was held up, the moves missed meanwhile are skipped.
+        made = std::max(made, CreditsMovesDue(start, std::chrono::steady_clock::now(), interval));
+        if (!sleeper.SleepUntil(start + interval * (made + 1)))
+            return;
+        ++made;
+        move(kCreditsX, CreditsYOfMove(made));
     }
 }
 
 std::jthread StartCreditsScroller(platform::GadgetToolkit& gadgets, int parameter)
 {
+    const std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+    gadgets.WatchShown(app::gadget::kCredits, [&gadgets, start](bool shown) {
+        if (!shown)
+            return;
+        if (const long long due = CreditsMovesDue(start, std::chrono::steady_clock::now()); due > 0)
+            gadgets.Move(app::gadget::kCredits, kCreditsX, CreditsYOfMove(due));
+    });
     return platform::StartThread(
-        [&gadgets](std::stop_token stop, int) {
-            CreditsScroller(stop, [&gadgets](int x, int y) { gadgets.Move(app::gadget::kCredits, x, y); });
+        [&gadgets, start](std::stop_token stop, int) {
+            CreditsScroller(
+                stop, [&gadgets](int x, int y) { gadgets.Move(app::gadget::kCredits, x, y); },
+                [&gadgets](std::stop_token waiting) {
+                    return gadgets.WaitUntilShown(app::gadget::kCredits, std::move(waiting));
+                },
+                start);
         },
         parameter);
 }

@@ -3,7 +3,7 @@
 
 # Every file an install puts below the prefix, sorted.
 expected_files() { # prefix
-    printf '%s\n' "$1/bin/bildkranz" \
+    printf '%s\n' "$1/bin/bildkranz" "$1/lib/bildkranz/libbildkranz_remote.so" \
         "$1/share/applications/$APP_ID.desktop" \
         "$1/share/bildkranz/deutsch.dat" "$1/share/bildkranz/english.dat" "$1/share/bildkranz/skin.ini" \
         "$1/share/icons/hicolor/128x128/apps/$APP_ID.png" "$1/share/icons/hicolor/32x32/apps/$APP_ID.png" \
@@ -17,6 +17,12 @@ check_installed_tree() { # root prefix
     entry=$tree/share/applications/$APP_ID.desktop
     metainfo=$tree/share/metainfo/$APP_ID.metainfo.xml
     [[ -x $tree/bin/bildkranz ]] || fail "no program in $2/bin"
+    # The program finds its upload module through its library path, which names the module's folder
+    # relative to the program, and no folder that depends on where it is started.
+    local runpath
+    runpath=$(readelf -d "$tree/bin/bildkranz" | sed -n 's/.*Library runpath: \[\(.*\)\]/\1/p')
+    [[ ":$runpath:" == *':$ORIGIN/../lib/bildkranz:'* && ":$runpath:" != *'::'* ]] ||
+        fail "the program's library path does not lead to its upload module: $runpath"
     for name in skin.ini deutsch.dat english.dat; do
         cmp -s "$DATA/$name" "$tree/share/bildkranz/$name" || fail "$name differs from the shipped one"
     done

@@ -29,8 +29,10 @@ deb=${debs[0]}
 # as dpkg-shlibdeps gives it; the fonts, which no library links, are named too.
 depends=$(dpkg-deb -f "$deb" Depends)
 dpkg-deb -x "$deb" "$work/unpacked"
-libraries=$(readelf -d "$work/unpacked/usr/bin/bildkranz" | sed -n 's/.*Shared library: \[\(.*\)\]/\1/p')
+libraries=$(readelf -d "$work/unpacked/usr/bin/bildkranz" "$work/unpacked/usr/lib/bildkranz/libbildkranz_remote.so" |
+    sed -n 's/.*Shared library: \[\(.*\)\]/\1/p' | sort -u)
 [[ $libraries == *libQt6Widgets.so.6* ]] || fail "readelf found no Qt library in the program: $libraries"
+[[ $libraries == *libcurl* ]] || fail "readelf found no transfer library in the upload module: $libraries"
 for library in $libraries; do
     found=
     for package in $(dpkg -S "*/$library" 2>/dev/null | cut -d: -f1 | sort -u); do

@@ -15,6 +15,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <condition_variable>
+
 #include <algorithm>
 #include <cstddef>
 #include <deque>
@@ -22,6 +24,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -120,17 +123,23 @@ struct GadgetToolkit::Impl {
 
     // Moves from other threads. Of each gadget only the latest target is kept, and one call at a time
     // is on its way to the GUI thread to apply them: moves that come faster than the GUI thread
-    // takes them end where the last one points. A gadget that is not on screen (on a hidden tab)
-    // takes its moves without waking the GUI thread at all; they are applied when it shows again.
+    // takes them end where the last one points.
     std::mutex movesMutex;
-    std::unordered_map<GadgetId, MoveTarget> pendingMoves;  // guarded by movesMutex
-    std::unordered_set<GadgetId> offScreen;                 // guarded by movesMutex
-    bool movesPosted = false;                               // guarded by movesMutex
-    // GUI thread only: the gadgets moved from other threads, watched for coming on screen.
-    std::unordered_map<GadgetId, QPointer<QWidget>> watchedMovers;
-    std::unique_ptr<VisibilityWatcher> moverWatcher;
+    std::unordered_map<GadgetId, MoveTarget> pendingMoves;                   // guarded by movesMutex
+    bool movesPosted = false;                                                // guarded by movesMutex
     std::unordered_map<GadgetId, std::unique_ptr<PictureOverlay>> overlays;  // guarded by movesMutex
     bool overlaysFailed = false;                                             // GUI thread only
+    // The gadgets watched for coming on screen and leaving it (GUI thread only), and which of them
+    // are on screen, for threads that wait for it.
+    struct ShownWatch {
+        QPointer<QWidget> widget;
+        std::function<void(bool shown)> onChange;
+    };
+    std::unordered_map<GadgetId, ShownWatch> shownWatches;
+    std::unique_ptr<VisibilityWatcher> visibilityWatcher;
+    std::mutex shownMutex;
+    std::condition_variable_any shownChanged;
+    std::unordered_set<GadgetId> shownGadgets;  // guarded by shownMutex
     std::vector<std::string> chosenFiles;
     std::size_t nextChosenFile = 0;
 
@@ -171,6 +180,8 @@ struct GadgetToolkit::Impl {
         if (found == gadgets.end())
             return;
         DetachOverlay(id, false);
+        shownWatches.erase(id);
+        SetShown(id, false);
         delete found->second.widget.data();
         gadgets.erase(found);
     }
@@ -199,6 +210,11 @@ struct GadgetToolkit::Impl {
         Gadget* gadget = Find(id);
         if (!gadget)
             return;
+        {
+            const std::lock_guard lock(movesMutex);
+            if (MoveOverlayLocked(id, {x, y, width, height}))
+                return;
+        }
         DetachOverlay(id, true);
         QWidget* widget = gadget->widget;
         const QRect old = GeometryOf(*gadget);
@@ -223,7 +239,7 @@ struct GadgetToolkit::Impl {
                 if (value != -1)
                     *into = value;
             }
-            if (movesPosted || offScreen.contains(id))
+            if (movesPosted)
                 return;
             movesPosted = true;
         }
@@ -234,85 +250,84 @@ struct GadgetToolkit::Impl {
                     const std::lock_guard lock(movesMutex);
                     movesPosted = false;
                 }
-                ApplyPendingMoves(false);
+                ApplyPendingMoves();
             },
             Qt::QueuedConnection);
     }
 
-    // GUI thread: applies the moves from other threads, those of gadgets off screen too if asked.
-    void ApplyPendingMoves(bool offScreenToo)
+    // GUI thread: applies the moves from other threads.
+    void ApplyPendingMoves()
     {
-        std::vector<std::pair<GadgetId, MoveTarget>> taken;
+        std::unordered_map<GadgetId, MoveTarget> taken;
         {
             const std::lock_guard lock(movesMutex);
-            for (auto pending = pendingMoves.begin(); pending != pendingMoves.end();) {
-                if (offScreenToo || !offScreen.contains(pending->first)) {
-                    taken.push_back(*pending);
-                    pending = pendingMoves.erase(pending);
-                } else {
-                    ++pending;
-                }
-            }
+            taken.swap(pendingMoves);
         }
         for (const auto& [id, target] : taken) {
-            {
-                const std::lock_guard lock(movesMutex);
-                if (MoveOverlayLocked(id, target))
-                    continue;
-            }
             MoveNow(id, target.x, target.y, target.width, target.height);
-            WatchMover(id);
             AttachOverlay(id);
         }
     }
 
-    void WatchMover(GadgetId id)
+    // GUI thread: reports the gadget's coming on screen and leaving it, and lets threads wait for it.
+    void WatchShown(GadgetId id, std::function<void(bool shown)> onChange)
     {
         Gadget* gadget = Find(id);
         if (!gadget)
             return;
-        QPointer<QWidget>& watched = watchedMovers[id];
-        if (watched != gadget->widget) {
-            if (!moverWatcher)
-                moverWatcher = std::make_unique<VisibilityWatcher>(
-                    [this](QObject* widget, bool shown) { MoverVisibilityChanged(widget, shown); });
-            watched = gadget->widget;
-            watched->installEventFilter(moverWatcher.get());
+        if (!visibilityWatcher)
+            visibilityWatcher = std::make_unique<VisibilityWatcher>(
+                [this](QObject* widget, bool shown) { VisibilityChanged(widget, shown); });
+        ShownWatch& watch = shownWatches[id];
+        if (watch.widget != gadget->widget) {
+            watch.widget = gadget->widget;
+            watch.widget->installEventFilter(visibilityWatcher.get());
         }
-        if (!watched->isVisible()) {
-            const std::lock_guard lock(movesMutex);
-            offScreen.insert(id);
-        }
+        watch.onChange = std::move(onChange);
+        SetShown(id, watch.widget->isVisible());
     }
 
-    void MoverVisibilityChanged(QObject* widget, bool shown)
+    void SetShown(GadgetId id, bool shown)
     {
-        for (const auto& [id, watched] : watchedMovers) {
-            if (watched != widget)
+        {
+            const std::lock_guard lock(shownMutex);
+            if (shown)
+                shownGadgets.insert(id);
+            else
+                shownGadgets.erase(id);
+        }
+        shownChanged.notify_all();
+    }
+
+    // Any thread: false when asked to stop first.
+    bool WaitUntilShown(GadgetId id, std::stop_token stop)
+    {
+        std::unique_lock lock(shownMutex);
+        return shownChanged.wait(lock, stop, [this, id] { return shownGadgets.contains(id); });
+    }
+
+    // A gadget that leaves the screen hides its windows; one that comes on screen is first told (it
+    // may move), then shows its windows again, and then the threads waiting for it go on.
+    void VisibilityChanged(QObject* widget, bool shown)
+    {
+        for (auto& [id, watch] : shownWatches) {
+            if (watch.widget != widget)
                 continue;
             if (!shown) {
-                const std::lock_guard lock(movesMutex);
-                offScreen.insert(id);
-                HideOverlayLocked(id);
-                return;
-            }
-            if (ShowOverlay(id)) {
-                const std::lock_guard lock(movesMutex);
-                offScreen.erase(id);
-                return;
-            }
-            std::optional<MoveTarget> target;
-            {
-                const std::lock_guard lock(movesMutex);
-                offScreen.erase(id);
-                if (auto pending = pendingMoves.find(id); pending != pendingMoves.end()) {
-                    target = pending->second;
-                    pendingMoves.erase(pending);
+                SetShown(id, false);
+                {
+                    const std::lock_guard lock(movesMutex);
+                    HideOverlayLocked(id);
                 }
+                if (watch.onChange)
+                    watch.onChange(false);
+                return;
             }
-            if (target)
-                MoveNow(id, target->x, target->y, target->width, target->height);
-            AttachOverlay(id);
+            if (watch.onChange)
+                watch.onChange(true);
+            if (!ShowOverlay(id))
+                AttachOverlay(id);
+            SetShown(id, true);
             return;
         }
     }
