@@ -11,6 +11,7 @@
 #include "gallery/pages.h"
 #include "gallery/pixels.h"
 #include "gallery/record.h"
+#include "gallery/work_pool.h"
 #include "system/digest.h"
 #include "system/file_system.h"
 #include "system/test_gate.h"
@@ -18,13 +19,10 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <condition_variable>
-#include <deque>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <set>
-#include <system_error>
 #include <thread>
 #include <tuple>
 #include <unordered_map>
@@ -54,6 +52,12 @@ std::string DigestNamed(const std::string& name, const std::string& digest)
 {
     const std::size_t colon = digest.find(':');
     return name + "-" + digest.substr(colon == std::string::npos ? 0 : colon + 1, kNameDigestLength) + ".jpg";
+}
+
+// A file of one of the gallery's folders (thumbs/, pictures/), named relative to the target.
+std::string InFolder(std::string_view folder, std::string_view file)
+{
+    return std::string(folder) + "/" + std::string(file);
 }
 
 std::string LowerAscii(std::string text)
@@ -124,99 +128,6 @@ BoxSize Turned(BoxSize size, int orientation)
     return SwapsSides(orientation) ? BoxSize{size.height, size.width} : size;
 }
 
-// Runs work(0) .. work(count - 1) on up to workers threads; each index once, in rising order of start.
-// A thread the system cannot start (no room for its stack) leaves the work to the others.
-template <typename Work>
-void RunInParallel(int count, int workers, const std::stop_token& stop, Work work)
-{
-    std::atomic<int> next{0};
-    auto loop = [&] {
-        for (int index = next++; index < count && !stop.stop_requested(); index = next++)
-            work(index);
-    };
-    const int threadCount = std::clamp(workers, 1, std::max(count, 1));
-    std::vector<std::jthread> threads;
-    threads.reserve(static_cast<std::size_t>(threadCount - 1));
-    try {
-        for (int thread = 1; thread < threadCount; ++thread)
-            threads.emplace_back(loop);
-    } catch (const std::system_error&) {
-    }
-    loop();
-}
-
-// Flushes the run's new files to the disk on threads of its own while the workers make the next
-// pictures, so that little is left to wait for before the renames. A stop request ends it after the
-// files being flushed at that moment.
-class Flusher {
-public:
-    using FailFunction = std::function<void(FileError, const std::string& path)>;
-
-    Flusher(int threadCount, std::stop_token stop, FailFunction fail)
-        : stop_(std::move(stop)), fail_(std::move(fail)), wake_(stop_, [this] {
-              const std::lock_guard lock(mutex_);
-              ready_.notify_all();
-          })
-    {
-        try {
-            for (int thread = 0; thread < threadCount; ++thread)
-                threads_.emplace_back([this] { Loop(); });
-        } catch (const std::system_error&) {
-            // Fewer flushing threads; with none, Finish flushes everything on its caller's thread.
-        }
-    }
-    ~Flusher() { Finish(); }
-    Flusher(const Flusher&) = delete;
-    Flusher& operator=(const Flusher&) = delete;
-
-    void Add(const std::string& path)
-    {
-        const std::lock_guard lock(mutex_);
-        queue_.push_back(path);
-        ready_.notify_one();
-    }
-
-    // Returns once every file added is flushed, or the run was asked to stop.
-    void Finish()
-    {
-        {
-            const std::lock_guard lock(mutex_);
-            closed_ = true;
-            ready_.notify_all();
-        }
-        if (threads_.empty())
-            Loop();
-        threads_.clear();  // joins
-    }
-
-private:
-    void Loop()
-    {
-        for (;;) {
-            std::string path;
-            {
-                std::unique_lock lock(mutex_);
-                ready_.wait(lock, [this] { return !queue_.empty() || closed_ || stop_.stop_requested(); });
-                if (stop_.stop_requested() || queue_.empty())
-                    return;
-                path = std::move(queue_.front());
-                queue_.pop_front();
-            }
-            if (const FileError error = platform::FlushFile(path); error != FileError::None)
-                fail_(error, path);
-        }
-    }
-
-    std::stop_token stop_;
-    FailFunction fail_;
-    std::mutex mutex_;
-    std::condition_variable ready_;
-    std::deque<std::string> queue_;
-    bool closed_ = false;
-    std::stop_callback<std::function<void()>> wake_;
-    std::vector<std::jthread> threads_;
-};
-
 struct PictureJob {
     std::string source;
     std::string name;
@@ -257,6 +168,23 @@ struct PictureJob {
     }
 };
 
+// A picture's work in MakePicture: what is known of the source, the sizes planned, and what is
+// made of it so far (each version kept to the end, since the thumbnails are made from the smallest
+// one that is large enough).
+struct PictureWork {
+    std::span<const std::uint8_t> bytes;
+    platform::PictureFormat format = platform::PictureFormat::Unknown;
+    int orientation = 1;
+    std::uint32_t background = 0;
+    bool copyLosslessly = false;
+    bool encodePicture = true;
+    int pictureQuality = 0;
+    BoxSize pictureSize, thumbnailSize;
+    std::optional<BoxSize> picture2xSize, thumbnail2xSize;
+    PixelBuffer decoded, picture, picture2x, thumbnail, thumbnail2x;
+    std::vector<std::uint8_t> pictureFile, picture2xFile, thumbnailFile, thumbnail2xFile;
+};
+
 struct PageFile {
     std::string relative;
     std::string content;
@@ -284,6 +212,18 @@ public:
     GalleryResult Make();
 
 private:
+    std::optional<GalleryResult> Check();
+    std::optional<GalleryResult> LockTarget();
+    std::optional<GalleryResult> Plan();
+    std::optional<GalleryResult> MakePictures();
+    std::optional<GalleryResult> MakePages();
+    GalleryResult FlushAndCommit();
+    std::optional<GalleryResult> MoveIntoPlace(const std::map<std::string, RecordedFile>& galleryFiles,
+                                               GalleryRecord& record);
+    void RemoveEarlierFiles(const std::map<std::string, RecordedFile>& galleryFiles);
+    std::vector<RecordedFile> WithEarlier(const std::vector<RecordedFile>& files) const;
+    platform::FileError WriteRecord(const GalleryRecord& record) const;
+    GalleryResult Stopped();
     GalleryResult Finish(StopReason reason, std::string detail = {});
     bool ReadEarlierRecord();
     std::vector<std::string> CheckEarlierFiles();
@@ -293,9 +233,21 @@ private:
     void PlanNames();
     std::vector<std::string> FindClashes() const;
     const RecordedPicture* ReusablePicture(const PictureJob& job) const;
+    void Reuse(PictureJob& job, const RecordedPicture& earlier) const;
     void ProcessPicture(PictureJob& job);
     std::int64_t PeakOf(std::span<const std::uint8_t> bytes) const;
     void MakePicture(PictureJob& job, std::span<const std::uint8_t> bytes);
+    platform::DecodeSize PlanSizes(PictureWork& work, platform::DecodeSize full) const;
+    bool Decode(PictureJob& job, PictureWork& work);
+    bool Shrink(PictureJob& job, const PictureWork& work, BoxSize size, PixelBuffer& out) const;
+    bool Encode(PictureJob& job, const PixelBuffer& pixels, int quality, platform::JpegFidelity fidelity,
+                std::vector<std::uint8_t>& file);
+    bool CopyLosslessly(PictureJob& job, PictureWork& work);
+    bool EncodePictures(PictureJob& job, PictureWork& work);
+    bool MakeThumbnail(PictureJob& job, const PictureWork& work, BoxSize size, PixelBuffer& thumbnail,
+                       std::vector<std::uint8_t>& file) const;
+    bool PutFile(const std::vector<std::uint8_t>& file, const char* folder, std::string& temporary, std::string& name,
+                 RecordedFile& proof, const std::string& pageName);
     bool MakeOriginal(PictureJob& job, std::span<const std::uint8_t> bytes, platform::PictureFormat format,
                       int orientation);
     bool OriginalCopies() const { return description_.originalLink && !description_.originalSize; }
@@ -315,6 +267,8 @@ private:
     std::string target_;
     std::string settings_;
     int workers_ = 1;
+    int poolThreads_ = 1;  // of the pictures' and the pages' work, within the memory budget
+    int pageCount_ = 0;
     std::optional<platform::FolderLock> lock_;  // held from before the record is read to the end
     // Of thumbs/ and pictures/, which another run may have for its target too, for as long.
     std::map<std::string, platform::FolderLock> folderLocks_;
@@ -507,7 +461,7 @@ std::vector<std::string> Run::FindClashes() const
         planned.push_back(IndexPageName(page));
     std::unordered_set<std::string> names;
     for (const PictureJob& job : jobs_) {
-        planned.push_back(std::string(kPictureFolder) + "/" + job.name + ".html");
+        planned.push_back(InFolder(kPictureFolder, job.name + ".html"));
         names.insert(LowerAscii(job.name));
     }
     std::vector<std::string> clashes;
@@ -522,7 +476,7 @@ std::vector<std::string> Run::FindClashes() const
         std::vector<std::string> entries = platform::ListFolder(PathOf(folder));
         std::sort(entries.begin(), entries.end());
         for (const std::string& entry : entries) {
-            const std::string relative = std::string(folder) + "/" + entry;
+            const std::string relative = InFolder(folder, entry);
             if (names.contains(NameOfDigestNamed(entry)) && !owned_.contains(relative))
                 clashes.push_back(relative);
         }
@@ -546,7 +500,7 @@ const RecordedPicture* Run::ReusablePicture(const PictureJob& job) const
     for (auto at = first; at != last; ++at) {
         const RecordedPicture& earlier = *at->second;
         const auto there = [&](const char* folder, const std::string& file, bool optional) {
-            return (optional && file.empty()) || owned_.contains(std::string(folder) + "/" + file);
+            return (optional && file.empty()) || owned_.contains(InFolder(folder, file));
         };
         if (earlier.name == job.name && earlier.settings == settings_ &&
             there(kPictureFolder, earlier.pictureFile, false) &&
@@ -557,6 +511,27 @@ const RecordedPicture* Run::ReusablePicture(const PictureJob& job) const
             return &earlier;
     }
     return nullptr;
+}
+
+// The job takes the earlier gallery's picture, its files and their proofs as they are.
+void Run::Reuse(PictureJob& job, const RecordedPicture& earlier) const
+{
+    job.made = earlier;
+    job.pictureProof = owned_.at(InFolder(kPictureFolder, earlier.pictureFile)).proof;
+    job.thumbnailProof = owned_.at(InFolder(kThumbnailFolder, earlier.thumbnailFile)).proof;
+    if (!earlier.picture2xFile.empty())
+        job.picture2xProof = owned_.at(InFolder(kPictureFolder, earlier.picture2xFile)).proof;
+    if (!earlier.thumbnail2xFile.empty())
+        job.thumbnail2xProof = owned_.at(InFolder(kThumbnailFolder, earlier.thumbnail2xFile)).proof;
+    if (OriginalCopies()) {
+        job.originalLink = earlier.originalFile;
+        job.originalProof = owned_.at(InFolder(kPictureFolder, earlier.originalFile)).proof;
+    } else if (description_.originalLink && description_.originalSize) {
+        job.originalLink = earlier.pictureFile;
+    }
+    job.leftOut.reset();
+    job.reused = true;
+    job.inGallery = true;
 }
 
 void Run::ProcessPicture(PictureJob& job)
@@ -602,22 +577,7 @@ void Run::ProcessPicture(PictureJob& job)
                 job.about = std::move(details.description);
         }
         if (const RecordedPicture* earlier = ReusablePicture(job)) {
-            job.made = *earlier;
-            job.pictureProof = owned_.at(std::string(kPictureFolder) + "/" + earlier->pictureFile).proof;
-            job.thumbnailProof = owned_.at(std::string(kThumbnailFolder) + "/" + earlier->thumbnailFile).proof;
-            if (!earlier->picture2xFile.empty())
-                job.picture2xProof = owned_.at(std::string(kPictureFolder) + "/" + earlier->picture2xFile).proof;
-            if (!earlier->thumbnail2xFile.empty())
-                job.thumbnail2xProof = owned_.at(std::string(kThumbnailFolder) + "/" + earlier->thumbnail2xFile).proof;
-            if (OriginalCopies()) {
-                job.originalLink = earlier->originalFile;
-                job.originalProof = owned_.at(std::string(kPictureFolder) + "/" + earlier->originalFile).proof;
-            } else if (description_.originalLink && description_.originalSize) {
-                job.originalLink = earlier->pictureFile;
-            }
-            job.leftOut.reset();
-            job.reused = true;
-            job.inGallery = true;
+            Reuse(job, *earlier);
             return;
         }
         peak = PeakOf(content->Bytes());
@@ -695,184 +655,206 @@ platform::DecodeSize DecodeSizeFor(platform::DecodeSize full, BoxSize wanted)
     return full;
 }
 
+// The sizes a picture is made at, as it is seen (after its orientation), from its full size; and the
+// size to decode it at: about twice the plain version made from the decode, where the picture has
+// that, so that the filter works from real detail (see DecodeSizeFor).
+platform::DecodeSize Run::PlanSizes(PictureWork& work, platform::DecodeSize full) const
+{
+    const BoxSize seen = Turned({full.width, full.height}, work.orientation);
+    work.pictureSize = description_.originalSize ? seen : FitInside(seen, description_.pictureSize);
+    work.picture2xSize =
+        description_.originalSize ? std::nullopt : DoubleSize(work.pictureSize, seen, description_.pictureSize);
+    work.thumbnailSize = FitInside(work.pictureSize, description_.thumbnailSize);
+    work.thumbnail2xSize = DoubleSize(work.thumbnailSize, seen, description_.thumbnailSize);
+    const BoxSize plain = work.encodePicture ? work.pictureSize : work.thumbnailSize;
+    return DecodeSizeFor(full, Turned({2 * plain.width, 2 * plain.height}, work.orientation));
+}
+
+// The decoded picture, as stored, in sRGB and laid over the background; false when the job ends
+// here (left out, or stopped).
+bool Run::Decode(PictureJob& job, PictureWork& work)
+{
+    const auto plan = [&](platform::DecodeSize full) { return PlanSizes(work, full); };
+    platform::GalleryDecodeResult result =
+        platform::DecodePictureForGallery(work.bytes, plan, stop_.get_token(), work.background);
+    if (result.stopped)
+        return false;
+    if (result.pixels.IsEmpty()) {
+        job.leftOut = LeftOutReason::Damaged;
+        return false;
+    }
+    PlanSizes(work, {result.fullWidth, result.fullHeight});
+    work.decoded = std::move(result.pixels);
+    return true;
+}
+
+// A version of the given size (as seen) shrunk from the decode and turned upright.
+bool Run::Shrink(PictureJob& job, const PictureWork& work, BoxSize size, PixelBuffer& out) const
+{
+    const BoxSize stored = Turned(size, work.orientation);
+    out = ApplyOrientation(ShrinkSharp(work.decoded, stored.width, stored.height), work.orientation);
+    if (out.IsEmpty())
+        job.leftOut = LeftOutReason::TooLarge;
+    return !out.IsEmpty();
+}
+
+bool Run::Encode(PictureJob& job, const PixelBuffer& pixels, int quality, platform::JpegFidelity fidelity,
+                 std::vector<std::uint8_t>& file)
+{
+    std::optional<std::vector<std::uint8_t>> encoded =
+        platform::EncodeJpeg(pixels, quality, stop_.get_token(), fidelity);
+    if (!encoded && !stop_.stop_requested())
+        job.leftOut = LeftOutReason::TooLarge;
+    if (encoded)
+        file = std::move(*encoded);
+    return encoded.has_value();
+}
+
+// An original-size JPEG copied losslessly, where it can be; else it is to be encoded anew, from a
+// decode at its own size, from which the thumbnails are made too. False when the job ends here.
+bool Run::CopyLosslessly(PictureJob& job, PictureWork& work)
+{
+    platform::LosslessCopyResult copy = platform::CopyJpegLossless(work.bytes, work.orientation, stop_.get_token());
+    switch (copy.status) {
+    case platform::LosslessCopyStatus::Stopped:
+        return false;
+    case platform::LosslessCopyStatus::Failed:
+        job.leftOut = LeftOutReason::Damaged;
+        return false;
+    case platform::LosslessCopyStatus::TooLarge:
+        job.leftOut = LeftOutReason::TooLarge;
+        return false;
+    case platform::LosslessCopyStatus::Copied:
+        // The pixels are the source's own, so its profile is what makes their colours right.
+        work.pictureFile = platform::JpegWithIccProfile(copy.bytes, platform::IccProfileOfJpeg(work.bytes));
+        job.made.picture = {copy.width, copy.height};
+        return true;
+    case platform::LosslessCopyStatus::NeedsReencoding:
+        break;
+    }
+    work.encodePicture = true;
+    return !stop_.stop_requested() && Decode(job, work);
+}
+
+// The picture and its version of twice the density, shrunk from the decode and encoded.
+bool Run::EncodePictures(PictureJob& job, PictureWork& work)
+{
+    if (!Shrink(job, work, work.pictureSize, work.picture) || stop_.stop_requested())
+        return false;
+    // The picture is seen pixel for pixel, so it keeps its colour at full resolution; the 2x version
+    // is shown at half its size, where half-resolution colour is not seen.
+    if (!Encode(job, work.picture, work.pictureQuality, platform::JpegFidelity::Fine, work.pictureFile))
+        return false;
+    job.made.picture = {work.picture.width, work.picture.height};
+    if (work.picture2xSize) {
+        if (!Shrink(job, work, *work.picture2xSize, work.picture2x) || stop_.stop_requested() ||
+            !Encode(job, work.picture2x, work.pictureQuality, platform::JpegFidelity::Compact, work.picture2xFile))
+            return false;
+    }
+    return true;
+}
+
+// A thumbnail from the smallest version made that is still twice its size, else from the decode.
+bool Run::MakeThumbnail(PictureJob& job, const PictureWork& work, BoxSize size, PixelBuffer& thumbnail,
+                        std::vector<std::uint8_t>& file) const
+{
+    const PixelBuffer* from = nullptr;
+    for (const PixelBuffer* made : {&work.thumbnail2x, &work.picture, &work.picture2x}) {
+        if (!from && !made->IsEmpty() && made->width >= 2 * size.width && made->height >= 2 * size.height)
+            from = made;
+    }
+    if (!from) {
+        if (!Shrink(job, work, size, thumbnail))
+            return false;
+    } else {
+        thumbnail = ShrinkSharp(*from, size.width, size.height);
+        if (thumbnail.IsEmpty()) {
+            job.leftOut = LeftOutReason::TooLarge;
+            return false;
+        }
+    }
+    std::optional<std::vector<std::uint8_t>> encoded = platform::EncodeJpeg(thumbnail, description_.thumbnailQuality);
+    if (!encoded) {
+        job.leftOut = LeftOutReason::TooLarge;
+        return false;
+    }
+    file = std::move(*encoded);
+    return true;
+}
+
+// A file of the picture under a temporary name in its folder, flushed while the run goes on, and
+// named after its page and its content; nothing for an empty one.
+bool Run::PutFile(const std::vector<std::uint8_t>& file, const char* folder, std::string& temporary, std::string& name,
+                  RecordedFile& proof, const std::string& pageName)
+{
+    if (file.empty())
+        return true;
+    platform::TemporaryFile written = platform::WriteTemporaryFile(PathOf(folder), file);
+    if (written.error != FileError::None) {
+        Fail(StopFor(written.error), PathOf(folder));
+        return false;
+    }
+    temporary = std::move(written.path);
+    flusher_->Add(temporary);
+    const std::string digest = ContentDigest(file);
+    name = DigestNamed(pageName, digest);
+    proof = {InFolder(folder, name), static_cast<std::int64_t>(file.size()), digest};
+    return true;
+}
+
 void Run::MakePicture(PictureJob& job, std::span<const std::uint8_t> bytes)
 {
-    const platform::PictureFormat format = platform::FormatOfPicture(bytes);
-    if (format == platform::PictureFormat::Unknown) {
+    PictureWork work;
+    work.bytes = bytes;
+    work.format = platform::FormatOfPicture(bytes);
+    if (work.format == platform::PictureFormat::Unknown) {
         job.leftOut = LeftOutReason::NotAPicture;
         return;
     }
-    const int orientation = format == platform::PictureFormat::Jpeg ? platform::ReadExifOrientation(bytes) : 1;
+    work.orientation = work.format == platform::PictureFormat::Jpeg ? platform::ReadExifOrientation(bytes) : 1;
     const Rgb& colour = description_.background;
-    const std::uint32_t background = platform::MakePixel(
-        std::clamp(colour.red, 0, 255), std::clamp(colour.green, 0, 255), std::clamp(colour.blue, 0, 255));
+    work.background = platform::MakePixel(std::clamp(colour.red, 0, 255), std::clamp(colour.green, 0, 255),
+                                          std::clamp(colour.blue, 0, 255));
+    // An original-size JPEG is meant to be copied losslessly, so it is decoded only for its
+    // thumbnails; the copy itself cannot be interrupted, so the decode, which stops at a stop
+    // request, comes first.
+    work.copyLosslessly = description_.originalSize && work.format == platform::PictureFormat::Jpeg;
+    work.pictureQuality = description_.originalSize ? kOriginalQuality : description_.pictureQuality;
+    work.encodePicture = !work.copyLosslessly;
 
-    // Sizes as the picture is seen (after its orientation) and as it is stored. An original-size JPEG
-    // is meant to be copied losslessly, so it is decoded only for its thumbnails; the copy itself
-    // cannot be interrupted, so the decode, which stops at a stop request, comes first.
-    const bool copyLosslessly = description_.originalSize && format == platform::PictureFormat::Jpeg;
-    const int pictureQuality = description_.originalSize ? kOriginalQuality : description_.pictureQuality;
-    bool encodePicture = !copyLosslessly;
-    BoxSize pictureSize, thumbnailSize;
-    std::optional<BoxSize> picture2xSize, thumbnail2xSize;
-    // The decode is about twice the size of the plain version made from it, where the picture has
-    // that, so that the filter works from real detail (see DecodeSizeFor).
-    auto plan = [&](platform::DecodeSize full) {
-        const BoxSize seen = Turned({full.width, full.height}, orientation);
-        pictureSize = description_.originalSize ? seen : FitInside(seen, description_.pictureSize);
-        picture2xSize =
-            description_.originalSize ? std::nullopt : DoubleSize(pictureSize, seen, description_.pictureSize);
-        thumbnailSize = FitInside(pictureSize, description_.thumbnailSize);
-        thumbnail2xSize = DoubleSize(thumbnailSize, seen, description_.thumbnailSize);
-        const BoxSize plain = encodePicture ? pictureSize : thumbnailSize;
-        return DecodeSizeFor(full, Turned({2 * plain.width, 2 * plain.height}, orientation));
-    };
-    // The decoded picture, as stored, in sRGB and laid over the background; false when the job ends
-    // here (left out, or stopped).
-    auto decode = [&](PixelBuffer& decoded) {
-        platform::GalleryDecodeResult result =
-            platform::DecodePictureForGallery(bytes, plan, stop_.get_token(), background);
-        if (result.stopped)
-            return false;
-        if (result.pixels.IsEmpty()) {
-            job.leftOut = LeftOutReason::Damaged;
-            return false;
-        }
-        plan({result.fullWidth, result.fullHeight});
-        decoded = std::move(result.pixels);
-        return true;
-    };
-    // A version of the given size (as seen) shrunk from the decode and turned upright.
-    auto shrink = [&](const PixelBuffer& decoded, BoxSize size, PixelBuffer& out) {
-        const BoxSize stored = Turned(size, orientation);
-        out = ApplyOrientation(ShrinkSharp(decoded, stored.width, stored.height), orientation);
-        if (out.IsEmpty())
-            job.leftOut = LeftOutReason::TooLarge;
-        return !out.IsEmpty();
-    };
-    auto encode = [&](const PixelBuffer& pixels, platform::JpegFidelity fidelity, std::vector<std::uint8_t>& file) {
-        std::optional<std::vector<std::uint8_t>> encoded =
-            platform::EncodeJpeg(pixels, pictureQuality, stop_.get_token(), fidelity);
-        if (!encoded && !stop_.stop_requested())
-            job.leftOut = LeftOutReason::TooLarge;
-        if (encoded)
-            file = std::move(*encoded);
-        return encoded.has_value();
-    };
-
-    if (copyLosslessly && platform::TooLargeForLosslessCopy(bytes)) {
+    if (work.copyLosslessly && platform::TooLargeForLosslessCopy(bytes)) {
         job.leftOut = LeftOutReason::TooLarge;
         job.tooLargeForCopy = true;
         return;
     }
-    PixelBuffer decoded;
-    if (!decode(decoded) || stop_.stop_requested())
+    if (!Decode(job, work) || stop_.stop_requested())
         return;
-    std::vector<std::uint8_t> pictureFile, picture2xFile;
-    if (copyLosslessly) {
-        platform::LosslessCopyResult copy = platform::CopyJpegLossless(bytes, orientation, stop_.get_token());
-        if (copy.status == platform::LosslessCopyStatus::Stopped)
-            return;
-        if (copy.status == platform::LosslessCopyStatus::Failed) {
-            job.leftOut = LeftOutReason::Damaged;
-            return;
-        }
-        if (copy.status == platform::LosslessCopyStatus::TooLarge) {
-            job.leftOut = LeftOutReason::TooLarge;
-            return;
-        }
-        if (copy.status == platform::LosslessCopyStatus::Copied) {
-            // The pixels are the source's own, so its profile is what makes their colours right.
-            pictureFile = platform::JpegWithIccProfile(copy.bytes, platform::IccProfileOfJpeg(bytes));
-            job.made.picture = {copy.width, copy.height};
-        } else {
-            // It has to be encoded anew, from a decode at its own size; the thumbnails are made from
-            // that one too.
-            encodePicture = true;
-            if (stop_.stop_requested() || !decode(decoded))
-                return;
-        }
-    }
-    PixelBuffer picture, picture2x;
-    if (encodePicture) {
-        if (!shrink(decoded, pictureSize, picture) || stop_.stop_requested())
-            return;
-        // The picture is seen pixel for pixel, so it keeps its colour at full resolution; the 2x
-        // version is shown at half its size, where half-resolution colour is not seen.
-        if (!encode(picture, platform::JpegFidelity::Fine, pictureFile))
-            return;
-        job.made.picture = {picture.width, picture.height};
-        if (picture2xSize) {
-            if (!shrink(decoded, *picture2xSize, picture2x) || stop_.stop_requested() ||
-                !encode(picture2x, platform::JpegFidelity::Compact, picture2xFile))
-                return;
-        }
-    }
+    if (work.copyLosslessly && !CopyLosslessly(job, work))
+        return;
+    if (work.encodePicture && !EncodePictures(job, work))
+        return;
     if (stop_.stop_requested())
         return;
-    // The thumbnails from the smallest version made that is still twice their size (the larger
-    // thumbnail first, so that it is there for the smaller one), else from the decode.
-    PixelBuffer thumbnail2x;
-    const auto makeThumbnail = [&](BoxSize size, PixelBuffer& thumbnail, std::vector<std::uint8_t>& file) {
-        const PixelBuffer* from = nullptr;
-        for (const PixelBuffer* made : {&thumbnail2x, &picture, &picture2x}) {
-            if (!from && !made->IsEmpty() && made->width >= 2 * size.width && made->height >= 2 * size.height)
-                from = made;
-        }
-        if (!from) {
-            if (!shrink(decoded, size, thumbnail))
-                return false;
-        } else {
-            thumbnail = ShrinkSharp(*from, size.width, size.height);
-            if (thumbnail.IsEmpty()) {
-                job.leftOut = LeftOutReason::TooLarge;
-                return false;
-            }
-        }
-        std::optional<std::vector<std::uint8_t>> encoded =
-            platform::EncodeJpeg(thumbnail, description_.thumbnailQuality);
-        if (!encoded) {
-            job.leftOut = LeftOutReason::TooLarge;
-            return false;
-        }
-        file = std::move(*encoded);
-        return true;
-    };
-    std::vector<std::uint8_t> thumbnailFile, thumbnail2xFile;
-    PixelBuffer thumbnail;
-    if (thumbnail2xSize && !makeThumbnail(*thumbnail2xSize, thumbnail2x, thumbnail2xFile))
+    // The larger thumbnail first, so that it is there for the smaller one.
+    if (work.thumbnail2xSize &&
+        !MakeThumbnail(job, work, *work.thumbnail2xSize, work.thumbnail2x, work.thumbnail2xFile))
         return;
-    if (!makeThumbnail(thumbnailSize, thumbnail, thumbnailFile))
+    if (!MakeThumbnail(job, work, work.thumbnailSize, work.thumbnail, work.thumbnailFile))
         return;
-    job.made.thumbnail = thumbnailSize;
+    job.made.thumbnail = work.thumbnailSize;
     if (stop_.stop_requested())
         return;
 
-    // Each file under a temporary name in its folder, flushed while the run goes on, and named
-    // after its page and its content.
-    const auto put = [&](const std::vector<std::uint8_t>& file, const char* folder, std::string& temporary,
-                         std::string& name, RecordedFile& proof) {
-        if (file.empty())
-            return true;
-        platform::TemporaryFile written = platform::WriteTemporaryFile(PathOf(folder), file);
-        if (written.error != FileError::None) {
-            Fail(StopFor(written.error), PathOf(folder));
-            return false;
-        }
-        temporary = std::move(written.path);
-        flusher_->Add(temporary);
-        const std::string digest = ContentDigest(file);
-        name = DigestNamed(job.name, digest);
-        proof = {std::string(folder) + "/" + name, static_cast<std::int64_t>(file.size()), digest};
-        return true;
-    };
-    if (!put(pictureFile, kPictureFolder, job.pictureTemporary, job.made.pictureFile, job.pictureProof) ||
-        !put(thumbnailFile, kThumbnailFolder, job.thumbnailTemporary, job.made.thumbnailFile, job.thumbnailProof) ||
-        !put(picture2xFile, kPictureFolder, job.picture2xTemporary, job.made.picture2xFile, job.picture2xProof) ||
-        !put(thumbnail2xFile, kThumbnailFolder, job.thumbnail2xTemporary, job.made.thumbnail2xFile,
-             job.thumbnail2xProof))
+    if (!PutFile(work.pictureFile, kPictureFolder, job.pictureTemporary, job.made.pictureFile, job.pictureProof,
+                 job.name) ||
+        !PutFile(work.thumbnailFile, kThumbnailFolder, job.thumbnailTemporary, job.made.thumbnailFile,
+                 job.thumbnailProof, job.name) ||
+        !PutFile(work.picture2xFile, kPictureFolder, job.picture2xTemporary, job.made.picture2xFile, job.picture2xProof,
+                 job.name) ||
+        !PutFile(work.thumbnail2xFile, kThumbnailFolder, job.thumbnail2xTemporary, job.made.thumbnail2xFile,
+                 job.thumbnail2xProof, job.name))
         return;
-    if (OriginalCopies() && !MakeOriginal(job, bytes, format, orientation))
+    if (OriginalCopies() && !MakeOriginal(job, bytes, work.format, work.orientation))
         return;
     if (description_.originalLink && description_.originalSize)
         job.originalLink = job.made.pictureFile;
@@ -933,8 +915,7 @@ bool Run::MakeOriginal(PictureJob& job, std::span<const std::uint8_t> bytes, pla
     flusher_->Add(job.originalTemporary);
     const std::string digest = ContentDigest(file);
     job.originalLink = job.made.originalFile = DigestNamed(job.name + "-original", digest);
-    job.originalProof = {std::string(kPictureFolder) + "/" + job.originalLink, static_cast<std::int64_t>(file.size()),
-                         digest};
+    job.originalProof = {InFolder(kPictureFolder, job.originalLink), static_cast<std::int64_t>(file.size()), digest};
     return true;
 }
 
@@ -963,7 +944,24 @@ void Run::RemoveTemporaries()
     }
 }
 
+// A run in its phases: each ends the run with its result where it has to, else the next goes on.
 GalleryResult Run::Make()
+{
+    if (std::optional<GalleryResult> ended = Check())
+        return std::move(*ended);
+    if (std::optional<GalleryResult> ended = LockTarget())
+        return std::move(*ended);
+    if (std::optional<GalleryResult> ended = Plan())
+        return std::move(*ended);
+    if (std::optional<GalleryResult> ended = MakePictures())
+        return std::move(*ended);
+    if (std::optional<GalleryResult> ended = MakePages())
+        return std::move(*ended);
+    return FlushAndCommit();
+}
+
+// The description within its bounds, a target folder that can be written.
+std::optional<GalleryResult> Run::Check()
 {
     const GalleryDescription& d = description_;
     const auto inRange = [](int value, int most) { return value >= 1 && value <= most; };
@@ -984,10 +982,14 @@ GalleryResult Run::Make()
         return Finish(StopFor(error), target_);
     settings_ = SettingsKey();
     workers_ = d.workers > 0 ? d.workers : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    return std::nullopt;
+}
 
-    // One run at a time in a folder, for the whole run: another one's record, temporary files and
-    // renames are never seen half done.
-    lock_.emplace(platform::FolderLock::Acquire(target_, d.waitIfBusy, stop_.get_token()));
+// One run at a time in a folder, for the whole run: another one's record, temporary files and
+// renames are never seen half done.
+std::optional<GalleryResult> Run::LockTarget()
+{
+    lock_.emplace(platform::FolderLock::Acquire(target_, description_.waitIfBusy, stop_.get_token()));
     switch (lock_->Status()) {
     case platform::FolderLock::Outcome::Held:
     case platform::FolderLock::Outcome::Unavailable:
@@ -1005,7 +1007,13 @@ GalleryResult Run::Make()
         if (const std::optional<StopReason> stop = LockSubfolder(folder))
             return Finish(*stop, *stop == StopReason::Busy ? PathOf(folder) : target_);
     }
+    return std::nullopt;
+}
 
+// What the earlier gallery left and owns, the new one's names, and no clash between them and the
+// user's files; then the gallery's folders, locked, and cleared of a killed run's temporary files.
+std::optional<GalleryResult> Run::Plan()
+{
     if (!ReadEarlierRecord()) {
         result_.clashes.push_back(kRecordName);
         return Finish(StopReason::Clash, target_);
@@ -1041,17 +1049,23 @@ GalleryResult Run::Make()
     RemoveLeftovers(target_);
     RemoveLeftovers(PathOf(kThumbnailFolder));
     RemoveLeftovers(PathOf(kPictureFolder));
+    return std::nullopt;
+}
 
-    const int workers = workers_;
+// Every picture and its thumbnails under temporary names, flushed meanwhile; the pictures left out
+// with their reasons.
+std::optional<GalleryResult> Run::MakePictures()
+{
     const int pictureCount = static_cast<int>(jobs_.size());
     constexpr int kFlushThreads = 4;
-    const MemoryBudget budget = ComputeMemoryBudget(workers, kFlushThreads);
+    const MemoryBudget budget = ComputeMemoryBudget(workers_, kFlushThreads);
+    poolThreads_ = budget.threads;
     gate_.emplace(budget.bytes);
     result_.memoryBudget = budget.bytes;
     flusher_.emplace(kFlushThreads, stop_.get_token(), [this](FileError error, const std::string& path) {
         Fail(StopFor(error), path.substr(0, path.rfind('/')));
     });
-    RunInParallel(pictureCount, budget.threads, stop_.get_token(), [&](int index) {
+    RunInParallel(pictureCount, poolThreads_, stop_.get_token(), [&](int index) {
         ProcessPicture(jobs_[static_cast<std::size_t>(index)]);
         if (!platform::PassTestGate(platform::TestGate::GalleryPicture, stop_.get_token()))
             return;
@@ -1059,47 +1073,51 @@ GalleryResult Run::Make()
         if (progress_)
             progress_(GalleryProgress{done, pictureCount});
     });
-    const auto stopped = [&] {
-        flusher_.reset();
-        RemoveTemporaries();
-        RemoveNewFolders();
-        const std::lock_guard lock(failureMutex_);
-        return Finish(failure_ == StopReason::None ? StopReason::Cancelled : failure_, failureDetail_);
-    };
     result_.memoryAdmitted = gate_->PeakAdmitted();
     if (stop_.stop_requested())
-        return stopped();
+        return Stopped();
 
-    std::vector<PagePicture> shown;
+    bool anyShown = false;
     for (const PictureJob& job : jobs_) {
         if (job.inGallery)
-            shown.push_back({job.name, job.caption, job.made.pictureFile, job.made.thumbnailFile, job.made.picture,
-                             job.made.thumbnail, job.made.picture2xFile, job.made.thumbnail2xFile, job.taken, job.about,
-                             job.originalLink});
-        else if (job.leftOut)
-            result_.leftOut.push_back({job.source, *job.leftOut});
+            anyShown = true;
         else
-            result_.leftOut.push_back({job.source, LeftOutReason::Unreadable});
+            result_.leftOut.push_back({job.source, job.leftOut.value_or(LeftOutReason::Unreadable)});
     }
-    if (shown.empty() && !jobs_.empty()) {
+    if (!anyShown && !jobs_.empty()) {
         // Not one picture could be made: that is no gallery, and the earlier one, if any, stays.
         flusher_.reset();
         RemoveTemporaries();
         RemoveNewFolders();
         return Finish(StopReason::NothingMade);
     }
+    return std::nullopt;
+}
+
+// The pages of the pictures made, the style sheet and the index pages, each under a temporary name
+// unless the earlier gallery's page is already right.
+std::optional<GalleryResult> Run::MakePages()
+{
+    const GalleryDescription& d = description_;
+    std::vector<PagePicture> shown;
+    for (const PictureJob& job : jobs_) {
+        if (job.inGallery)
+            shown.push_back({job.name, job.caption, job.made.pictureFile, job.made.thumbnailFile, job.made.picture,
+                             job.made.thumbnail, job.made.picture2xFile, job.made.thumbnail2xFile, job.taken, job.about,
+                             job.originalLink});
+    }
     const int perPage = d.columns * d.rows;
-    const int pageCount = IndexPageCount(static_cast<int>(shown.size()), perPage);
+    pageCount_ = IndexPageCount(static_cast<int>(shown.size()), perPage);
     for (int index = 0; index < static_cast<int>(shown.size()); ++index)
-        pages_.push_back({std::string(kPictureFolder) + "/" + shown[static_cast<std::size_t>(index)].name + ".html",
+        pages_.push_back({InFolder(kPictureFolder, shown[static_cast<std::size_t>(index)].name + ".html"),
                           PicturePage(d, shown, index),
                           {},
                           {}});
     pages_.push_back({"style.css", StyleSheet(d), {}, {}});
-    for (int page = pageCount - 1; page >= 0; --page)  // index.html last of all
+    for (int page = pageCount_ - 1; page >= 0; --page)  // index.html last of all
         pages_.push_back({IndexPageName(page), IndexPage(d, shown, page), {}, {}});
 
-    RunInParallel(static_cast<int>(pages_.size()), budget.threads, stop_.get_token(), [&](int index) {
+    RunInParallel(static_cast<int>(pages_.size()), poolThreads_, stop_.get_token(), [&](int index) {
         PageFile& page = pages_[static_cast<std::size_t>(index)];
         const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(page.content.data()),
                                                   page.content.size());
@@ -1118,14 +1136,53 @@ GalleryResult Run::Make()
         flusher_->Add(page.temporary);
     });
     if (stop_.stop_requested())
-        return stopped();
+        return Stopped();
+    return std::nullopt;
+}
 
-    // Every new file reaches the disk before any of them is renamed into place.
+// The end of a run that was asked to stop or failed: nothing of it is left.
+GalleryResult Run::Stopped()
+{
+    flusher_.reset();
+    RemoveTemporaries();
+    RemoveNewFolders();
+    const std::lock_guard lock(failureMutex_);
+    return Finish(failure_ == StopReason::None ? StopReason::Cancelled : failure_, failureDetail_);
+}
+
+// The record's files (the new gallery's) together with the earlier gallery's owned files, a replaced
+// one with either proof, sorted and without repeats.
+std::vector<RecordedFile> Run::WithEarlier(const std::vector<RecordedFile>& files) const
+{
+    std::vector<RecordedFile> all = files;
+    for (const auto& [relative, owned] : owned_)
+        all.push_back(owned.proof);
+    std::ranges::sort(all, [](const RecordedFile& a, const RecordedFile& b) {
+        return std::tie(a.name, a.digest) < std::tie(b.name, b.digest);
+    });
+    const auto [first, last] = std::ranges::unique(
+        all, [](const RecordedFile& a, const RecordedFile& b) { return a.name == b.name && a.digest == b.digest; });
+    all.erase(first, last);
+    return all;
+}
+
+FileError Run::WriteRecord(const GalleryRecord& record) const
+{
+    const std::string text = FormatRecord(record);
+    return platform::WriteFileAtomically(
+        PathOf(kRecordName),
+        std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+}
+
+// Every new file reaches the disk, then the record names both galleries' files, the new files are
+// renamed into place, the earlier gallery's files the new one has not are removed, and the record
+// names the new gallery alone. From the flush on, a stop request does not interrupt the run.
+GalleryResult Run::FlushAndCommit()
+{
     flusher_.reset();
     if (stop_.stop_requested())
-        return stopped();
+        return Stopped();
 
-    // From here on the run is not interrupted by a stop request: what is left is renames.
     // The new gallery's files, each with its proof.
     std::map<std::string, RecordedFile> galleryFiles;
     GalleryRecord record;
@@ -1142,37 +1199,46 @@ GalleryResult Run::Make()
     }
     for (const PageFile& page : pages_)
         galleryFiles.emplace(page.relative, page.proof);
-    // Until the end, the record names both galleries' files, a replaced one with either proof.
-    const auto withEarlier = [&](const std::vector<RecordedFile>& files) {
-        std::vector<RecordedFile> all = files;
-        for (const auto& [relative, owned] : owned_)
-            all.push_back(owned.proof);
-        std::ranges::sort(all, [](const RecordedFile& a, const RecordedFile& b) {
-            return std::tie(a.name, a.digest) < std::tie(b.name, b.digest);
-        });
-        const auto [first, last] = std::ranges::unique(
-            all, [](const RecordedFile& a, const RecordedFile& b) { return a.name == b.name && a.digest == b.digest; });
-        all.erase(first, last);
-        return all;
-    };
     std::vector<RecordedFile> newFiles;
     for (const auto& [relative, proof] : galleryFiles)
         newFiles.push_back(proof);
+    // Until the end, the record names both galleries' files.
     record.complete = false;
-    record.files = withEarlier(newFiles);
-    const std::string recordPath = PathOf(kRecordName);
-    const auto recordBytes = [](const std::string& text) {
-        return std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
-    };
-    if (const FileError error = platform::WriteFileAtomically(recordPath, recordBytes(FormatRecord(record)));
-        error != FileError::None) {
+    record.files = WithEarlier(newFiles);
+    if (const FileError error = WriteRecord(record); error != FileError::None) {
         RemoveTemporaries();
         RemoveNewFolders();
         return Finish(StopFor(error), target_);
     }
+    if (std::optional<GalleryResult> ended = MoveIntoPlace(galleryFiles, record))
+        return std::move(*ended);
+    RemoveEarlierFiles(galleryFiles);
 
-    // The pictures first, under names of their own content, so the pages there keep showing what
-    // they show; then the pages, each naming pictures that are in place; the index pages last.
+    record.complete = true;
+    record.files = newFiles;
+    record.pictures.clear();
+    for (const PictureJob& job : jobs_) {
+        if (job.inGallery)
+            record.pictures.push_back(job.made);
+        if (job.inGallery && job.reused)
+            ++result_.picturesReused;
+        else if (job.inGallery)
+            ++result_.picturesWritten;
+    }
+    if (const FileError error = WriteRecord(record); error != FileError::None)
+        return Finish(StopFor(error), target_);
+    platform::SyncFolder(target_);
+    result_.pages = pageCount_;
+    return Finish(StopReason::None);
+}
+
+// The pictures first, under names of their own content, so the pages there keep showing what they
+// show; then the pages, each naming pictures that are in place; the index pages last. Where a
+// rename fails, the record names what is this program's (the earlier gallery and what was moved)
+// and the run ends.
+std::optional<GalleryResult> Run::MoveIntoPlace(const std::map<std::string, RecordedFile>& galleryFiles,
+                                                GalleryRecord& record)
+{
     std::vector<RecordedFile> moved;
     auto moveIntoPlace = [&](std::string& temporary, const std::string& relative) {
         if (temporary.empty())
@@ -1203,21 +1269,22 @@ GalleryResult Run::Make()
             (moveError = moveIntoPlace(page.temporary, page.relative)) != FileError::None)
             moveRelative = page.relative;
     }
-    if (moveError != FileError::None) {
-        // The record then names what is this program's: the earlier gallery and what was moved.
-        record.files = withEarlier(moved);
-        platform::WriteFileAtomically(recordPath, recordBytes(FormatRecord(record)));
-        RemoveTemporaries();
-        RemoveNewFolders();
-        if (moveError == FileError::Exists)
-            result_.clashes.push_back(moveRelative);
-        const std::size_t slash = moveRelative.rfind('/');
-        return Finish(StopFor(moveError), slash == std::string::npos ? target_ : PathOf(moveRelative.substr(0, slash)));
-    }
+    if (moveError == FileError::None)
+        return std::nullopt;
+    record.files = WithEarlier(moved);
+    WriteRecord(record);
+    RemoveTemporaries();
+    RemoveNewFolders();
+    if (moveError == FileError::Exists)
+        result_.clashes.push_back(moveRelative);
+    const std::size_t slash = moveRelative.rfind('/');
+    return Finish(StopFor(moveError), slash == std::string::npos ? target_ : PathOf(moveRelative.substr(0, slash)));
+}
 
-    // The earlier gallery's files that the new one has not, once nothing of the new one links to
-    // them: pages first, then the pictures they showed. One changed meanwhile is the user's now and
-    // stays.
+// The earlier gallery's files that the new one has not, once nothing of the new one links to them:
+// pages first, then the pictures they showed. One changed meanwhile is the user's now and stays.
+void Run::RemoveEarlierFiles(const std::map<std::string, RecordedFile>& galleryFiles)
+{
     for (const bool pages : {true, false}) {
         for (const auto& [relative, owned] : owned_) {
             if (relative.ends_with(".html") == pages && !galleryFiles.contains(relative) && StillOwned(relative))
@@ -1226,24 +1293,6 @@ GalleryResult Run::Make()
     }
     platform::SyncFolder(PathOf(kThumbnailFolder));
     platform::SyncFolder(PathOf(kPictureFolder));
-
-    record.complete = true;
-    record.files = newFiles;
-    record.pictures.clear();
-    for (const PictureJob& job : jobs_) {
-        if (job.inGallery)
-            record.pictures.push_back(job.made);
-        if (job.inGallery && job.reused)
-            ++result_.picturesReused;
-        else if (job.inGallery)
-            ++result_.picturesWritten;
-    }
-    if (const FileError error = platform::WriteFileAtomically(recordPath, recordBytes(FormatRecord(record)));
-        error != FileError::None)
-        return Finish(StopFor(error), target_);
-    platform::SyncFolder(target_);
-    result_.pages = pageCount;
-    return Finish(StopReason::None);
 }
 
 }  // namespace

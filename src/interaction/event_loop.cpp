@@ -8,11 +8,16 @@
 #include "interaction/preview.h"
 #include "interaction/program_settings.h"
 #include "interaction/upload_button.h"
+#include "toolkit/gadget_toolkit.h"
 
+#include <algorithm>
 #include <array>
 #include <string_view>
 
 namespace interaction {
+using platform::GadgetId;
+using platform::ImageId;
+
 namespace {
 
 namespace gadget = app::gadget;
@@ -89,6 +94,9 @@ constexpr std::array<Handler, 25> kDispatchTable = {{
     {gadget::kPictureQualitySpin, TakePictureQuality},
     {gadget::kThumbnailQualitySpin, TakeThumbnailQuality},
 }};
+// The tab panel's events are ignored: it has no handler.
+static_assert(std::ranges::none_of(kDispatchTable,
+                                   [](const Handler& handler) { return handler.gadget == gadget::kTabPanel; }));
 }  // namespace
 
 int IsMouseOverGadget(const app::Program& program, GadgetId id)
@@ -117,8 +125,6 @@ void HoverStep(app::Program& program)
 
 void Dispatch(app::Program& program, GadgetId id)
 {
-    if (id == gadget::kTabPanel)
-        return;
     for (const Handler& handler : kDispatchTable) {
         if (handler.gadget == id) {
             handler.run(program);
