@@ -24,7 +24,9 @@
 #include "system/file_system.h"
 #include "system/threads.h"
 #include "toolkit/application.h"
+#include "toolkit/colouring_kit.h"
 #include "toolkit/dialogs.h"
+#include "toolkit/gadget_toolkit.h"
 
 #include <QApplication>
 #include <QByteArray>

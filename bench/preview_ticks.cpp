@@ -13,7 +13,10 @@
 #include "startup.h"
 #include "system/threads.h"
 #include "toolkit/application.h"
+#include "toolkit/colouring_kit.h"
 #include "toolkit/dialogs.h"
+#include "toolkit/gadget_toolkit.h"
+#include "toolkit/picture_worker.h"
 
 #include <QTimer>
 
@@ -111,7 +114,7 @@ public:
     ~TickProgram()
     {
         platform::StopThread(program.state.creditsThread);
-        program.previewWorker.Stop();
+        program.previewWorker->Stop();
         fs::current_path(previous_);
         std::error_code ignored;
         fs::remove_all(folder_, ignored);

@@ -7,6 +7,7 @@
 #include "interaction/program_settings.h"
 #include "system/threads.h"
 #include "toolkit/application.h"
+#include "toolkit/colouring_kit.h"
 #include "toolkit/dialogs.h"
 #include "toolkit/termination_signals.h"
 #include "window/built_in_pictures.h"
@@ -60,7 +61,7 @@ void SetPlainFaceFlags(Program& program)
     program.state.folderButtonPlain = 1;
 }
 
-void RunLoopAndEnd(Program& program)
+[[noreturn]] void RunLoopAndEnd(Program& program)
 {
     interaction::RunEventLoop(program);
     interaction::WriteWaitingSettings(program);
@@ -107,17 +108,15 @@ void RunStartupUntilLoop(Program& program, const StartupObserver& beforeEachStep
 void RunStartup(Program& program, const StartupObserver& beforeEachStep)
 {
     RunStartupUntilLoop(program, beforeEachStep);
-    const StartupStep& loop = kStartupSteps.back();
+    static_assert(kStartupSteps.back().run == RunLoopAndEnd);
     if (beforeEachStep)
-        beforeEachStep(loop.name);
-    loop.run(program);
-    EndProgram(program);
+        beforeEachStep(kStartupSteps.back().name);
+    RunLoopAndEnd(program);
 }
 
 int RunProgram(const char* programName)
 {
     try {
-        AppState state;
         platform::Application application(programName);
         const auto dialogs = platform::MakeToolkitDialogs();
         platform::GadgetToolkit gadgets(*dialogs);
@@ -125,7 +124,6 @@ int RunProgram(const char* programName)
         platform::ImageToolkit images;
         platform::ColouringKit colouring(gadgets);
         Program program(gadgets, images, colouring);
-        program.state = std::move(state);
         RunStartup(program);
     } catch (const ProgramEnded&) {
     }

@@ -4,6 +4,7 @@
 
 #include "interaction/design_controls.h"
 #include "interaction/gallery_button.h"
+#include "toolkit/colouring_kit.h"
 
 #include <QAbstractButton>
 #include <QLineEdit>
@@ -211,7 +212,7 @@ TEST_F(DesignControlsTest, PicturePageOptionsTurnOnAndOffOneByOne)
     struct Option {
         const char* name;
         int mark;
-        int app::AppState::*chosen;
+        bool app::AppState::*chosen;
         bool gallery::GalleryDescription::*asked;
     };
     const Option options[] = {
@@ -226,7 +227,7 @@ TEST_F(DesignControlsTest, PicturePageOptionsTurnOnAndOffOneByOne)
         for (const Option& option : options) {
             SCOPED_TRACE(option.name);
             const bool chosen = &option == on;
-            EXPECT_EQ(program.state.*option.chosen, chosen ? 1 : 0);
+            EXPECT_EQ(program.state.*option.chosen, chosen);
             EXPECT_EQ(Mark(option.mark), chosen ? image::kMarkChosen : image::kMarkEmpty);
             EXPECT_EQ(description.*option.asked, chosen);
         }

@@ -7,6 +7,7 @@
 #include "interaction/event_loop.h"
 #include "interaction/picture_list.h"
 #include "interaction/preview.h"
+#include "toolkit/gadget_toolkit.h"
 
 #include <QAbstractButton>
 #include <QImage>

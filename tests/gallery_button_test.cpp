@@ -103,7 +103,7 @@ protected:
     // the GUI thread's event processing goes to longestGap.
     bool WaitForResult(std::chrono::milliseconds limit = std::chrono::seconds(60))
     {
-        return PumpWhile([this] { return program.state.galleryRunning; }, limit);
+        return PumpWhile([this] { return program.state.galleryRun.Running(); }, limit);
     }
 
     // Lets posted work run while the condition holds; false when it still holds at the limit.
@@ -128,7 +128,7 @@ protected:
         Click(gadget::kGalleryButton);
         ASSERT_TRUE(PumpWhile([&hold] { return !hold.WaitForArrivals(1, std::chrono::seconds(0)); }))
             << "no picture of the run was made";
-        ASSERT_TRUE(program.state.galleryRunning);
+        ASSERT_TRUE(program.state.galleryRun.Running());
     }
 
     // Types the target into the emptied field key by key, then the loop's passes for its events.
@@ -276,7 +276,7 @@ TEST_F(GalleryButtonTest, EndingTheProgramDuringARunStopsItCleanly)
     const auto start = Clock::now();
     EXPECT_THROW(app::EndProgram(program), app::ProgramEnded);
     EXPECT_LT(std::chrono::duration<double>(Clock::now() - start).count(), 0.5);
-    EXPECT_FALSE(program.state.galleryThread.joinable());
+    EXPECT_FALSE(program.state.galleryRun.HasThread());
     EXPECT_TRUE(fs::is_empty(target));
 }
 
@@ -290,11 +290,11 @@ TEST_F(GalleryButtonTest, DoubleClickMakesOneGalleryAndDoesNotCancelIt)
     const std::vector<int> delivered = DeliverQueuedEvents();
     // Both clicks reached the program as presses of the button; the second is let go.
     EXPECT_EQ(std::count(delivered.begin(), delivered.end(), gadget::kGalleryButton), 2);
-    EXPECT_EQ(program.state.galleryRunNumber, 1);
+    EXPECT_EQ(program.state.galleryRun.Number(), 1);
     ASSERT_TRUE(WaitForResult());
     EXPECT_TRUE(Status().starts_with("40 Bilder, 3 Seiten in ")) << Status();
     EXPECT_TRUE(fs::exists(target / "index.html"));
-    EXPECT_EQ(program.state.galleryRunNumber, 1);
+    EXPECT_EQ(program.state.galleryRun.Number(), 1);
 }
 
 TEST_F(GalleryButtonTest, TypedTargetsExpandTheHomeFolderAndRefuseRelativePaths)
@@ -317,7 +317,7 @@ TEST_F(GalleryButtonTest, TypedTargetsExpandTheHomeFolderAndRefuseRelativePaths)
         gadgets.SetText(gadget::kTargetFolderField, c.typed);
         Click(gadget::kGalleryButton);
         if (c.madeIn.empty()) {
-            EXPECT_FALSE(program.state.galleryRunning);
+            EXPECT_FALSE(program.state.galleryRun.Running());
             EXPECT_EQ(Status(),
                       "Der Zielordner \u201e" + std::string(c.typed) +
                           "\u201c ist kein voller Pfad: bitte mit / oder ~/ beginnen oder mit \u201e...\u201c "
@@ -380,7 +380,7 @@ TEST_F(GalleryButtonTest, ProgressSaysTheTimeLeft)
     std::vector<std::string> seen;
     Click(gadget::kGalleryButton);
     EXPECT_EQ(Status(), "Bild 0 von 300");
-    while (program.state.galleryRunning) {
+    while (program.state.galleryRun.Running()) {
         gadgets.WaitForEvent(5);
         if (seen.empty() || seen.back() != Status())
             seen.push_back(Status());

@@ -1,8 +1,9 @@
-// What the pages carry besides their pictures: the head (viewport, Open Graph, prefetch of the next
-// picture), lazy thumbnails, the key script, and the photo's date, description and original on
-// request; and the reader of the date and description in a JPEG file.
-#include "codecs/photo_details.h"
+// The pages of a gallery as a run writes them: index pages and their grid, links between the pages,
+// captions, navigation and colours, escaped texts and awkward names, the head (viewport, Open Graph,
+// prefetch of the next picture), lazy thumbnails, the key script, and the photo's date, description
+// and original on request.
 #include "gallery/engine.h"
+#include "gallery/layout.h"
 #include "gallery/pages.h"
 #include "gallery_test_support.h"
 
@@ -16,140 +17,9 @@ namespace {
 
 using namespace gallery_test;
 using gallery::GalleryDescription;
+using gallery::GalleryResult;
 using gallery::MakeGallery;
 using gallery::StopReason;
-
-// A TIFF block for an APP1 Exif segment: ImageDescription in the first IFD and DateTimeOriginal in
-// the Exif IFD, each left out when empty, in either byte order. Texts longer than four bytes lie
-// after the IFDs, as cameras write them.
-std::vector<std::uint8_t> ExifTiff(const std::string& description, const std::string& taken, bool bigEndian)
-{
-    std::vector<std::uint8_t> tiff = bigEndian ? std::vector<std::uint8_t>{'M', 'M', 0, 42, 0, 0, 0, 8}
-                                               : std::vector<std::uint8_t>{'I', 'I', 42, 0, 8, 0, 0, 0};
-    const auto put16 = [&](int value) {
-        const auto high = static_cast<std::uint8_t>(value >> 8 & 0xff), low = static_cast<std::uint8_t>(value & 0xff);
-        tiff.push_back(bigEndian ? high : low);
-        tiff.push_back(bigEndian ? low : high);
-    };
-    const auto put32 = [&](int value) {
-        put16(bigEndian ? value >> 16 & 0xffff : value & 0xffff);
-        put16(bigEndian ? value & 0xffff : value >> 16 & 0xffff);
-    };
-    const int firstEntries = (description.empty() ? 0 : 1) + (taken.empty() ? 0 : 1);
-    const int exifIfd = 8 + 2 + 12 * firstEntries + 4;
-    const int exifEntries = taken.empty() ? 0 : 1;
-    int texts = exifIfd + (taken.empty() ? 0 : 2 + 12 + 4);
-    std::string payload;
-    const auto textEntry = [&](int tag, const std::string& text) {
-        const int count = static_cast<int>(text.size()) + 1;
-        put16(tag), put16(2), put32(count);
-        if (count <= 4) {
-            for (int at = 0; at < 4; ++at)
-                tiff.push_back(at < count - 1 ? static_cast<std::uint8_t>(text[static_cast<std::size_t>(at)]) : 0);
-            return;
-        }
-        put32(texts + static_cast<int>(payload.size()));
-        payload += text;
-        payload += '\0';
-    };
-    put16(firstEntries);
-    if (!description.empty())
-        textEntry(0x010e, description);
-    if (!taken.empty())
-        put16(0x8769), put16(4), put32(1), put32(exifIfd);
-    put32(0);
-    if (exifEntries) {
-        put16(1);
-        textEntry(0x9003, taken);
-        put32(0);
-    }
-    tiff.insert(tiff.end(), payload.begin(), payload.end());
-    return tiff;
-}
-
-// The JPEG with segments inserted after its start marker: (marker, payload) pairs in order.
-std::vector<std::uint8_t> WithSegments(const std::vector<std::uint8_t>& jpeg,
-                                       const std::vector<std::pair<int, std::vector<std::uint8_t>>>& segments)
-{
-    std::vector<std::uint8_t> out = {0xff, 0xd8};
-    for (const auto& [marker, payload] : segments) {
-        const std::size_t length = payload.size() + 2;
-        for (const int byte : {0xff, marker, static_cast<int>(length >> 8), static_cast<int>(length & 0xff)})
-            out.push_back(static_cast<std::uint8_t>(byte));
-        out.insert(out.end(), payload.begin(), payload.end());
-    }
-    out.insert(out.end(), jpeg.begin() + 2, jpeg.end());
-    return out;
-}
-
-std::pair<int, std::vector<std::uint8_t>> Exif(const std::string& description, const std::string& taken,
-                                               bool bigEndian = false)
-{
-    std::vector<std::uint8_t> payload = {'E', 'x', 'i', 'f', 0, 0};
-    const std::vector<std::uint8_t> tiff = ExifTiff(description, taken, bigEndian);
-    payload.insert(payload.end(), tiff.begin(), tiff.end());
-    return {0xe1, payload};
-}
-
-std::pair<int, std::vector<std::uint8_t>> Comment(const std::string& text)
-{
-    return {0xfe, {text.begin(), text.end()}};
-}
-
-TEST(PhotoDetailsTest, DateAndDescriptionFromExifOrTheComment)
-{
-    const std::vector<std::uint8_t> plain = GradientJpeg(16, 16);
-    struct Case {
-        const char* name;
-        std::vector<std::pair<int, std::vector<std::uint8_t>>> segments;
-        std::string taken, description;
-    };
-    const Case cases[] = {
-        {"nothing", {}, "", ""},
-        {"both, Intel order", {Exif("Am Strand", "2024:07:14 19:32:05")}, "2024:07:14 19:32:05", "Am Strand"},
-        {"both, Motorola order", {Exif("Am Strand", "2024:07:14 19:32:05", true)}, "2024:07:14 19:32:05", "Am Strand"},
-        {"a short description inside its entry", {Exif("Hi", "")}, "", "Hi"},
-        {"only the comment", {Comment("Sunset, from the pier")}, "", "Sunset, from the pier"},
-        {"EXIF's description before the comment", {Exif("Exif text", ""), Comment("comment")}, "", "Exif text"},
-        {"a camera's placeholder gives way to the comment",
-         {Exif("OLYMPUS DIGITAL CAMERA", "2001:02:03 04:05:06"), Comment("Kept")},
-         "2001:02:03 04:05:06",
-         "Kept"},
-        {"a library's comment is no description",
-         {Comment("CREATOR: gd-jpeg v1.0 (using IJG JPEG v62), quality = 90")},
-         "",
-         ""},
-        {"blanks only, trimmed, control bytes dropped",
-         {Exif("   ", ""), Comment(std::string("  two\r\nlines\x01  ") + '\0' + "after the NUL")},
-         "",
-         "two\n\nlines"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const platform::PhotoDetails details = platform::ReadPhotoDetails(WithSegments(plain, c.segments));
-        EXPECT_EQ(details.taken, c.taken);
-        EXPECT_EQ(details.description, c.description);
-    }
-}
-
-TEST(PhotoDetailsTest, DamagedOrCutSegmentsReadNothingOutside)
-{
-    const std::vector<std::uint8_t> full =
-        WithSegments(GradientJpeg(16, 16), {Exif(std::string(300, 'd'), "2024:07:14 19:32:05")});
-    // Every cut of the file reads only within what is left, and never more than the whole file gives.
-    for (std::size_t length = 0; length < 400; ++length) {
-        const platform::PhotoDetails details = platform::ReadPhotoDetails({full.data(), length});
-        EXPECT_TRUE(details.description.empty() || details.description == std::string(300, 'd')) << length;
-    }
-    // An offset pointing past the end, and a description longer than the limit, which is cut.
-    std::vector<std::uint8_t> pointing = full;
-    pointing[2 + 4 + 6 + 8 + 2 + 8] = 0xf0;  // the description's offset, low byte: far past the segment
-    pointing[2 + 4 + 6 + 8 + 2 + 11] = 0x7f;
-    EXPECT_EQ(platform::ReadPhotoDetails(pointing).description, "");
-    const platform::PhotoDetails longOne =
-        platform::ReadPhotoDetails(WithSegments(GradientJpeg(8, 8), {Comment(std::string(5000, 'x'))}));
-    EXPECT_EQ(longOne.description.size(), platform::kMaxDescriptionBytes);
-}
 
 TEST(GalleryPagesTest, HeadKeysAndLazyThumbnails)
 {
@@ -339,6 +209,135 @@ TEST(GalleryPagesTest, OriginalOfAPngIsItsOwnSizeEncodedAnew)
     EXPECT_EQ(pixels.width, 300);
     EXPECT_EQ(pixels.height, 200);
     EXPECT_EQ(DecodeFile(JpegOf(out / "pictures", "red")).width, 150);
+}
+
+TEST(GalleryPagesTest, IndexPagesAndGridForPictureCounts)
+{
+    struct Case {
+        const char* name;
+        int pictures;
+        std::vector<int> thumbnailsPerPage;
+    };
+    const Case cases[] = {
+        {"one", 1, {1}},
+        {"one page full", 6, {6}},
+        {"one more than a page", 7, {6, 1}},
+        {"three pages", 13, {6, 6, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchFolder scratch;
+        const fs::path target = scratch.Make("out");
+        const GalleryResult result = MakeGallery(Describe(MakePictures(scratch.Path() / "in", c.pictures), target));
+        ASSERT_EQ(result.stop, StopReason::None);
+        EXPECT_EQ(result.pages, static_cast<int>(c.thumbnailsPerPage.size()));
+        EXPECT_EQ(result.picturesWritten, c.pictures);
+        for (std::size_t page = 0; page < c.thumbnailsPerPage.size(); ++page) {
+            const std::string html = ReadText(target / gallery::IndexPageName(static_cast<int>(page)));
+            EXPECT_EQ(Count(html, "<img "), c.thumbnailsPerPage[page]) << "page " << page + 1;
+            EXPECT_EQ(Count(html, "<li>"), c.thumbnailsPerPage[page]);
+        }
+        EXPECT_FALSE(fs::exists(target / gallery::IndexPageName(static_cast<int>(c.thumbnailsPerPage.size()))));
+        EXPECT_EQ(static_cast<int>(std::distance(fs::directory_iterator(target / "thumbs"), fs::directory_iterator())),
+                  c.pictures);
+    }
+}
+
+TEST(GalleryPagesTest, PicturePagesLinkPreviousNextAndTheirIndexPage)
+{
+    ScratchFolder scratch;
+    const fs::path target = scratch.Make("out");
+    ASSERT_EQ(MakeGallery(Describe(MakePictures(scratch.Path() / "in", 7), target)).stop, StopReason::None);
+    const std::string first = ReadText(target / "pictures/p01.html");
+    EXPECT_NE(first.find("<span class=\"off prev\">Zurück</span>"), std::string::npos);
+    EXPECT_NE(first.find("href=\"p02.html\" rel=\"next\">Weiter"), std::string::npos);
+    EXPECT_NE(first.find("href=\"../index.html\" class=\"up\">Übersicht"), std::string::npos);
+    EXPECT_NE(first.find("<span class=\"position\">1 / 7</span>"), std::string::npos);
+    const std::string last = ReadText(target / "pictures/p07.html");
+    EXPECT_NE(last.find("href=\"p06.html\" rel=\"prev\">Zurück"), std::string::npos);
+    EXPECT_NE(last.find("href=\"../index-2.html\" class=\"up\">Übersicht"), std::string::npos);
+    EXPECT_NE(last.find("<span class=\"position\">7 / 7</span>"), std::string::npos);
+    EXPECT_NE(last.find("<span class=\"off next\">Weiter</span>"), std::string::npos);
+    const std::string picture = JpegOf(target / "pictures", "p07").filename().string();
+    EXPECT_NE(last.find("<img src=\"" + picture + "\" width=\"40\" height=\"30\""), std::string::npos);
+}
+
+TEST(GalleryPagesTest, LanguageCaptionsNavigationAndColours)
+{
+    ScratchFolder scratch;
+    const fs::path target = scratch.Make("out");
+    GalleryDescription description = Describe(MakePictures(scratch.Path() / "in", 2), target);
+    description.language = gallery::Language::English;
+    description.captions = false;
+    description.navigationOnTop = false;
+    description.background = {0x12, 0x34, 0x56};
+    description.text = {255, 300, -4};
+    ASSERT_EQ(MakeGallery(description).stop, StopReason::None);
+    const std::string index = ReadText(target / "index.html");
+    EXPECT_NE(index.find("<html lang=\"en\">"), std::string::npos);
+    EXPECT_EQ(index.find("class=\"caption\""), std::string::npos);
+    EXPECT_LT(index.find("</ul>"), index.find("<nav"));
+    const std::string page = ReadText(target / "pictures/p01.html");
+    EXPECT_NE(page.find(">Next</a>"), std::string::npos);
+    EXPECT_NE(page.find(">Index</a>"), std::string::npos);
+    EXPECT_EQ(page.find("Weiter"), std::string::npos);
+    const std::string style = ReadText(target / "style.css");
+    EXPECT_NE(style.find("--back: #123456;"), std::string::npos);
+    EXPECT_NE(style.find("--ink: #ffff00;"), std::string::npos);
+}
+
+TEST(GalleryNamesTest, AwkwardFileNamesGiveWorkingLinks)
+{
+    ScratchFolder scratch;
+    fs::create_directories(scratch.Path() / "one");
+    fs::create_directories(scratch.Path() / "two");
+    const std::vector<std::uint8_t> jpeg = GradientJpeg(20, 10);
+    const std::vector<std::string> names = {"one/IMG_0001.jpg", "two/IMG_0001.jpg",
+                                            "two/a b&'#%.jpg",  "two/Ärger über.jpg",
+                                            "two/.dot.jpg",     "two/" + std::string(200, 'n') + ".jpg"};
+    std::vector<std::string> pictures;
+    for (const std::string& name : names) {
+        WriteBytes(scratch.Path() / name, jpeg);
+        pictures.push_back(scratch / name);
+    }
+    const fs::path target = scratch.Make("out");
+    GalleryDescription description = Describe(pictures, target);
+    description.columns = 10;
+    ASSERT_EQ(MakeGallery(description).stop, StopReason::None);
+    EXPECT_TRUE(fs::exists(JpegOf(target / "pictures", "IMG_0001")));
+    EXPECT_TRUE(fs::exists(JpegOf(target / "pictures", "IMG_0001-2")));
+    EXPECT_TRUE(fs::exists(target / "pictures/a b&'#%.html"));
+    EXPECT_TRUE(fs::exists(JpegOf(target / "thumbs", "Ärger über")));
+    EXPECT_TRUE(fs::exists(JpegOf(target / "thumbs", "_dot")));
+    const std::string index = ReadText(target / "index.html");
+    EXPECT_NE(index.find("href=\"pictures/a%20b%26%27%23%25.html\""), std::string::npos);
+    EXPECT_NE(index.find("<span class=\"caption\">a b&amp;&#39;#%</span>"), std::string::npos);
+    const std::string digest = JpegOf(target / "thumbs", "Ärger über").filename().string().substr(13, 8);
+    EXPECT_NE(index.find("src=\"thumbs/%C3%84rger%20%C3%BCber-" + digest + ".jpg\""), std::string::npos);
+    // No absolute path of this machine in any page.
+    for (const std::string& file : FilesUnder(target)) {
+        if (file.ends_with(".html")) {
+            EXPECT_EQ(ReadText(target / file).find(scratch.Path().string()), std::string::npos) << file;
+        }
+    }
+}
+
+TEST(GalleryPagesTest, TitleAndDescriptionAreEscaped)
+{
+    ScratchFolder scratch;
+    const fs::path target = scratch.Make("out");
+    GalleryDescription description = Describe(MakePictures(scratch.Path() / "in", 1), target);
+    description.title = "<script>alert(1)</script> & \"Tom's\"";
+    description.description = "first line\r\nsecond <b>line</b>\nthird";
+    ASSERT_EQ(MakeGallery(description).stop, StopReason::None);
+    const std::string index = ReadText(target / "index.html");
+    EXPECT_EQ(index.find("<script>alert"), std::string::npos);
+    EXPECT_EQ(index.find("<b>"), std::string::npos);
+    EXPECT_NE(index.find("<h1>&lt;script&gt;alert(1)&lt;/script&gt; &amp; &quot;Tom&#39;s&quot;</h1>"),
+              std::string::npos);
+    EXPECT_NE(index.find("first line<br>\nsecond &lt;b&gt;line&lt;/b&gt;<br>\nthird"), std::string::npos);
+    const std::string page = ReadText(target / "pictures/p01.html");
+    EXPECT_NE(page.find("<title>p01 - &lt;script&gt;"), std::string::npos);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Helpers for the gallery tests: a scratch folder, small pictures drawn and encoded in the test, an
-// EXIF segment spliced into a JPEG, and reading back what the engine wrote.
+// EXIF segment or comment spliced into a JPEG, a folder of small pictures with a description of a
+// gallery of them, and reading back what the engine wrote.
 #pragma once
 
 #include "codecs/gallery_decoder.h"
@@ -12,14 +13,17 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <random>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace gallery_test {
@@ -194,6 +198,126 @@ inline int Count(const std::string& text, const std::string& what)
     for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size()))
         ++count;
     return count;
+}
+
+// count small pictures p01.jpg, p02.jpg, ... in folder, their paths in order.
+inline std::vector<std::string> MakePictures(const fs::path& folder, int count, int width = 40, int height = 30)
+{
+    fs::create_directories(folder);
+    const std::vector<std::uint8_t> jpeg = GradientJpeg(width, height);
+    std::vector<std::string> paths;
+    for (int index = 1; index <= count; ++index) {
+        char name[32];
+        std::snprintf(name, sizeof name, "p%02d.jpg", index);
+        WriteBytes(folder / name, jpeg);
+        paths.push_back((folder / name).string());
+    }
+    return paths;
+}
+
+inline gallery::GalleryDescription Describe(const std::vector<std::string>& pictures, const fs::path& target)
+{
+    gallery::GalleryDescription description;
+    description.pictures = pictures;
+    description.target = target.string();
+    description.columns = 3;
+    description.rows = 2;
+    description.workers = 4;
+    return description;
+}
+
+// Every file under the folder with its content.
+inline std::map<std::string, std::string> Contents(const fs::path& folder)
+{
+    std::map<std::string, std::string> contents;
+    for (const std::string& file : FilesUnder(folder))
+        contents[file] = ReadText(folder / file);
+    return contents;
+}
+
+inline bool HasTemporaries(const fs::path& folder)
+{
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        if (entry.path().filename().string().starts_with(".bildkranz-tmp-"))
+            return true;
+    return false;
+}
+
+// A TIFF block for an APP1 Exif segment: ImageDescription in the first IFD and DateTimeOriginal in
+// the Exif IFD, each left out when empty, in either byte order. Texts longer than four bytes lie
+// after the IFDs, as cameras write them.
+inline std::vector<std::uint8_t> ExifTiff(const std::string& description, const std::string& taken, bool bigEndian)
+{
+    std::vector<std::uint8_t> tiff = bigEndian ? std::vector<std::uint8_t>{'M', 'M', 0, 42, 0, 0, 0, 8}
+                                               : std::vector<std::uint8_t>{'I', 'I', 42, 0, 8, 0, 0, 0};
+    const auto put16 = [&](int value) {
+        const auto high = static_cast<std::uint8_t>(value >> 8 & 0xff), low = static_cast<std::uint8_t>(value & 0xff);
+        tiff.push_back(bigEndian ? high : low);
+        tiff.push_back(bigEndian ? low : high);
+    };
+    const auto put32 = [&](int value) {
+        put16(bigEndian ? value >> 16 & 0xffff : value & 0xffff);
+        put16(bigEndian ? value & 0xffff : value >> 16 & 0xffff);
+    };
+    const int firstEntries = (description.empty() ? 0 : 1) + (taken.empty() ? 0 : 1);
+    const int exifIfd = 8 + 2 + 12 * firstEntries + 4;
+    const int exifEntries = taken.empty() ? 0 : 1;
+    int texts = exifIfd + (taken.empty() ? 0 : 2 + 12 + 4);
+    std::string payload;
+    const auto textEntry = [&](int tag, const std::string& text) {
+        const int count = static_cast<int>(text.size()) + 1;
+        put16(tag), put16(2), put32(count);
+        if (count <= 4) {
+            for (int at = 0; at < 4; ++at)
+                tiff.push_back(at < count - 1 ? static_cast<std::uint8_t>(text[static_cast<std::size_t>(at)]) : 0);
+            return;
+        }
+        put32(texts + static_cast<int>(payload.size()));
+        payload += text;
+        payload += '\0';
+    };
+    put16(firstEntries);
+    if (!description.empty())
+        textEntry(0x010e, description);
+    if (!taken.empty())
+        put16(0x8769), put16(4), put32(1), put32(exifIfd);
+    put32(0);
+    if (exifEntries) {
+        put16(1);
+        textEntry(0x9003, taken);
+        put32(0);
+    }
+    tiff.insert(tiff.end(), payload.begin(), payload.end());
+    return tiff;
+}
+
+// The JPEG with segments inserted after its start marker: (marker, payload) pairs in order.
+inline std::vector<std::uint8_t> WithSegments(const std::vector<std::uint8_t>& jpeg,
+                                              const std::vector<std::pair<int, std::vector<std::uint8_t>>>& segments)
+{
+    std::vector<std::uint8_t> out = {0xff, 0xd8};
+    for (const auto& [marker, payload] : segments) {
+        const std::size_t length = payload.size() + 2;
+        for (const int byte : {0xff, marker, static_cast<int>(length >> 8), static_cast<int>(length & 0xff)})
+            out.push_back(static_cast<std::uint8_t>(byte));
+        out.insert(out.end(), payload.begin(), payload.end());
+    }
+    out.insert(out.end(), jpeg.begin() + 2, jpeg.end());
+    return out;
+}
+
+inline std::pair<int, std::vector<std::uint8_t>> Exif(const std::string& description, const std::string& taken,
+                                                      bool bigEndian = false)
+{
+    std::vector<std::uint8_t> payload = {'E', 'x', 'i', 'f', 0, 0};
+    const std::vector<std::uint8_t> tiff = ExifTiff(description, taken, bigEndian);
+    payload.insert(payload.end(), tiff.begin(), tiff.end());
+    return {0xe1, payload};
+}
+
+inline std::pair<int, std::vector<std::uint8_t>> Comment(const std::string& text)
+{
+    return {0xfe, {text.begin(), text.end()}};
 }
 
 }  // namespace gallery_test

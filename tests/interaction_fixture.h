@@ -10,6 +10,7 @@
 #include "app/numbers.h"
 #include "interaction/preview.h"
 #include "program_fixture.h"
+#include "toolkit/gadget_toolkit.h"
 #include "toolkit/qt/native_image.h"
 
 #include <QAbstractButton>

@@ -6,6 +6,7 @@
 #include "interaction/event_loop.h"
 #include "modal_dialogs.h"
 #include "toolkit/application.h"
+#include "toolkit/gadget_toolkit.h"
 
 #include <array>
 #include <filesystem>

@@ -265,9 +265,10 @@ protected:
         }
         Click(gadget::kGalleryButton);
         const auto start = std::chrono::steady_clock::now();
-        while (program.state.galleryRunning && std::chrono::steady_clock::now() - start < std::chrono::seconds(60))
+        while (program.state.galleryRun.Running() &&
+               std::chrono::steady_clock::now() - start < std::chrono::seconds(60))
             gadgets.WaitForEvent(5);
-        EXPECT_FALSE(program.state.galleryRunning);
+        EXPECT_FALSE(program.state.galleryRun.Running());
         std::vector<std::string> order;
         const std::string link = "href=\"pictures/";
         for (int page = 1;; ++page) {

@@ -4,6 +4,7 @@
 
 #include "interaction/picture_list.h"
 #include "interaction/preview.h"
+#include "toolkit/gadget_toolkit.h"
 
 #include <QImage>
 #include <QPainter>

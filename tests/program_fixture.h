@@ -8,6 +8,8 @@
 #include "startup.h"
 #include "system/threads.h"
 #include "temp_folder.h"
+#include "toolkit/colouring_kit.h"
+#include "toolkit/gadget_toolkit.h"
 
 #include <QApplication>
 #include <QWidget>

@@ -6,6 +6,8 @@
 #include "interaction/gallery_button.h"
 #include "interaction/picture_list.h"
 #include "interaction_fixture.h"
+#include "toolkit/colouring_kit.h"
+#include "toolkit/gadget_toolkit.h"
 
 #include <QLineEdit>
 #include <QTest>
@@ -137,9 +139,9 @@ TEST_F(ProgramSettingsTest, EveryKeptSettingComesBackAtTheNextStart)
     EXPECT_EQ(shown.GetText(gadget::kWorkersSpin), "1");
     EXPECT_EQ(shown.GetText(gadget::kPictureQualitySpin), "70");
     EXPECT_EQ(shown.GetText(gadget::kThumbnailQualitySpin), "60");
-    EXPECT_EQ(restored.state.photoDateShown, 1);
-    EXPECT_EQ(restored.state.photoDescriptionShown, 0);
-    EXPECT_EQ(restored.state.originalLinked, 1);
+    EXPECT_TRUE(restored.state.photoDateShown);
+    EXPECT_FALSE(restored.state.photoDescriptionShown);
+    EXPECT_TRUE(restored.state.originalLinked);
     EXPECT_EQ(shown.GetText(gadget::kUploadAddressField), "sftp://anna@example.org/www/urlaub");
     EXPECT_EQ(shown.GetText(gadget::kUploadPublicField), "https://example.org/urlaub/");
     EXPECT_EQ(shown.GetText(gadget::kUploadKeyField), "~/.ssh/id_ed25519");

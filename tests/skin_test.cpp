@@ -6,6 +6,7 @@
 
 #include "app/numbers.h"
 #include "app/skin.h"
+#include "toolkit/colouring_kit.h"
 
 #include <QImage>
 #include <QWidget>

@@ -2,6 +2,8 @@
 #include "scripted_dialogs.h"
 #include "system/instance_lock.h"
 #include "temp_folder.h"
+#include "toolkit/colouring_kit.h"
+#include "toolkit/gadget_toolkit.h"
 
 #include <QApplication>
 #include <QTimer>

@@ -65,7 +65,7 @@ protected:
         Click(gadget::kFolderButton);
         gadgets.SetText(gadget::kTargetFolderField, target.string());
         Click(gadget::kGalleryButton);
-        ASSERT_TRUE(PumpWhile([this] { return program.state.galleryRunning; }));
+        ASSERT_TRUE(PumpWhile([this] { return program.state.galleryRun.Running(); }));
         ASSERT_TRUE(fs::exists(target / "index.html"));
     }
 

@@ -152,115 +152,132 @@ std::string Unescape(std::string_view text)
     return out;
 }
 
-}  // namespace
-
-int main(int argc, char** argv)
-{
+struct Options {
     gallery::GalleryDescription description;
     bool quiet = false;
     std::optional<double> cancelAfter;
     std::vector<std::string> positional;
+};
+
+// Every picture file of the folder, in the order of their names.
+void AddFolder(std::string folder, gallery::GalleryDescription& description)
+{
+    std::vector<std::string> names = platform::ListFolder(folder);
+    std::sort(names.begin(), names.end());
+    if (!folder.empty() && folder.back() != '/')
+        folder += '/';
+    for (const std::string& name : names)
+        if (IsPictureName(name) && platform::StampOfFile(folder + name).kind == platform::PathKind::File)
+            description.pictures.push_back(folder + name);
+}
+
+// Takes an option with its value; what is wrong with it, or nullptr.
+const char* TakeOption(std::string_view option, std::string_view argument, Options& options)
+{
+    gallery::GalleryDescription& description = options.description;
+    if (option == "--folder") {
+        AddFolder(std::string(argument), description);
+    } else if (option == "--size") {
+        if (argument == "original")
+            description.originalSize = true;
+        else if (const auto size = ParseSize(argument))
+            description.pictureSize = *size;
+        else
+            return "--size wants WxH or original";
+    } else if (option == "--thumb") {
+        const auto size = ParseSize(argument);
+        if (!size)
+            return "--thumb wants WxH";
+        description.thumbnailSize = *size;
+    } else if (option == "--grid") {
+        const auto size = ParseSize(argument);
+        if (!size)
+            return "--grid wants CxR";
+        description.columns = size->width;
+        description.rows = size->height;
+    } else if (option == "--captions") {
+        if (argument != "on" && argument != "off")
+            return "--captions wants on or off";
+        description.captions = argument == "on";
+    } else if (option == "--photo-date" || option == "--photo-description" || option == "--original-link") {
+        if (argument != "on" && argument != "off")
+            return "--photo-date, --photo-description and --original-link want on or off";
+        bool& wanted = option == "--photo-date"          ? description.photoDate
+                       : option == "--photo-description" ? description.photoDescription
+                                                         : description.originalLink;
+        wanted = argument == "on";
+    } else if (option == "--nav") {
+        if (argument != "top" && argument != "bottom")
+            return "--nav wants top or bottom";
+        description.navigationOnTop = argument == "top";
+    } else if (option == "--background" || option == "--text") {
+        const auto colour = ParseColour(argument);
+        if (!colour)
+            return "a colour wants RRGGBB";
+        (option == "--text" ? description.text : description.background) = *colour;
+    } else if (option == "--title") {
+        description.title = std::string(argument);
+    } else if (option == "--description") {
+        description.description = Unescape(argument);
+    } else if (option == "--language") {
+        if (argument != "de" && argument != "en")
+            return "--language wants de or en";
+        description.language = argument == "en" ? gallery::Language::English : gallery::Language::German;
+    } else if (option == "--cancel-after") {
+        char* end = nullptr;
+        const std::string text(argument);
+        options.cancelAfter = std::strtod(text.c_str(), &end);
+        if (end == text.c_str() || *end != '\0' || !(*options.cancelAfter >= 0))
+            return "--cancel-after wants a number of seconds";
+    } else if (option == "--workers") {
+        description.workers = std::atoi(std::string(argument).c_str());
+        if (description.workers <= 0)
+            return "--workers wants a positive number";
+    } else {
+        return "unknown option";
+    }
+    return nullptr;
+}
+
+// The command line into options; the exit code when the tool ends here (--help, or a usage error).
+std::optional<int> ReadCommandLine(int argc, char** argv, Options& options)
+{
     for (int index = 1; index < argc; ++index) {
         const std::string_view option = argv[index];
-        const auto value = [&]() -> std::optional<std::string_view> {
-            if (index + 1 >= argc)
-                return std::nullopt;
-            return std::string_view(argv[++index]);
-        };
         if (option == "--help") {
             std::fputs(kHelp, stdout);
             return 0;
         }
         if (option == "--quiet") {
-            quiet = true;
+            options.quiet = true;
             continue;
         }
         if (option == "--wait") {
-            description.waitIfBusy = true;
+            options.description.waitIfBusy = true;
             continue;
         }
         if (!option.starts_with("--")) {
-            positional.emplace_back(option);
+            options.positional.emplace_back(option);
             continue;
         }
-        const std::optional<std::string_view> argument = value();
-        if (!argument)
+        if (index + 1 >= argc)
             return Usage("an option lacks its value");
-        if (option == "--folder") {
-            std::string folder(*argument);
-            std::vector<std::string> names = platform::ListFolder(folder);
-            std::sort(names.begin(), names.end());
-            if (!folder.empty() && folder.back() != '/')
-                folder += '/';
-            for (const std::string& name : names)
-                if (IsPictureName(name) && platform::StampOfFile(folder + name).kind == platform::PathKind::File)
-                    description.pictures.push_back(folder + name);
-        } else if (option == "--size") {
-            if (*argument == "original") {
-                description.originalSize = true;
-            } else if (const auto size = ParseSize(*argument)) {
-                description.pictureSize = *size;
-            } else {
-                return Usage("--size wants WxH or original");
-            }
-        } else if (option == "--thumb") {
-            const auto size = ParseSize(*argument);
-            if (!size)
-                return Usage("--thumb wants WxH");
-            description.thumbnailSize = *size;
-        } else if (option == "--grid") {
-            const auto size = ParseSize(*argument);
-            if (!size)
-                return Usage("--grid wants CxR");
-            description.columns = size->width;
-            description.rows = size->height;
-        } else if (option == "--captions") {
-            if (*argument != "on" && *argument != "off")
-                return Usage("--captions wants on or off");
-            description.captions = *argument == "on";
-        } else if (option == "--photo-date" || option == "--photo-description" || option == "--original-link") {
-            if (*argument != "on" && *argument != "off")
-                return Usage("--photo-date, --photo-description and --original-link want on or off");
-            bool& wanted = option == "--photo-date"          ? description.photoDate
-                           : option == "--photo-description" ? description.photoDescription
-                                                             : description.originalLink;
-            wanted = *argument == "on";
-        } else if (option == "--nav") {
-            if (*argument != "top" && *argument != "bottom")
-                return Usage("--nav wants top or bottom");
-            description.navigationOnTop = *argument == "top";
-        } else if (option == "--background" || option == "--text") {
-            const auto colour = ParseColour(*argument);
-            if (!colour)
-                return Usage("a colour wants RRGGBB");
-            (option == "--text" ? description.text : description.background) = *colour;
-        } else if (option == "--title") {
-            description.title = std::string(*argument);
-        } else if (option == "--description") {
-            description.description = Unescape(*argument);
-        } else if (option == "--language") {
-            if (*argument != "de" && *argument != "en")
-                return Usage("--language wants de or en");
-            description.language = *argument == "en" ? gallery::Language::English : gallery::Language::German;
-        } else if (option == "--cancel-after") {
-            char* end = nullptr;
-            const std::string text(*argument);
-            cancelAfter = std::strtod(text.c_str(), &end);
-            if (end == text.c_str() || *end != '\0' || !(*cancelAfter >= 0))
-                return Usage("--cancel-after wants a number of seconds");
-        } else if (option == "--workers") {
-            description.workers = std::atoi(std::string(*argument).c_str());
-            if (description.workers <= 0)
-                return Usage("--workers wants a positive number");
-        } else {
-            return Usage("unknown option");
-        }
+        if (const char* wrong = TakeOption(option, argv[++index], options))
+            return Usage(wrong);
     }
-    if (positional.empty())
+    if (options.positional.empty())
         return Usage("no target folder");
-    description.target = positional.front();
-    description.pictures.insert(description.pictures.end(), positional.begin() + 1, positional.end());
+    options.description.target = options.positional.front();
+    options.description.pictures.insert(options.description.pictures.end(), options.positional.begin() + 1,
+                                        options.positional.end());
+    return std::nullopt;
+}
 
+// Makes the gallery, asked to stop after the given seconds where they are given; prints how long the
+// engine took from that request to its end.
+gallery::GalleryResult MakeCancellable(const gallery::GalleryDescription& description,
+                                       std::optional<double> cancelAfter)
+{
     using Clock = std::chrono::steady_clock;
     std::stop_source cancel;
     std::atomic<Clock::rep> cancelledAt{0};
@@ -277,7 +294,7 @@ int main(int argc, char** argv)
             cancel.request_stop();
         });
     }
-    const gallery::GalleryResult result = gallery::MakeGallery(description, {}, cancel.get_token());
+    gallery::GalleryResult result = gallery::MakeGallery(description, {}, cancel.get_token());
     const Clock::time_point ended = Clock::now();
     if (canceller.joinable()) {
         canceller.request_stop();
@@ -286,19 +303,35 @@ int main(int argc, char** argv)
     if (cancelledAt != 0)
         std::printf("cancel seconds=%.3f\n",
                     std::chrono::duration<double>(ended - Clock::time_point(Clock::duration(cancelledAt))).count());
+    return result;
+}
+
+void Report(const gallery::GalleryResult& result, const Options& options)
+{
     std::printf("result stop=%s pages=%d written=%d reused=%d leftout=%zu seconds=%.3f\n", ReasonName(result.stop),
                 result.pages, result.picturesWritten, result.picturesReused, result.leftOut.size(),
                 result.time.count());
-    if (!quiet) {
-        std::printf("%s\n", gallery::ResultText(result, description.language).c_str());
-        for (const gallery::LeftOutPicture& picture : result.leftOut)
-            std::printf("left-out %s\n", picture.path.c_str());
-        for (const std::string& clash : result.clashes)
-            std::printf("clash %s\n", clash.c_str());
-        const platform::ProcessPeaks peaks = platform::ReadProcessPeaks();
-        std::printf("memory budget=%lld admitted=%lld peak-address-space=%lld peak-resident=%lld\n",
-                    static_cast<long long>(result.memoryBudget), static_cast<long long>(result.memoryAdmitted),
-                    static_cast<long long>(peaks.addressSpace), static_cast<long long>(peaks.resident));
-    }
+    if (options.quiet)
+        return;
+    std::printf("%s\n", gallery::ResultText(result, options.description.language).c_str());
+    for (const gallery::LeftOutPicture& picture : result.leftOut)
+        std::printf("left-out %s\n", picture.path.c_str());
+    for (const std::string& clash : result.clashes)
+        std::printf("clash %s\n", clash.c_str());
+    const platform::ProcessPeaks peaks = platform::ReadProcessPeaks();
+    std::printf("memory budget=%lld admitted=%lld peak-address-space=%lld peak-resident=%lld\n",
+                static_cast<long long>(result.memoryBudget), static_cast<long long>(result.memoryAdmitted),
+                static_cast<long long>(peaks.addressSpace), static_cast<long long>(peaks.resident));
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    Options options;
+    if (const std::optional<int> ended = ReadCommandLine(argc, argv, options))
+        return *ended;
+    const gallery::GalleryResult result = MakeCancellable(options.description, options.cancelAfter);
+    Report(result, options);
     return result.stop == gallery::StopReason::None ? 0 : 1;
 }

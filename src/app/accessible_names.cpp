@@ -1,6 +1,7 @@
 #include "app/accessible_names.h"
 
 #include "app/numbers.h"
+#include "toolkit/gadget_toolkit.h"
 
 #include <array>
 

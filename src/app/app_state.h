@@ -3,6 +3,7 @@
 // Bildtext1..Bildtext20).
 #pragma once
 
+#include "app/background_run.h"
 #include "gallery/description.h"
 #include "gallery/live_preview.h"
 #include "system/instance_lock.h"
@@ -141,19 +142,16 @@ struct AppState {
     // the file lacks them, and then the built-in ones stand.
     std::string galleryMakeCaption;
     std::string galleryCancelCaption;
-    std::string galleryOpenCaption;  // key Galerie3, for button 109
-    // The picture pages' options on the tab "Design" (1: chosen); all off at start.
-    int photoDateShown = 0;
-    int photoDescriptionShown = 0;
-    int originalLinked = 0;
-    // The gallery run: its thread (joinable from the start of a run until its result has been
-    // shown) and a number that tells the run's late messages from those of a newer run.
-    std::jthread galleryThread;
-    bool galleryRunning = false;
-    int galleryRunNumber = 0;
+    std::string galleryOpenCaption;  // key Galerie3, for gadget::kGalleryOpenButton
+    // The picture pages' options on the tab "Design"; all off at start.
+    bool photoDateShown = false;
+    bool photoDescriptionShown = false;
+    bool originalLinked = false;
+    // The gallery run, started and ended by the gallery button.
+    BackgroundRun galleryRun;
     std::string galleryRunFolder;  // the target of the run going or of the last run, "~" expanded
     GalleryStatus galleryStatus;
-    // The folder of the gallery made last in this session, which button 109 opens; empty before.
+    // The folder of the gallery made last in this session, which gadget::kGalleryOpenButton opens; empty before.
     std::string galleryMadeIn;
     std::chrono::steady_clock::time_point galleryStartedAt;
     // When the last press that started or stopped a run was taken: a press within the double-click

@@ -3,6 +3,7 @@
 #include "app/numbers.h"
 #include "gallery/layout.h"
 #include "gallery/status_text.h"
+#include "toolkit/gadget_toolkit.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
 // The words of the gallery's part of the window in the language on screen: the status line (108)
 // and its tooltip after what AppState::galleryStatus holds, and the caption and tooltip of the
-// button that opens the gallery (109). ShowGalleryStatus puts them all on the window; the gallery
-// button calls it whenever the status changes, the language switch after every switch.
+// button that opens the gallery (gadget::kGalleryOpenButton). ShowGalleryStatus puts them all on the window; the
+// gallery button calls it whenever the status changes, the language switch after every switch.
 #pragma once
 
 #include "app/program.h"

@@ -6,6 +6,7 @@
 #include "app/numbers.h"
 #include "app/upload_texts.h"
 #include "toolkit/application.h"
+#include "toolkit/gadget_toolkit.h"
 
 #include <array>
 

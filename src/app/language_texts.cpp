@@ -118,7 +118,7 @@ void LoadUiTexts(Program& program, const std::string& fileName)
 std::string GalleryButtonCaption(const AppState& state)
 {
     const bool english = state.language == "english";
-    if (state.galleryRunning) {
+    if (state.galleryRun.Running()) {
         if (!state.galleryCancelCaption.empty())
             return state.galleryCancelCaption;
         return english ? "Cancel" : "Abbrechen";

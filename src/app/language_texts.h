@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app/program.h"
+#include "toolkit/gadget_toolkit.h"
 
 #include <string>
 #include <vector>

@@ -1,33 +1,22 @@
 // Program: the state record and the toolkits, travelling together by reference through every
 // procedure of the program, so that several independent programs can exist side by side in tests.
+// The toolkits are only named here: a file that calls one includes its header.
 #pragma once
 
 #include "app/app_state.h"
 #include "app/preference_file.h"
-#include "toolkit/colouring_kit.h"
-#include "toolkit/gadget_toolkit.h"
-#include "toolkit/image_toolkit.h"
-#include "toolkit/picture_worker.h"
+#include "toolkit/types.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 
-// Gadgets, images and fonts are named by number throughout the program's layers.
-namespace app {
-using platform::FontId;
-using platform::GadgetId;
-using platform::ImageId;
-}  // namespace app
-namespace window {
-using platform::FontId;
-using platform::GadgetId;
-using platform::ImageId;
-}  // namespace window
-namespace interaction {
-using platform::FontId;
-using platform::GadgetId;
-using platform::ImageId;
-}  // namespace interaction
+namespace platform {
+class ColouringKit;
+class GadgetToolkit;
+class ImageToolkit;
+class PictureWorker;
+}  // namespace platform
 
 namespace app {
 
@@ -38,13 +27,10 @@ inline constexpr int kPreviewReadyEvent = platform::kFirstProgramEvent + 1;
 
 struct Program {
     Program(platform::GadgetToolkit& gadgetToolkit, platform::ImageToolkit& imageToolkit,
-            platform::ColouringKit& colouringKit)
-        : gadgets(gadgetToolkit),
-          images(imageToolkit),
-          colouring(colouringKit),
-          previewWorker([&gadgetToolkit] { gadgetToolkit.PostEvent(kPreviewReadyEvent); })
-    {
-    }
+            platform::ColouringKit& colouringKit);
+    ~Program();
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
 
     AppState state;
     platform::GadgetToolkit& gadgets;
@@ -58,7 +44,7 @@ struct Program {
     std::string settingsFile;
     // Decodes the previews off the GUI thread; stopped by EndProgram, or at the latest with the
     // program, before the toolkits go.
-    platform::PictureWorker previewWorker;
+    std::unique_ptr<platform::PictureWorker> previewWorker;
 };
 
 // Thrown by EndProgram; the program's entry catches it, every object is released on the way out,

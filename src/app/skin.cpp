@@ -1,6 +1,7 @@
 #include "app/skin.h"
 
 #include "app/numbers.h"
+#include "toolkit/colouring_kit.h"
 
 #include <array>
 #include <cmath>

@@ -1,6 +1,7 @@
 #include "app/upload_texts.h"
 
 #include "app/numbers.h"
+#include "toolkit/gadget_toolkit.h"
 #include "upload/address.h"
 
 #include <array>

@@ -12,6 +12,7 @@
 #include "gallery/picture_making.h"
 #include "gallery/pixels.h"
 #include "gallery/record.h"
+#include "gallery/work_pool.h"
 #include "system/digest.h"
 #include "system/file_system.h"
 #include "system/test_gate.h"
@@ -19,13 +20,10 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <condition_variable>
-#include <deque>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <set>
-#include <system_error>
 #include <thread>
 #include <tuple>
 #include <unordered_map>
@@ -45,6 +43,12 @@ constexpr const char* kThumbnailFolder = "thumbs";
 constexpr const char* kPictureFolder = "pictures";
 // Changes whenever what the engine writes for a picture changes, so that older pictures are remade.
 constexpr const char* kPictureFormatVersion = "2";
+
+// A file of one of the gallery's folders (thumbs/, pictures/), named relative to the target.
+std::string InFolder(std::string_view folder, std::string_view file)
+{
+    return std::string(folder) + "/" + std::string(file);
+}
 
 std::string LowerAscii(std::string text)
 {
@@ -114,99 +118,6 @@ BoxSize Turned(BoxSize size, int orientation)
     return SwapsSides(orientation) ? BoxSize{size.height, size.width} : size;
 }
 
-// Runs work(0) .. work(count - 1) on up to workers threads; each index once, in rising order of start.
-// A thread the system cannot start (no room for its stack) leaves the work to the others.
-template <typename Work>
-void RunInParallel(int count, int workers, const std::stop_token& stop, Work work)
-{
-    std::atomic<int> next{0};
-    auto loop = [&] {
-        for (int index = next++; index < count && !stop.stop_requested(); index = next++)
-            work(index);
-    };
-    const int threadCount = std::clamp(workers, 1, std::max(count, 1));
-    std::vector<std::jthread> threads;
-    threads.reserve(static_cast<std::size_t>(threadCount - 1));
-    try {
-        for (int thread = 1; thread < threadCount; ++thread)
-            threads.emplace_back(loop);
-    } catch (const std::system_error&) {
-    }
-    loop();
-}
-
-// Flushes the run's new files to the disk on threads of its own while the workers make the next
-// pictures, so that little is left to wait for before the renames. A stop request ends it after the
-// files being flushed at that moment.
-class Flusher {
-public:
-    using FailFunction = std::function<void(FileError, const std::string& path)>;
-
-    Flusher(int threadCount, std::stop_token stop, FailFunction fail)
-        : stop_(std::move(stop)), fail_(std::move(fail)), wake_(stop_, [this] {
-              const std::lock_guard lock(mutex_);
-              ready_.notify_all();
-          })
-    {
-        try {
-            for (int thread = 0; thread < threadCount; ++thread)
-                threads_.emplace_back([this] { Loop(); });
-        } catch (const std::system_error&) {
-            // Fewer flushing threads; with none, Finish flushes everything on its caller's thread.
-        }
-    }
-    ~Flusher() { Finish(); }
-    Flusher(const Flusher&) = delete;
-    Flusher& operator=(const Flusher&) = delete;
-
-    void Add(const std::string& path)
-    {
-        const std::lock_guard lock(mutex_);
-        queue_.push_back(path);
-        ready_.notify_one();
-    }
-
-    // Returns once every file added is flushed, or the run was asked to stop.
-    void Finish()
-    {
-        {
-            const std::lock_guard lock(mutex_);
-            closed_ = true;
-            ready_.notify_all();
-        }
-        if (threads_.empty())
-            Loop();
-        threads_.clear();  // joins
-    }
-
-private:
-    void Loop()
-    {
-        for (;;) {
-            std::string path;
-            {
-                std::unique_lock lock(mutex_);
-                ready_.wait(lock, [this] { return !queue_.empty() || closed_ || stop_.stop_requested(); });
-                if (stop_.stop_requested() || queue_.empty())
-                    return;
-                path = std::move(queue_.front());
-                queue_.pop_front();
-            }
-            if (const FileError error = platform::FlushFile(path); error != FileError::None)
-                fail_(error, path);
-        }
-    }
-
-    std::stop_token stop_;
-    FailFunction fail_;
-    std::mutex mutex_;
-    std::condition_variable ready_;
-    std::deque<std::string> queue_;
-    bool closed_ = false;
-    std::stop_callback<std::function<void()>> wake_;
-    std::vector<std::jthread> threads_;
-};
-
 struct PictureJob {
     std::string source;
     std::string name;
@@ -274,6 +185,18 @@ public:
     GalleryResult Make();
 
 private:
+    std::optional<GalleryResult> Check();
+    std::optional<GalleryResult> LockTarget();
+    std::optional<GalleryResult> Plan();
+    std::optional<GalleryResult> MakePictures();
+    std::optional<GalleryResult> MakePages();
+    GalleryResult FlushAndCommit();
+    std::optional<GalleryResult> MoveIntoPlace(const std::map<std::string, RecordedFile>& galleryFiles,
+                                               GalleryRecord& record);
+    void RemoveEarlierFiles(const std::map<std::string, RecordedFile>& galleryFiles);
+    std::vector<RecordedFile> WithEarlier(const std::vector<RecordedFile>& files) const;
+    platform::FileError WriteRecord(const GalleryRecord& record) const;
+    GalleryResult Stopped();
     GalleryResult Finish(StopReason reason, std::string detail = {});
     bool ReadEarlierRecord();
     std::vector<std::string> CheckEarlierFiles();
@@ -283,6 +206,7 @@ private:
     void PlanNames();
     std::vector<std::string> FindClashes() const;
     const RecordedPicture* ReusablePicture(const PictureJob& job) const;
+    void Reuse(PictureJob& job, const RecordedPicture& earlier) const;
     void ProcessPicture(PictureJob& job);
     std::int64_t PeakOf(std::span<const std::uint8_t> bytes) const;
     void MakePicture(PictureJob& job, std::span<const std::uint8_t> bytes);
@@ -304,6 +228,8 @@ private:
     std::string target_;
     std::string settings_;
     int workers_ = 1;
+    int poolThreads_ = 1;  // of the pictures' and the pages' work, within the memory budget
+    int pageCount_ = 0;
     std::optional<platform::FolderLock> lock_;  // held from before the record is read to the end
     // Of thumbs/ and pictures/, which another run may have for its target too, for as long.
     std::map<std::string, platform::FolderLock> folderLocks_;
@@ -492,7 +418,7 @@ std::vector<std::string> Run::FindClashes() const
         planned.push_back(IndexPageName(page));
     std::unordered_set<std::string> names;
     for (const PictureJob& job : jobs_) {
-        planned.push_back(std::string(kPictureFolder) + "/" + job.name + ".html");
+        planned.push_back(InFolder(kPictureFolder, job.name + ".html"));
         names.insert(LowerAscii(job.name));
     }
     std::vector<std::string> clashes;
@@ -507,7 +433,7 @@ std::vector<std::string> Run::FindClashes() const
         std::vector<std::string> entries = platform::ListFolder(PathOf(folder));
         std::sort(entries.begin(), entries.end());
         for (const std::string& entry : entries) {
-            const std::string relative = std::string(folder) + "/" + entry;
+            const std::string relative = InFolder(folder, entry);
             if (names.contains(NameOfDigestNamed(entry)) && !owned_.contains(relative))
                 clashes.push_back(relative);
         }
@@ -531,7 +457,7 @@ const RecordedPicture* Run::ReusablePicture(const PictureJob& job) const
     for (auto at = first; at != last; ++at) {
         const RecordedPicture& earlier = *at->second;
         const auto there = [&](const char* folder, const std::string& file, bool optional) {
-            return (optional && file.empty()) || owned_.contains(std::string(folder) + "/" + file);
+            return (optional && file.empty()) || owned_.contains(InFolder(folder, file));
         };
         if (earlier.name == job.name && earlier.settings == settings_ &&
             there(kPictureFolder, earlier.pictureFile, false) &&
@@ -542,6 +468,27 @@ const RecordedPicture* Run::ReusablePicture(const PictureJob& job) const
             return &earlier;
     }
     return nullptr;
+}
+
+// The job takes the earlier gallery's picture, its files and their proofs as they are.
+void Run::Reuse(PictureJob& job, const RecordedPicture& earlier) const
+{
+    job.made = earlier;
+    job.pictureProof = owned_.at(InFolder(kPictureFolder, earlier.pictureFile)).proof;
+    job.thumbnailProof = owned_.at(InFolder(kThumbnailFolder, earlier.thumbnailFile)).proof;
+    if (!earlier.picture2xFile.empty())
+        job.picture2xProof = owned_.at(InFolder(kPictureFolder, earlier.picture2xFile)).proof;
+    if (!earlier.thumbnail2xFile.empty())
+        job.thumbnail2xProof = owned_.at(InFolder(kThumbnailFolder, earlier.thumbnail2xFile)).proof;
+    if (OriginalCopies()) {
+        job.originalLink = earlier.originalFile;
+        job.originalProof = owned_.at(InFolder(kPictureFolder, earlier.originalFile)).proof;
+    } else if (description_.originalLink && description_.originalSize) {
+        job.originalLink = earlier.pictureFile;
+    }
+    job.leftOut.reset();
+    job.reused = true;
+    job.inGallery = true;
 }
 
 void Run::ProcessPicture(PictureJob& job)
@@ -587,22 +534,7 @@ void Run::ProcessPicture(PictureJob& job)
                 job.about = std::move(details.description);
         }
         if (const RecordedPicture* earlier = ReusablePicture(job)) {
-            job.made = *earlier;
-            job.pictureProof = owned_.at(std::string(kPictureFolder) + "/" + earlier->pictureFile).proof;
-            job.thumbnailProof = owned_.at(std::string(kThumbnailFolder) + "/" + earlier->thumbnailFile).proof;
-            if (!earlier->picture2xFile.empty())
-                job.picture2xProof = owned_.at(std::string(kPictureFolder) + "/" + earlier->picture2xFile).proof;
-            if (!earlier->thumbnail2xFile.empty())
-                job.thumbnail2xProof = owned_.at(std::string(kThumbnailFolder) + "/" + earlier->thumbnail2xFile).proof;
-            if (OriginalCopies()) {
-                job.originalLink = earlier->originalFile;
-                job.originalProof = owned_.at(std::string(kPictureFolder) + "/" + earlier->originalFile).proof;
-            } else if (description_.originalLink && description_.originalSize) {
-                job.originalLink = earlier->pictureFile;
-            }
-            job.leftOut.reset();
-            job.reused = true;
-            job.inGallery = true;
+            Reuse(job, *earlier);
             return;
         }
         peak = PeakOf(content->Bytes());
@@ -679,7 +611,7 @@ void Run::MakePicture(PictureJob& job, std::span<const std::uint8_t> bytes)
         flusher_->Add(temporary);
         const std::string digest = ContentDigest(file);
         name = DigestNamed(job.name, digest);
-        proof = {std::string(folder) + "/" + name, static_cast<std::int64_t>(file.size()), digest};
+        proof = {InFolder(folder, name), static_cast<std::int64_t>(file.size()), digest};
         return true;
     };
     if (!put(files.picture, kPictureFolder, job.pictureTemporary, job.made.pictureFile, job.pictureProof) ||
@@ -711,8 +643,7 @@ bool Run::MakeOriginal(PictureJob& job, std::span<const std::uint8_t> bytes)
     flusher_->Add(job.originalTemporary);
     const std::string digest = ContentDigest(file);
     job.originalLink = job.made.originalFile = DigestNamed(job.name + "-original", digest);
-    job.originalProof = {std::string(kPictureFolder) + "/" + job.originalLink, static_cast<std::int64_t>(file.size()),
-                         digest};
+    job.originalProof = {InFolder(kPictureFolder, job.originalLink), static_cast<std::int64_t>(file.size()), digest};
     return true;
 }
 
@@ -741,7 +672,24 @@ void Run::RemoveTemporaries()
     }
 }
 
+// A run in its phases: each ends the run with its result where it has to, else the next goes on.
 GalleryResult Run::Make()
+{
+    if (std::optional<GalleryResult> ended = Check())
+        return std::move(*ended);
+    if (std::optional<GalleryResult> ended = LockTarget())
+        return std::move(*ended);
+    if (std::optional<GalleryResult> ended = Plan())
+        return std::move(*ended);
+    if (std::optional<GalleryResult> ended = MakePictures())
+        return std::move(*ended);
+    if (std::optional<GalleryResult> ended = MakePages())
+        return std::move(*ended);
+    return FlushAndCommit();
+}
+
+// The description within its bounds, a target folder that can be written.
+std::optional<GalleryResult> Run::Check()
 {
     const GalleryDescription& d = description_;
     const auto inRange = [](int value, int most) { return value >= 1 && value <= most; };
@@ -762,10 +710,14 @@ GalleryResult Run::Make()
         return Finish(StopFor(error), target_);
     settings_ = SettingsKey();
     workers_ = d.workers > 0 ? d.workers : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    return std::nullopt;
+}
 
-    // One run at a time in a folder, for the whole run: another one's record, temporary files and
-    // renames are never seen half done.
-    lock_.emplace(platform::FolderLock::Acquire(target_, d.waitIfBusy, stop_.get_token()));
+// One run at a time in a folder, for the whole run: another one's record, temporary files and
+// renames are never seen half done.
+std::optional<GalleryResult> Run::LockTarget()
+{
+    lock_.emplace(platform::FolderLock::Acquire(target_, description_.waitIfBusy, stop_.get_token()));
     switch (lock_->Status()) {
     case platform::FolderLock::Outcome::Held:
     case platform::FolderLock::Outcome::Unavailable:
@@ -783,7 +735,13 @@ GalleryResult Run::Make()
         if (const std::optional<StopReason> stop = LockSubfolder(folder))
             return Finish(*stop, *stop == StopReason::Busy ? PathOf(folder) : target_);
     }
+    return std::nullopt;
+}
 
+// What the earlier gallery left and owns, the new one's names, and no clash between them and the
+// user's files; then the gallery's folders, locked, and cleared of a killed run's temporary files.
+std::optional<GalleryResult> Run::Plan()
+{
     if (!ReadEarlierRecord()) {
         result_.clashes.push_back(kRecordName);
         return Finish(StopReason::Clash, target_);
@@ -819,17 +777,23 @@ GalleryResult Run::Make()
     RemoveLeftovers(target_);
     RemoveLeftovers(PathOf(kThumbnailFolder));
     RemoveLeftovers(PathOf(kPictureFolder));
+    return std::nullopt;
+}
 
-    const int workers = workers_;
+// Every picture and its thumbnails under temporary names, flushed meanwhile; the pictures left out
+// with their reasons.
+std::optional<GalleryResult> Run::MakePictures()
+{
     const int pictureCount = static_cast<int>(jobs_.size());
     constexpr int kFlushThreads = 4;
-    const MemoryBudget budget = ComputeMemoryBudget(workers, kFlushThreads);
+    const MemoryBudget budget = ComputeMemoryBudget(workers_, kFlushThreads);
+    poolThreads_ = budget.threads;
     gate_.emplace(budget.bytes);
     result_.memoryBudget = budget.bytes;
     flusher_.emplace(kFlushThreads, stop_.get_token(), [this](FileError error, const std::string& path) {
         Fail(StopFor(error), path.substr(0, path.rfind('/')));
     });
-    RunInParallel(pictureCount, budget.threads, stop_.get_token(), [&](int index) {
+    RunInParallel(pictureCount, poolThreads_, stop_.get_token(), [&](int index) {
         ProcessPicture(jobs_[static_cast<std::size_t>(index)]);
         if (!platform::PassTestGate(platform::TestGate::GalleryPicture, stop_.get_token()))
             return;
@@ -837,47 +801,51 @@ GalleryResult Run::Make()
         if (progress_)
             progress_(GalleryProgress{done, pictureCount});
     });
-    const auto stopped = [&] {
-        flusher_.reset();
-        RemoveTemporaries();
-        RemoveNewFolders();
-        const std::lock_guard lock(failureMutex_);
-        return Finish(failure_ == StopReason::None ? StopReason::Cancelled : failure_, failureDetail_);
-    };
     result_.memoryAdmitted = gate_->PeakAdmitted();
     if (stop_.stop_requested())
-        return stopped();
+        return Stopped();
 
-    std::vector<PagePicture> shown;
+    bool anyShown = false;
     for (const PictureJob& job : jobs_) {
         if (job.inGallery)
-            shown.push_back({job.name, job.caption, job.made.pictureFile, job.made.thumbnailFile, job.made.picture,
-                             job.made.thumbnail, job.made.picture2xFile, job.made.thumbnail2xFile, job.taken, job.about,
-                             job.originalLink});
-        else if (job.leftOut)
-            result_.leftOut.push_back({job.source, *job.leftOut});
+            anyShown = true;
         else
-            result_.leftOut.push_back({job.source, LeftOutReason::Unreadable});
+            result_.leftOut.push_back({job.source, job.leftOut.value_or(LeftOutReason::Unreadable)});
     }
-    if (shown.empty() && !jobs_.empty()) {
+    if (!anyShown && !jobs_.empty()) {
         // Not one picture could be made: that is no gallery, and the earlier one, if any, stays.
         flusher_.reset();
         RemoveTemporaries();
         RemoveNewFolders();
         return Finish(StopReason::NothingMade);
     }
+    return std::nullopt;
+}
+
+// The pages of the pictures made, the style sheet and the index pages, each under a temporary name
+// unless the earlier gallery's page is already right.
+std::optional<GalleryResult> Run::MakePages()
+{
+    const GalleryDescription& d = description_;
+    std::vector<PagePicture> shown;
+    for (const PictureJob& job : jobs_) {
+        if (job.inGallery)
+            shown.push_back({job.name, job.caption, job.made.pictureFile, job.made.thumbnailFile, job.made.picture,
+                             job.made.thumbnail, job.made.picture2xFile, job.made.thumbnail2xFile, job.taken, job.about,
+                             job.originalLink});
+    }
     const int perPage = d.columns * d.rows;
-    const int pageCount = IndexPageCount(static_cast<int>(shown.size()), perPage);
+    pageCount_ = IndexPageCount(static_cast<int>(shown.size()), perPage);
     for (int index = 0; index < static_cast<int>(shown.size()); ++index)
-        pages_.push_back({std::string(kPictureFolder) + "/" + shown[static_cast<std::size_t>(index)].name + ".html",
+        pages_.push_back({InFolder(kPictureFolder, shown[static_cast<std::size_t>(index)].name + ".html"),
                           PicturePage(d, shown, index),
                           {},
                           {}});
     pages_.push_back({"style.css", StyleSheet(d), {}, {}});
-    for (int page = pageCount - 1; page >= 0; --page)  // index.html last of all
+    for (int page = pageCount_ - 1; page >= 0; --page)  // index.html last of all
         pages_.push_back({IndexPageName(page), IndexPage(d, shown, page), {}, {}});
 
-    RunInParallel(static_cast<int>(pages_.size()), budget.threads, stop_.get_token(), [&](int index) {
+    RunInParallel(static_cast<int>(pages_.size()), poolThreads_, stop_.get_token(), [&](int index) {
         PageFile& page = pages_[static_cast<std::size_t>(index)];
         const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(page.content.data()),
                                                   page.content.size());
@@ -896,14 +864,53 @@ GalleryResult Run::Make()
         flusher_->Add(page.temporary);
     });
     if (stop_.stop_requested())
-        return stopped();
+        return Stopped();
+    return std::nullopt;
+}
 
-    // Every new file reaches the disk before any of them is renamed into place.
+// The end of a run that was asked to stop or failed: nothing of it is left.
+GalleryResult Run::Stopped()
+{
+    flusher_.reset();
+    RemoveTemporaries();
+    RemoveNewFolders();
+    const std::lock_guard lock(failureMutex_);
+    return Finish(failure_ == StopReason::None ? StopReason::Cancelled : failure_, failureDetail_);
+}
+
+// The record's files (the new gallery's) together with the earlier gallery's owned files, a replaced
+// one with either proof, sorted and without repeats.
+std::vector<RecordedFile> Run::WithEarlier(const std::vector<RecordedFile>& files) const
+{
+    std::vector<RecordedFile> all = files;
+    for (const auto& [relative, owned] : owned_)
+        all.push_back(owned.proof);
+    std::ranges::sort(all, [](const RecordedFile& a, const RecordedFile& b) {
+        return std::tie(a.name, a.digest) < std::tie(b.name, b.digest);
+    });
+    const auto [first, last] = std::ranges::unique(
+        all, [](const RecordedFile& a, const RecordedFile& b) { return a.name == b.name && a.digest == b.digest; });
+    all.erase(first, last);
+    return all;
+}
+
+FileError Run::WriteRecord(const GalleryRecord& record) const
+{
+    const std::string text = FormatRecord(record);
+    return platform::WriteFileAtomically(
+        PathOf(kRecordName),
+        std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+}
+
+// Every new file reaches the disk, then the record names both galleries' files, the new files are
+// renamed into place, the earlier gallery's files the new one has not are removed, and the record
+// names the new gallery alone. From the flush on, a stop request does not interrupt the run.
+GalleryResult Run::FlushAndCommit()
+{
     flusher_.reset();
     if (stop_.stop_requested())
-        return stopped();
+        return Stopped();
 
-    // From here on the run is not interrupted by a stop request: what is left is renames.
     // The new gallery's files, each with its proof.
     std::map<std::string, RecordedFile> galleryFiles;
     GalleryRecord record;
@@ -920,37 +927,46 @@ GalleryResult Run::Make()
     }
     for (const PageFile& page : pages_)
         galleryFiles.emplace(page.relative, page.proof);
-    // Until the end, the record names both galleries' files, a replaced one with either proof.
-    const auto withEarlier = [&](const std::vector<RecordedFile>& files) {
-        std::vector<RecordedFile> all = files;
-        for (const auto& [relative, owned] : owned_)
-            all.push_back(owned.proof);
-        std::ranges::sort(all, [](const RecordedFile& a, const RecordedFile& b) {
-            return std::tie(a.name, a.digest) < std::tie(b.name, b.digest);
-        });
-        const auto [first, last] = std::ranges::unique(
-            all, [](const RecordedFile& a, const RecordedFile& b) { return a.name == b.name && a.digest == b.digest; });
-        all.erase(first, last);
-        return all;
-    };
     std::vector<RecordedFile> newFiles;
     for (const auto& [relative, proof] : galleryFiles)
         newFiles.push_back(proof);
+    // Until the end, the record names both galleries' files.
     record.complete = false;
-    record.files = withEarlier(newFiles);
-    const std::string recordPath = PathOf(kRecordName);
-    const auto recordBytes = [](const std::string& text) {
-        return std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
-    };
-    if (const FileError error = platform::WriteFileAtomically(recordPath, recordBytes(FormatRecord(record)));
-        error != FileError::None) {
+    record.files = WithEarlier(newFiles);
+    if (const FileError error = WriteRecord(record); error != FileError::None) {
         RemoveTemporaries();
         RemoveNewFolders();
         return Finish(StopFor(error), target_);
     }
+    if (std::optional<GalleryResult> ended = MoveIntoPlace(galleryFiles, record))
+        return std::move(*ended);
+    RemoveEarlierFiles(galleryFiles);
 
-    // The pictures first, under names of their own content, so the pages there keep showing what
-    // they show; then the pages, each naming pictures that are in place; the index pages last.
+    record.complete = true;
+    record.files = newFiles;
+    record.pictures.clear();
+    for (const PictureJob& job : jobs_) {
+        if (job.inGallery)
+            record.pictures.push_back(job.made);
+        if (job.inGallery && job.reused)
+            ++result_.picturesReused;
+        else if (job.inGallery)
+            ++result_.picturesWritten;
+    }
+    if (const FileError error = WriteRecord(record); error != FileError::None)
+        return Finish(StopFor(error), target_);
+    platform::SyncFolder(target_);
+    result_.pages = pageCount_;
+    return Finish(StopReason::None);
+}
+
+// The pictures first, under names of their own content, so the pages there keep showing what they
+// show; then the pages, each naming pictures that are in place; the index pages last. Where a
+// rename fails, the record names what is this program's (the earlier gallery and what was moved)
+// and the run ends.
+std::optional<GalleryResult> Run::MoveIntoPlace(const std::map<std::string, RecordedFile>& galleryFiles,
+                                                GalleryRecord& record)
+{
     std::vector<RecordedFile> moved;
     auto moveIntoPlace = [&](std::string& temporary, const std::string& relative) {
         if (temporary.empty())
@@ -981,21 +997,22 @@ GalleryResult Run::Make()
             (moveError = moveIntoPlace(page.temporary, page.relative)) != FileError::None)
             moveRelative = page.relative;
     }
-    if (moveError != FileError::None) {
-        // The record then names what is this program's: the earlier gallery and what was moved.
-        record.files = withEarlier(moved);
-        platform::WriteFileAtomically(recordPath, recordBytes(FormatRecord(record)));
-        RemoveTemporaries();
-        RemoveNewFolders();
-        if (moveError == FileError::Exists)
-            result_.clashes.push_back(moveRelative);
-        const std::size_t slash = moveRelative.rfind('/');
-        return Finish(StopFor(moveError), slash == std::string::npos ? target_ : PathOf(moveRelative.substr(0, slash)));
-    }
+    if (moveError == FileError::None)
+        return std::nullopt;
+    record.files = WithEarlier(moved);
+    WriteRecord(record);
+    RemoveTemporaries();
+    RemoveNewFolders();
+    if (moveError == FileError::Exists)
+        result_.clashes.push_back(moveRelative);
+    const std::size_t slash = moveRelative.rfind('/');
+    return Finish(StopFor(moveError), slash == std::string::npos ? target_ : PathOf(moveRelative.substr(0, slash)));
+}
 
-    // The earlier gallery's files that the new one has not, once nothing of the new one links to
-    // them: pages first, then the pictures they showed. One changed meanwhile is the user's now and
-    // stays.
+// The earlier gallery's files that the new one has not, once nothing of the new one links to them:
+// pages first, then the pictures they showed. One changed meanwhile is the user's now and stays.
+void Run::RemoveEarlierFiles(const std::map<std::string, RecordedFile>& galleryFiles)
+{
     for (const bool pages : {true, false}) {
         for (const auto& [relative, owned] : owned_) {
             if (relative.ends_with(".html") == pages && !galleryFiles.contains(relative) && StillOwned(relative))
@@ -1004,24 +1021,6 @@ GalleryResult Run::Make()
     }
     platform::SyncFolder(PathOf(kThumbnailFolder));
     platform::SyncFolder(PathOf(kPictureFolder));
-
-    record.complete = true;
-    record.files = newFiles;
-    record.pictures.clear();
-    for (const PictureJob& job : jobs_) {
-        if (job.inGallery)
-            record.pictures.push_back(job.made);
-        if (job.inGallery && job.reused)
-            ++result_.picturesReused;
-        else if (job.inGallery)
-            ++result_.picturesWritten;
-    }
-    if (const FileError error = platform::WriteFileAtomically(recordPath, recordBytes(FormatRecord(record)));
-        error != FileError::None)
-        return Finish(StopFor(error), target_);
-    platform::SyncFolder(target_);
-    result_.pages = pageCount;
-    return Finish(StopReason::None);
 }
 
 }  // namespace

@@ -1,10 +1,14 @@
 #include "interaction/design_controls.h"
 
 #include "app/numbers.h"
+#include "toolkit/colouring_kit.h"
+#include "toolkit/gadget_toolkit.h"
 
 #include <string>
 
 namespace interaction {
+using platform::GadgetId;
+
 namespace {
 
 namespace gadget = app::gadget;
@@ -30,10 +34,10 @@ void ShowMarks(app::Program& program)
     program.gadgets.ExposeAsOption(gadget::kLowerOption, !upper);
 }
 
-void Toggle(app::Program& program, int app::AppState::*option, GadgetId mark)
+void Toggle(app::Program& program, bool app::AppState::*option, GadgetId mark)
 {
-    int& chosen = program.state.*option;
-    chosen = chosen ? 0 : 1;
+    bool& chosen = program.state.*option;
+    chosen = !chosen;
     program.gadgets.SetImage(mark, program.images.Handle(chosen ? image::kMarkChosen : image::kMarkEmpty));
 }
 

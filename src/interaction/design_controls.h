@@ -10,7 +10,7 @@ namespace interaction {
 void SelectUpperOption(app::Program& program);
 void SelectLowerOption(app::Program& program);
 // Writes the spin's value back into its field: typing is undone, only the arrows change the value.
-void RefreshSpinText(app::Program& program, GadgetId spin);
+void RefreshSpinText(app::Program& program, platform::GadgetId spin);
 // A cancelled dialog resets the swatch to its colour at start: white for 86, black for 87.
 void PickFirstColour(app::Program& program);
 void PickSecondColour(app::Program& program);

@@ -9,11 +9,16 @@
 #include "interaction/preview.h"
 #include "interaction/program_settings.h"
 #include "interaction/upload_button.h"
+#include "toolkit/gadget_toolkit.h"
 
+#include <algorithm>
 #include <array>
 #include <string_view>
 
 namespace interaction {
+using platform::GadgetId;
+using platform::ImageId;
+
 namespace {
 
 namespace gadget = app::gadget;
@@ -93,6 +98,9 @@ constexpr std::array<Handler, 28> kDispatchTable = {{
     {gadget::kPhoneLookMark, SelectPhoneLook},
     {gadget::kDoubleDensityMark, ToggleDoubleDensity},
 }};
+// The table holds no handler of the tab panel (see Dispatch).
+static_assert(std::ranges::none_of(kDispatchTable,
+                                   [](const Handler& handler) { return handler.gadget == gadget::kTabPanel; }));
 }  // namespace
 
 int IsMouseOverGadget(const app::Program& program, GadgetId id)
@@ -121,6 +129,8 @@ void HoverStep(app::Program& program)
 
 void Dispatch(app::Program& program, GadgetId id)
 {
+    // The tab panel has no handler of the table; its click only brings the gallery preview up when
+    // the preview's tab is the one shown now.
     if (id == gadget::kTabPanel) {
         ShowGalleryPreviewTab(program);
         return;

@@ -13,14 +13,14 @@ void RunEventLoop(app::Program& program);
 // the loop is to end.
 bool HandleEvent(app::Program& program, int code);
 
-// Lights up or restores the faces of gadgets 16 and 17 for where the cursor is now.
+// Lights up or restores the faces of the picture buttons (kPicturesButton, kFolderButton) for where the cursor is now.
 void HoverStep(app::Program& program);
 
 // Runs the handler of `gadget`, if it has one.
-void Dispatch(app::Program& program, GadgetId gadget);
+void Dispatch(app::Program& program, platform::GadgetId gadget);
 
 // Non-zero when the cursor lies in the gadget's screen rectangle (left and top edges inside, right
 // and bottom outside), whether or not the gadget is visible.
-int IsMouseOverGadget(const app::Program& program, GadgetId gadget);
+int IsMouseOverGadget(const app::Program& program, platform::GadgetId gadget);
 
 }  // namespace interaction

@@ -6,6 +6,7 @@
 #include "gallery/engine.h"
 #include "interaction/picture_list.h"
 #include "system/desktop_services.h"
+#include "toolkit/gadget_toolkit.h"
 
 #include <algorithm>
 #include <array>
@@ -20,7 +21,7 @@ namespace gadget = app::gadget;
 using Clock = std::chrono::steady_clock;
 using app::GalleryStatusKind;
 
-// The entries of lists 94 and 95, in order; the fifth picture size is "Orginalgröße".
+// The entries of kPictureSizeList and kThumbnailSizeList, in order; the fifth picture size is "Orginalgröße".
 constexpr std::array<gallery::BoxSize, 4> kPictureSizes = {{{400, 300}, {640, 480}, {800, 600}, {1024, 768}}};
 constexpr std::array<gallery::BoxSize, 4> kThumbnailSizes = {{{160, 120}, {120, 90}, {100, 75}, {80, 60}}};
 
@@ -96,7 +97,7 @@ std::string PictureFolderIn(const app::Program& program, const std::string& targ
 void ShowProgress(app::Program& program, int run, gallery::GalleryProgress progress)
 {
     app::AppState& state = program.state;
-    if (run != state.galleryRunNumber || !state.galleryRunning)
+    if (!state.galleryRun.IsNewest(run) || !state.galleryRun.Running())
         return;
     // Workers report in the order they finish; the bar only moves forward.
     const int shown = std::max(program.gadgets.GetState(gadget::kGalleryProgress), progress.picturesDone);
@@ -115,11 +116,9 @@ void ShowProgress(app::Program& program, int run, gallery::GalleryProgress progr
 void FinishRun(app::Program& program, int run, const gallery::GalleryResult& result)
 {
     app::AppState& state = program.state;
-    if (run != state.galleryRunNumber)
+    if (!state.galleryRun.IsNewest(run))
         return;
-    if (state.galleryThread.joinable())
-        state.galleryThread.join();  // its last act was to post this
-    state.galleryRunning = false;
+    state.galleryRun.Finished();  // the thread's last act was to post this
     state.galleryStatus = {GalleryStatusKind::Result, {}, -1, result, state.galleryRunFolder, {}};
     if (result.stop == gallery::StopReason::None)
         state.galleryMadeIn = state.galleryRunFolder;
@@ -135,8 +134,7 @@ void StartRun(app::Program& program, const std::string& folder)
     gallery::GalleryDescription description = DescribeGallery(program);
     description.target = folder;
     const int count = static_cast<int>(description.pictures.size());
-    const int run = ++state.galleryRunNumber;
-    state.galleryRunning = true;
+    const int run = state.galleryRun.Begin();
     state.galleryStartedAt = Clock::now();
     state.galleryRunFolder = folder;
     state.galleryStatus = {GalleryStatusKind::Progress, {0, count}, -1, {}, folder, {}};
@@ -148,14 +146,14 @@ void StartRun(app::Program& program, const std::string& folder)
 
     // The thread reaches the program only through work posted to the GUI thread.
     app::Program* target = &program;
-    state.galleryThread = std::jthread([target, run, description = std::move(description)](std::stop_token stop) {
+    state.galleryRun.Attach(std::jthread([target, run, description = std::move(description)](std::stop_token stop) {
         platform::GadgetToolkit& toolkit = target->gadgets;
         const auto progress = [target, run, &toolkit](const gallery::GalleryProgress& step) {
             toolkit.PostToGuiThread([target, run, step] { ShowProgress(*target, run, step); });
         };
         gallery::GalleryResult result = gallery::MakeGallery(description, progress, stop);
         toolkit.PostToGuiThread([target, run, result = std::move(result)] { FinishRun(*target, run, result); });
-    });
+    }));
 }
 
 // Presses closer together than a double-click are one press: a double-click on "Galerie erstellen"
@@ -197,9 +195,9 @@ gallery::GalleryDescription DescribeGallery(const app::Program& program)
     description.description = gadgets.GetText(gadget::kDescriptionField);
     description.target = gadgets.GetText(gadget::kTargetFolderField);
     description.language = LanguageOf(state);
-    description.photoDate = state.photoDateShown == 1;
-    description.photoDescription = state.photoDescriptionShown == 1;
-    description.originalLink = state.originalLinked == 1;
+    description.photoDate = state.photoDateShown;
+    description.photoDescription = state.photoDescriptionShown;
+    description.originalLink = state.originalLinked;
     description.workers = state.galleryWorkers;
     description.pictureQuality = state.pictureQuality;
     description.thumbnailQuality = state.thumbnailQuality;
@@ -211,9 +209,9 @@ void PressGalleryButton(app::Program& program)
     app::AppState& state = program.state;
     if (IsSecondClick(state))
         return;
-    if (state.galleryRunning) {
+    if (state.galleryRun.Running()) {
         // The run stops within half a second; its result then resets the button.
-        state.galleryThread.request_stop();
+        state.galleryRun.RequestStop();
     } else {
         const std::string typed = program.gadgets.GetText(gadget::kTargetFolderField);
         const Target target = ExpandTarget(typed);
@@ -234,7 +232,7 @@ std::string TargetFolderOf(const std::string& typed) { return ExpandTarget(typed
 void NoteGalleryTarget(app::Program& program)
 {
     app::AppState& state = program.state;
-    if (state.galleryRunning)
+    if (state.galleryRun.Running())
         return;
     const Target target = ExpandTarget(program.gadgets.GetText(gadget::kTargetFolderField));
     const std::string folder = target.folder.empty() ? std::string() : PictureFolderIn(program, target.folder);

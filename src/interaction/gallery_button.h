@@ -1,8 +1,8 @@
-// The gallery button (106) on "Gallery-Erstellen": a press starts a gallery run from the picture list
-// and the settings into the target folder, or stops the run that is going. The run works on its own
-// threads; what the window shows of it (progress bar 107, status line 108, the button's caption)
-// arrives on the GUI thread as posted work, so the window stays usable meanwhile. The status is kept
-// as its meaning in AppState::galleryStatus and worded by app/gallery_texts.h.
+// The gallery button (gadget::kGalleryButton) on "Gallery-Erstellen": a press starts a gallery run from the picture
+// list and the settings into the target folder, or stops the run that is going. The run works on its own threads; what
+// the window shows of it (kGalleryProgress, kGalleryStatus, the button's caption) arrives on the GUI thread as posted
+// work, so the window stays usable meanwhile. The status is kept as its meaning in AppState::galleryStatus and worded
+// by app/gallery_texts.h.
 //
 // Presses within the desktop's double-click interval of the press that started or stopped a run
 // are the second click of a double-click and do nothing. The target field may name the home folder
@@ -22,7 +22,7 @@ void PressGalleryButton(app::Program& program);
 // names none (nothing typed, a path that is not absolute, no home folder known).
 std::string TargetFolderOf(const std::string& typed);
 
-// Button 109: opens index.html of the gallery made last in the desktop's browser; the status line
+// kGalleryOpenButton: opens index.html of the gallery made last in the desktop's browser; the status line
 // says so when no browser could be started.
 void OpenGallery(app::Program& program);
 
@@ -32,8 +32,9 @@ void OpenGallery(app::Program& program);
 void NoteGalleryTarget(app::Program& program);
 
 // What the list and the settings on the window ask for: the pictures in list order, the sizes of
-// lists 94 and 95, the spins 102 x 103, the option pair (30: with file names), list 96 (0: top),
-// the swatches' colours, title 23, description 24, target 25 as typed and the language on screen;
+// kPictureSizeList and kThumbnailSizeList, the spins kFirstSpin x kSecondSpin, the option pair
+// (kUpperOption: with file names), kPlacementList (0: top), the swatches' colours, the title,
+// description and target fields as typed and the language on screen;
 // the workers and JPEG qualities of the tab "Programm-Einstellungen".
 gallery::GalleryDescription DescribeGallery(const app::Program& program);
 

@@ -2,8 +2,12 @@
 
 #include "app/numbers.h"
 #include "interaction/gallery_button.h"
+#include "toolkit/gadget_toolkit.h"
+#include "toolkit/image_toolkit.h"
 
 namespace interaction {
+using platform::GadgetId;
+
 namespace {
 
 namespace gadget = app::gadget;

@@ -4,6 +4,7 @@
 #include "app/numbers.h"
 #include "codecs/picture_date.h"
 #include "system/file_system.h"
+#include "toolkit/gadget_toolkit.h"
 
 #include <algorithm>
 #include <array>
@@ -88,13 +89,12 @@ void PickFiles(app::Program& program)
     // The table grows with the selection, so every row keeps its own entry.
     state.PickedFiles = std::vector<std::string>(kPickedFilesAtStart);
     std::vector<std::string>& picked = *state.PickedFiles;
-    const int base = gadgets.CountRows(gadget::kPictureList);
     for (std::size_t i = 0; !path.empty(); ++i) {
         if (i >= picked.size())
             picked.resize(i + 1);
         picked[i] = path;
         path = gadgets.NextChosenFile();
-        const int row = base + static_cast<int>(i);
+        const int row = static_cast<int>(i);  // the list was emptied above
         gadgets.AddRow(gadget::kPictureList, row, picked[i]);
         gadgets.SetCell(gadget::kPictureList, row, kSizeColumn, SizeKbText(picked[i]));
     }

@@ -2,6 +2,8 @@
 
 #include "app/numbers.h"
 #include "interaction/picture_list.h"
+#include "toolkit/gadget_toolkit.h"
+#include "toolkit/picture_worker.h"
 
 #include <optional>
 #include <utility>
@@ -15,12 +17,12 @@ void ShowPreview(app::Program& program)
     const int row = program.gadgets.GetState(gadget::kPictureList);
     if (row == -1)
         return;
-    program.previewWorker.Request(PathOfRow(program, row), PreviewSize);
+    program.previewWorker->Request(PathOfRow(program, row), PreviewSize);
 }
 
 bool ShowDecodedPreview(app::Program& program)
 {
-    std::optional<platform::DetachedPicture> decoded = program.previewWorker.TakeResult();
+    std::optional<platform::DetachedPicture> decoded = program.previewWorker->TakeResult();
     if (!decoded)
         return false;
     const platform::ImageHandle picture = program.images.Adopt(app::image::kPreview, std::move(*decoded));

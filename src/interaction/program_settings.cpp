@@ -8,6 +8,8 @@
 #include "interaction/picture_list.h"
 #include "system/file_system.h"
 #include "system/threads.h"
+#include "toolkit/colouring_kit.h"
+#include "toolkit/gadget_toolkit.h"
 
 #include <array>
 #include <charconv>
@@ -18,6 +20,8 @@
 #include <vector>
 
 namespace interaction {
+using platform::GadgetId;
+
 namespace {
 
 namespace gadget = app::gadget;
@@ -119,17 +123,17 @@ std::string ReadUploadAddress(const app::Program& program)
 
 // A picture-page option of the tab "Design", "on" or "off"; shown by pressing its mark where the
 // window differs.
-template <int app::AppState::*Option>
+template <bool app::AppState::*Option>
 std::string ReadOption(const app::Program& program)
 {
-    return program.state.*Option == 1 ? "on" : "off";
+    return program.state.*Option ? "on" : "off";
 }
-template <int app::AppState::*Option, void (*Toggle)(app::Program&)>
+template <bool app::AppState::*Option, void (*Toggle)(app::Program&)>
 bool ShowOption(app::Program& program, const std::string& value)
 {
     if (value != "on" && value != "off")
         return false;
-    if ((program.state.*Option == 1) != (value == "on"))
+    if (program.state.*Option != (value == "on"))
         Toggle(program);
     return true;
 }

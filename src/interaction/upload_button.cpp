@@ -4,6 +4,7 @@
 #include "app/upload_texts.h"
 #include "interaction/gallery_button.h"
 #include "system/desktop_services.h"
+#include "toolkit/gadget_toolkit.h"
 #include "upload/address.h"
 #include "upload/uploader.h"
 

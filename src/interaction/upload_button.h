@@ -1,10 +1,10 @@
-// The upload button (149) on "Gallery-Upload": a press uploads the gallery in the target folder
-// (field 25, "~" as on "Gallery-Erstellen"; without a finished gallery there the status line asks
-// for it to be made first, and nothing is started) to the server address of field 142, logging in with the key file of
-// field 146 (or the SSH agent) or the password of field 148; a press while it runs cancels it. The upload works on
-// threads of its own; progress bar 150, status line 151 and the button's caption change on the GUI
-// thread through posted work. The password is read from its field for the upload only and is kept
-// nowhere else.
+// The upload button (gadget::kUploadButton) on "Gallery-Upload": a press uploads the gallery in the
+// target folder (kTargetFolderField, "~" as on "Gallery-Erstellen"; without a finished gallery there
+// the status line asks for it to be made first, and nothing is started) to the server address of
+// kUploadAddressField, logging in with the key file of kUploadKeyField (or the SSH agent) or the
+// password of kUploadPasswordField; a press while it runs cancels it. The upload works on threads of
+// its own; kUploadProgress, kUploadStatus and the button's caption change on the GUI thread through
+// posted work. The password is read from its field for the upload only and is kept nowhere else.
 #pragma once
 
 #include "app/program.h"

@@ -1,6 +1,7 @@
-// The second thread of the program. A worker runs on a std::jthread and sleeps through SleepFor,
-// which wakes at once when the thread is asked to stop; StopThread asks, wakes and joins, so a stop
-// never has to wait out a sleep.
+// The program's own threads beside the GUI thread (the credits' scroller, the drawing of the text
+// pictures at start-up and the like): each runs on a std::jthread and sleeps through SleepFor, which
+// wakes at once when the thread is asked to stop; StopThread asks, wakes and joins, so a stop never
+// has to wait out a sleep.
 #pragma once
 
 #include <chrono>

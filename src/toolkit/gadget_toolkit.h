@@ -35,13 +35,6 @@ class QWidget;
 
 namespace platform {
 
-inline constexpr int kGadgetEvent = 13100;
-inline constexpr int kCloseRequest = 16;
-inline constexpr int kOtherEvent = 512;
-inline constexpr int kNoEvent = 0;
-// Codes from here on are the program's own, posted with PostEvent.
-inline constexpr int kFirstProgramEvent = 0x8000;
-
 enum class GadgetKind {
     TabPanel,
     Container,

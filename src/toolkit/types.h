@@ -12,6 +12,14 @@ using ImageId = int;
 using FontId = int;
 using ColourValue = std::int32_t;
 
+// The codes of the gadget toolkit's events.
+inline constexpr int kGadgetEvent = 13100;
+inline constexpr int kCloseRequest = 16;
+inline constexpr int kOtherEvent = 512;
+inline constexpr int kNoEvent = 0;
+// Codes from here on are the program's own, posted with PostEvent.
+inline constexpr int kFirstProgramEvent = 0x8000;
+
 class NativeImage;  // an image slot's picture; only the platform layer looks inside
 class NativeFont;   // a loaded font; only the platform layer looks inside
 

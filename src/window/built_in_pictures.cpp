@@ -7,6 +7,8 @@
 #include <span>
 
 namespace window {
+using platform::ImageId;
+
 namespace {
 
 struct BuiltInPicture {

@@ -14,7 +14,7 @@ namespace {
 
 struct CreditsBlock {
     int top;
-    FontId font;
+    platform::FontId font;
     const char* text;
 };
 

@@ -8,6 +8,8 @@
 #include <string_view>
 
 namespace window {
+using platform::FontId;
+using platform::ImageId;
 
 namespace image = app::image;
 constexpr Language kDe = Language::German;

@@ -12,7 +12,7 @@ namespace window {
 enum class Language { German, English };
 
 struct LabelImage {
-    ImageId image;
+    platform::ImageId image;
     int width;
     int height;
     int caption;  // entry of the caption table
@@ -29,7 +29,7 @@ inline constexpr int kUploadLabelHeight = 15;
 // The labels of the tab "Design": caption n of the design texts in German and in English, each as
 // wide as its text and as high as the other labels, in the same font and colours.
 struct DesignLabelImage {
-    ImageId image;
+    platform::ImageId image;
     int caption;  // entry of the design texts
     Language language;
 };
@@ -68,8 +68,8 @@ void DrawLabelImages(platform::ImageToolkit& images, const LabelTexts& texts);
 // Draws `text` into the image being drawn on, one line per line-break character, each line
 // `step` = 2 x (width of the whole text as one line) / (its number of characters) below the last.
 // Returns 0 and draws nothing for font 0 or an empty text, else 1.
-int DrawTextBlock(app::Program& program, FontId font, int x, int y, const std::string& text);
-int DrawTextBlock(platform::ImageToolkit& images, FontId font, int x, int y, const std::string& text);
+int DrawTextBlock(app::Program& program, platform::FontId font, int x, int y, const std::string& text);
+int DrawTextBlock(platform::ImageToolkit& images, platform::FontId font, int x, int y, const std::string& text);
 
 // The line step of DrawTextBlock for a text of `characters` characters measuring `width` pixels.
 constexpr int TextBlockLineStep(int width, int characters) { return characters > 0 ? (2 * width) / characters : 0; }

@@ -4,11 +4,15 @@
 #include "app/language_texts.h"
 #include "app/numbers.h"
 #include "system/threads.h"
+#include "toolkit/gadget_toolkit.h"
 #include "window/text_pictures.h"
 
 #include <array>
 
 namespace window {
+using platform::GadgetId;
+using platform::ImageId;
+
 namespace {
 
 using namespace app::gadget;

@@ -3,12 +3,9 @@
 # without a window, and without a display the program says so in one plain sentence and ends with 1
 # (not the toolkit's abort). Usage: command_line_test.sh <program> <data folder>
 set -euo pipefail
-program=$1
-data=$2
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/display.sh"
-start_virtual_display
-enter_program_folder "$data"
+begin_window_test "$@"
 
 title="Bildkranz 2005 Ver.0.3"
 out=$(mktemp)

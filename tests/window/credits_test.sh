@@ -6,12 +6,9 @@
 # it, and every other shot must equal it shifted.
 # Usage: credits_test.sh <program> <data folder>
 set -euo pipefail
-program=$1
-data=$2
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/display.sh"
-start_virtual_display
-enter_program_folder "$data"
+begin_window_test "$@"
 shots=$(mktemp -d)
 
 start_program "$program"

@@ -5,16 +5,15 @@
 # under the picture and a link to its original, no date, as chosen).
 # Usage: design_tab_test.sh <program> <data folder>   (DESIGN_SHOTS=FOLDER keeps its screenshots there)
 set -euo pipefail
-program=$1
-data=$2
+# A folder asked for the shots is taken as given from where the test was started.
+[[ -z ${DESIGN_SHOTS:-} ]] || DESIGN_SHOTS=$(realpath -m "$DESIGN_SHOTS")
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/display.sh"
-start_virtual_display
+begin_window_test "$@"
 pictures=$(mktemp -d)
 target=$(mktemp -d)
 shots=${DESIGN_SHOTS:-$(mktemp -d)}
 convert -size 400x300 xc:orange -set comment "Kite over the dunes" -quality 90 "$pictures/kite.jpg"
-enter_program_folder "$data"
 start_program "$program"
 
 click() { xdotool mousemove $((x + $1)) $((y + $2)) click 1; sleep 0.4; }

@@ -3,12 +3,9 @@
 # is titled in German at start, in English after the English flag, in German again after the
 # German flag. Usage: dialog_language_test.sh <program> <data folder>
 set -euo pipefail
-program=$1
-data=$2
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/display.sh"
-start_virtual_display
-enter_program_folder "$data"
+begin_window_test "$@"
 
 start_program "$program" 2>/dev/null
 click() { xdotool mousemove $((x + $1)) $((y + $2)) click 1; sleep 0.5; }

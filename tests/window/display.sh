@@ -42,6 +42,15 @@ stop_virtual_display() {
     return 0
 }
 
+# The opening of a window test, from its arguments (the program, the data folder): sets program and
+# data, starts the virtual display and enters a fresh program folder (enter_program_folder).
+begin_window_test() {
+    program=$1
+    data=$2
+    start_virtual_display
+    enter_program_folder "$data"
+}
+
 # Starts the command (the program) in the background and waits for the program's window: sets pid,
 # window and its client area's x, y, w, h.
 start_program() {

@@ -5,16 +5,13 @@
 # the preview. A signal that the program was started with ignored (nohup) stays ignored.
 # Usage: end_signals_test.sh <program> <data folder>
 set -euo pipefail
-program=$1
-data=$2
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/display.sh"
-start_virtual_display
+begin_window_test "$@"
 pictures=$(mktemp -d)
 # 24 megapixels, baseline and noisy, so that the preview takes a while to decode.
 convert -size 6000x4000 -seed 7 gradient:'rgb(30,90,160)-rgb(220,180,90)' -attenuate 0.4 +noise Gaussian \
     -quality 90 "$pictures/large.jpg"
-enter_program_folder "$data"
 gates=$(mktemp -d)
 export BILDKRANZ_TEST_GATES=$gates
 

@@ -7,17 +7,14 @@
 # ends at once and leaves nothing of that run.
 # Usage: gallery_test.sh <program> <data folder>
 set -euo pipefail
-program=$1
-data=$2
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/display.sh"
-start_virtual_display
+begin_window_test "$@"
 pictures=$(mktemp -d)
 for colour in red green blue orange purple yellow grey; do
     convert -size 800x600 "xc:$colour" -quality 90 "$pictures/bild-$colour.jpg"
 done
 target=$(mktemp -d)
-enter_program_folder "$data"
 gates=$(mktemp -d)
 export BILDKRANZ_TEST_GATES=$gates
 

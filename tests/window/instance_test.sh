@@ -4,12 +4,9 @@
 # another one, or with none; and the same when the first ran without one.
 # Usage: instance_test.sh <program> <data folder>
 set -euo pipefail
-program=$1
-data=$2
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/display.sh"
-start_virtual_display
-enter_program_folder "$data"
+begin_window_test "$@"
 
 title="Bildkranz 2005 Ver.0.3"
 other_runtime=$(mktemp -d)

@@ -4,16 +4,13 @@
 # row change, then rest the cursor on the lit-up picture button and measure the CPU time.
 # Usage: interaction_test.sh <program> <data folder>
 set -euo pipefail
-program=$1
-data=$2
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/display.sh"
-start_virtual_display
+begin_window_test "$@"
 pictures=$(mktemp -d)
 convert -size 640x480 xc:'rgb(200,30,40)' -quality 95 "$pictures/red.jpg"
 convert -size 600x800 xc:'rgb(20,160,40)' "BMP3:$pictures/green.bmp"
 convert -size 64x64 xc:blue "$pictures/blue.png"
-enter_program_folder "$data"
 
 start_program "$program"
 

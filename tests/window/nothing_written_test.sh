@@ -5,12 +5,9 @@
 # the system's font cache.
 # Usage: nothing_written_test.sh <program> <data folder>
 set -euo pipefail
-program=$1
-data=$2
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/display.sh"
-start_virtual_display
-enter_program_folder "$data"
+begin_window_test "$@"
 export HOME=$(mktemp -d)
 unset XDG_CONFIG_HOME XDG_CACHE_HOME XDG_DATA_HOME
 pictures=$(mktemp -d)

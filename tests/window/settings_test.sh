@@ -7,12 +7,9 @@
 # own home. BILDKRANZ_SCREENSHOT_DIR, when set, receives the tab as the second start shows it.
 # Usage: settings_test.sh <program> <data folder>
 set -euo pipefail
-program=$1
-data=$2
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/display.sh"
-start_virtual_display
-enter_program_folder "$data"
+begin_window_test "$@"
 export HOME=$TEST_USER_HOME
 unset XDG_CONFIG_HOME
 settings=$HOME/.config/bildkranz/bildkranz.conf

@@ -3,12 +3,9 @@
 # centring, colours), a second copy that ends silently, and the close box.
 # Usage: window_test.sh <program> <data folder>
 set -euo pipefail
-program=$1
-data=$2
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/display.sh"
-start_virtual_display
-enter_program_folder "$data"
+begin_window_test "$@"
 
 title="Bildkranz 2005 Ver.0.3"
 

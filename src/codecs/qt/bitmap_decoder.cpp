@@ -185,6 +185,77 @@ struct Layout {
 
 enum class Reader { Own, Qt, Fails };
 
+// The fields of a bitmap's information header (of the old 12-byte kind or of a newer one).
+struct InfoHeader {
+    std::int64_t width = 0, height = 0;
+    std::uint32_t planes = 0, bits = 0, compression = kRgb, colours = 0;
+    std::int64_t entryBytes = 4;  // of a colour table's entry
+};
+
+InfoHeader ReadInfoHeader(const QByteArray& header, std::uint32_t headerSize)
+{
+    InfoHeader info;
+    if (headerSize == 12) {
+        info.width = LittleEndianAt(header, 18, 2);
+        info.height = LittleEndianAt(header, 20, 2);
+        info.planes = LittleEndianAt(header, 22, 2);
+        info.bits = LittleEndianAt(header, 24, 2);
+        info.entryBytes = 3;
+    } else {
+        info.width = static_cast<std::int32_t>(LittleEndianAt(header, 18, 4));
+        info.height = static_cast<std::int32_t>(LittleEndianAt(header, 22, 4));
+        info.planes = LittleEndianAt(header, 26, 2);
+        info.bits = LittleEndianAt(header, 28, 2);
+        info.compression = LittleEndianAt(header, 30, 4);
+        info.colours = LittleEndianAt(header, 46, 4);
+    }
+    return info;
+}
+
+// The channel masks of packed pixels: the header's bit fields, else the fixed ones of 16 and 32
+// bits. False when the masks are cut short.
+bool ReadMasks(const QByteArray& header, std::uint32_t headerSize, const InfoHeader& info, Layout& layout,
+               std::int64_t& tablesEnd)
+{
+    if (info.compression == kBitFields) {
+        std::int64_t masksAt = kFileHeaderBytes + 40;
+        if (headerSize == 40)
+            tablesEnd += 12;  // the masks follow the header
+        if (header.size() < masksAt + 12)
+            return false;
+        for (int i = 0; i < 3; ++i)
+            layout.masks[i] = LittleEndianAt(header, masksAt + 4 * i, 4);
+        if (headerSize >= 108)
+            layout.alphaMask = LittleEndianAt(header, masksAt + 12, 4);
+    } else if (info.bits == 16) {
+        layout.masks[0] = 0x7c00, layout.masks[1] = 0x03e0, layout.masks[2] = 0x001f;
+    } else if (info.bits == 32) {
+        layout.masks[0] = 0xff0000, layout.masks[1] = 0xff00, layout.masks[2] = 0xff;
+    }
+    return true;
+}
+
+// The colour table of a bitmap of up to 8 bits, the entries it lacks black. False when it has more
+// entries than its bits can name or is cut short.
+bool ReadPalette(const QByteArray& header, InfoHeader info, Layout& layout, std::int64_t& tablesEnd)
+{
+    const std::uint32_t most = std::uint32_t{1} << info.bits;
+    if (info.colours == 0)
+        info.colours = most;
+    if (info.colours > most)
+        return false;
+    if (header.size() < tablesEnd + info.colours * info.entryBytes)
+        return false;
+    layout.palette.assign(most, qRgb(0, 0, 0));
+    for (std::uint32_t i = 0; i < info.colours; ++i) {
+        const qsizetype at = static_cast<qsizetype>(tablesEnd + i * info.entryBytes);
+        layout.palette[i] = qRgb(static_cast<std::uint8_t>(header[at + 2]), static_cast<std::uint8_t>(header[at + 1]),
+                                 static_cast<std::uint8_t>(header[at]));
+    }
+    tablesEnd += info.colours * info.entryBytes;
+    return true;
+}
+
 // Reads the headers of an uncompressed bitmap. Every other kind (run-length data, headers of other
 // sizes, values the program's reader does not take) is left to Qt's reader, which fails what it
 // cannot read.
@@ -199,26 +270,12 @@ Reader ReadLayout(QIODevice& source, Layout& layout)
         return Reader::Qt;
     if (header.size() < kFileHeaderBytes + headerSize)
         return Reader::Qt;
-    std::int64_t width = 0, height = 0;
-    std::uint32_t planes = 0, bits = 0, compression = kRgb, colours = 0;
-    std::int64_t entryBytes = 4;
-    if (headerSize == 12) {
-        width = LittleEndianAt(header, 18, 2);
-        height = LittleEndianAt(header, 20, 2);
-        planes = LittleEndianAt(header, 22, 2);
-        bits = LittleEndianAt(header, 24, 2);
-        entryBytes = 3;
-    } else {
-        width = static_cast<std::int32_t>(LittleEndianAt(header, 18, 4));
-        height = static_cast<std::int32_t>(LittleEndianAt(header, 22, 4));
-        planes = LittleEndianAt(header, 26, 2);
-        bits = LittleEndianAt(header, 28, 2);
-        compression = LittleEndianAt(header, 30, 4);
-        colours = LittleEndianAt(header, 46, 4);
-    }
+    const InfoHeader info = ReadInfoHeader(header, headerSize);
+    const std::int64_t width = info.width, height = info.height;
+    const std::uint32_t bits = info.bits, compression = info.compression;
     const bool packed = bits == 16 || bits == 32;
     const bool takesBitFields = compression == kBitFields && packed && headerSize != 12 && headerSize != 64;
-    if (planes != 1 || width <= 0 || height == 0 || !(compression == kRgb || takesBitFields))
+    if (info.planes != 1 || width <= 0 || height == 0 || !(compression == kRgb || takesBitFields))
         return Reader::Qt;
     if (bits != 1 && bits != 4 && bits != 8 && bits != 24 && !packed)
         return Reader::Qt;
@@ -230,37 +287,10 @@ Reader ReadLayout(QIODevice& source, Layout& layout)
         return Reader::Fails;
 
     std::int64_t tablesEnd = kFileHeaderBytes + headerSize;
-    if (compression == kBitFields) {
-        std::int64_t masksAt = kFileHeaderBytes + 40;
-        if (headerSize == 40)
-            tablesEnd += 12;  // the masks follow the header
-        if (header.size() < masksAt + 12)
-            return Reader::Fails;
-        for (int i = 0; i < 3; ++i)
-            layout.masks[i] = LittleEndianAt(header, masksAt + 4 * i, 4);
-        if (headerSize >= 108)
-            layout.alphaMask = LittleEndianAt(header, masksAt + 12, 4);
-    } else if (bits == 16) {
-        layout.masks[0] = 0x7c00, layout.masks[1] = 0x03e0, layout.masks[2] = 0x001f;
-    } else if (bits == 32) {
-        layout.masks[0] = 0xff0000, layout.masks[1] = 0xff00, layout.masks[2] = 0xff;
-    }
-    if (bits <= 8) {
-        const std::uint32_t most = std::uint32_t{1} << bits;
-        if (colours == 0)
-            colours = most;
-        if (colours > most)
-            return Reader::Fails;
-        if (header.size() < tablesEnd + colours * entryBytes)
-            return Reader::Fails;  // the colour table is cut short
-        layout.palette.assign(most, qRgb(0, 0, 0));
-        for (std::uint32_t i = 0; i < colours; ++i) {
-            const qsizetype at = static_cast<qsizetype>(tablesEnd + i * entryBytes);
-            layout.palette[i] = qRgb(static_cast<std::uint8_t>(header[at + 2]),
-                                     static_cast<std::uint8_t>(header[at + 1]), static_cast<std::uint8_t>(header[at]));
-        }
-        tablesEnd += colours * entryBytes;
-    }
+    if (!ReadMasks(header, headerSize, info, layout, tablesEnd))
+        return Reader::Fails;
+    if (bits <= 8 && !ReadPalette(header, info, layout, tablesEnd))
+        return Reader::Fails;
     // The rows start at the pixel offset when it points behind the tables, else right behind them;
     // an offset past the end of the file leaves no pixels.
     const std::int64_t offset = static_cast<std::int32_t>(LittleEndianAt(header, 10, 4));

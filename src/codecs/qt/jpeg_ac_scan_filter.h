@@ -41,55 +41,9 @@ public:
         JOCTET* const start = out;
         const JOCTET* const end = in + count;
         while (in < end) {
-            const JOCTET byte = *in;
             switch (state_) {
-            case State::Data: {
-                const void* mark = std::memchr(in, 0xFF, static_cast<std::size_t>(end - in));
-                const JOCTET* stop = mark ? static_cast<const JOCTET*>(mark) : end;
-                if (keep_) {
-                    std::memcpy(out, in, static_cast<std::size_t>(stop - in));
-                    out += stop - in;
-                }
-                in = stop;
-                if (mark) {
-                    state_ = State::DataFF;
-                    ++in;
-                }
-                continue;
-            }
-            case State::DataFF:
-                if (byte == 0x00 || IsRestart(byte)) {
-                    if (keep_) {
-                        *out++ = 0xFF;
-                        *out++ = byte;
-                    }
-                    state_ = State::Data;
-                } else if (byte != 0xFF) {
-                    Marker(byte, out);
-                }
-                break;
-            case State::Between:
-                if (byte == 0xFF)
-                    state_ = State::MarkerFF;
-                else
-                    *out++ = byte;  // stray bytes; libjpeg skips them with a warning
-                break;
-            case State::MarkerFF:
-                if (byte == 0x00) {
-                    *out++ = 0xFF;
-                    *out++ = byte;
-                    state_ = State::Between;
-                } else if (byte != 0xFF) {
-                    Marker(byte, out);
-                }
-                break;
-            case State::Length:
-                *out++ = byte;
-                length_ = length_ << 8 | byte;
-                if (++lengthBytes_ == 2) {
-                    remaining_ = length_ >= 2 ? length_ - 2 : 0;
-                    state_ = remaining_ > 0 ? State::Segment : State::Between;
-                }
+            case State::Data:
+                in = TakeData(in, end, out);
                 break;
             case State::Segment: {
                 const std::size_t copied = std::min(remaining_, static_cast<std::size_t>(end - in));
@@ -99,40 +53,107 @@ public:
                 remaining_ -= copied;
                 if (remaining_ == 0)
                     state_ = State::Between;
-                continue;
-            }
-            case State::ScanHeader:
-                header_[headerBytes_++] = byte;
-                if (headerBytes_ == 2) {
-                    scanHeaderLength_ = std::size_t{header_[0]} << 8 | header_[1];
-                    if (scanHeaderLength_ < 2 || scanHeaderLength_ > sizeof header_) {
-                        // Not a header of any scan: libjpeg is handed it as it is, and fails it.
-                        broken_ = broken_ || dropAll_;
-                        *out++ = 0xFF;
-                        *out++ = kStartOfScan;
-                        *out++ = header_[0];
-                        *out++ = header_[1];
-                        remaining_ = scanHeaderLength_ >= 2 ? scanHeaderLength_ - 2 : 0;
-                        state_ = State::Segment;
-                        break;
-                    }
-                }
-                if (headerBytes_ >= 2 && headerBytes_ == scanHeaderLength_)
-                    EndScanHeader(out);
                 break;
+            }
             case State::Rest:
                 std::memcpy(out, in, static_cast<std::size_t>(end - in));
                 out += end - in;
                 in = end;
-                continue;
+                break;
+            default:
+                TakeByte(*in++, out);
+                break;
             }
-            ++in;
         }
         return static_cast<std::size_t>(out - start);
     }
 
 private:
     enum class State { Data, DataFF, Between, MarkerFF, Length, Segment, ScanHeader, Rest };
+
+    // A scan's entropy-coded data up to its next 0xFF, kept or dropped; returns where it stopped.
+    const JOCTET* TakeData(const JOCTET* in, const JOCTET* end, JOCTET*& out)
+    {
+        const void* mark = std::memchr(in, 0xFF, static_cast<std::size_t>(end - in));
+        const JOCTET* stop = mark ? static_cast<const JOCTET*>(mark) : end;
+        if (keep_) {
+            std::memcpy(out, in, static_cast<std::size_t>(stop - in));
+            out += stop - in;
+        }
+        if (!mark)
+            return stop;
+        state_ = State::DataFF;
+        return stop + 1;
+    }
+
+    // One byte in a state that takes its bytes one by one.
+    void TakeByte(JOCTET byte, JOCTET*& out)
+    {
+        switch (state_) {
+        case State::DataFF:
+            if (byte == 0x00 || IsRestart(byte)) {
+                if (keep_) {
+                    *out++ = 0xFF;
+                    *out++ = byte;
+                }
+                state_ = State::Data;
+            } else if (byte != 0xFF) {
+                Marker(byte, out);
+            }
+            break;
+        case State::Between:
+            if (byte == 0xFF)
+                state_ = State::MarkerFF;
+            else
+                *out++ = byte;  // stray bytes; libjpeg skips them with a warning
+            break;
+        case State::MarkerFF:
+            if (byte == 0x00) {
+                *out++ = 0xFF;
+                *out++ = byte;
+                state_ = State::Between;
+            } else if (byte != 0xFF) {
+                Marker(byte, out);
+            }
+            break;
+        case State::Length:
+            *out++ = byte;
+            length_ = length_ << 8 | byte;
+            if (++lengthBytes_ == 2) {
+                remaining_ = length_ >= 2 ? length_ - 2 : 0;
+                state_ = remaining_ > 0 ? State::Segment : State::Between;
+            }
+            break;
+        case State::ScanHeader:
+            TakeScanHeaderByte(byte, out);
+            break;
+        case State::Data:
+        case State::Segment:
+        case State::Rest:
+            break;  // taken many bytes at a time by Run
+        }
+    }
+
+    void TakeScanHeaderByte(JOCTET byte, JOCTET*& out)
+    {
+        header_[headerBytes_++] = byte;
+        if (headerBytes_ == 2) {
+            scanHeaderLength_ = std::size_t{header_[0]} << 8 | header_[1];
+            if (scanHeaderLength_ < 2 || scanHeaderLength_ > sizeof header_) {
+                // Not a header of any scan: libjpeg is handed it as it is, and fails it.
+                broken_ = broken_ || dropAll_;
+                *out++ = 0xFF;
+                *out++ = kStartOfScan;
+                *out++ = header_[0];
+                *out++ = header_[1];
+                remaining_ = scanHeaderLength_ >= 2 ? scanHeaderLength_ - 2 : 0;
+                state_ = State::Segment;
+                return;
+            }
+        }
+        if (headerBytes_ >= 2 && headerBytes_ == scanHeaderLength_)
+            EndScanHeader(out);
+    }
 
     static bool IsRestart(JOCTET marker) { return marker >= JPEG_RST0 && marker <= JPEG_RST0 + 7; }
 
