@@ -66,166 +66,216 @@ std::vector<std::string> PageNamesOf(const std::vector<std::string>& paths)
     return UniqueNames(wanted, std::vector<std::string>(wanted.size()));
 }
 
+namespace {
+
+// One picture's making, in steps over what is known of the source, the sizes planned, and what is
+// made of it so far (each version kept to the end, since the thumbnails are made from the smallest
+// one that is large enough). Each step returns false when the job ends there: left out (with the
+// reason in made.leftOut) or stopped.
+class PictureMaker {
+public:
+    PictureMaker(std::span<const std::uint8_t> bytes, const GalleryDescription& description,
+                 const std::stop_token& stop)
+        : bytes_(bytes), description_(description), stop_(stop)
+    {
+    }
+    PictureFiles Make();
+
+private:
+    platform::DecodeSize PlanSizes(platform::DecodeSize full);
+    bool Decode();
+    bool Shrink(BoxSize size, PixelBuffer& out);
+    bool Encode(const PixelBuffer& pixels, platform::JpegFidelity fidelity, std::vector<std::uint8_t>& file);
+    bool CopyLosslessly();
+    bool EncodePictures();
+    bool MakeThumbnail(BoxSize size, PixelBuffer& thumbnail, std::vector<std::uint8_t>& file);
+    // The stop token asked, and the note that the job ended for it.
+    bool Stopped()
+    {
+        if (stop_.stop_requested())
+            made_.stopped = true;
+        return made_.stopped;
+    }
+
+    std::span<const std::uint8_t> bytes_;
+    const GalleryDescription& description_;
+    const std::stop_token& stop_;
+    PictureFiles made_;
+    platform::PictureFormat format_ = platform::PictureFormat::Unknown;
+    int orientation_ = 1;
+    std::uint32_t background_ = 0;
+    bool encodePicture_ = true;
+    int pictureQuality_ = 0;
+    BoxSize pictureSize_, thumbnailSize_;  // planned, as seen
+    std::optional<BoxSize> picture2xSize_, thumbnail2xSize_;
+    PixelBuffer decoded_, picture_, picture2x_, thumbnail_, thumbnail2x_;
+};
+
+// The sizes a picture is made at, as it is seen (after its orientation), from its full size; and the
+// size to decode it at: about twice the plain version made from the decode, where the picture has
+// that, so that the filter works from real detail (see DecodeSizeFor).
+platform::DecodeSize PictureMaker::PlanSizes(platform::DecodeSize full)
+{
+    const BoxSize seen = Turned({full.width, full.height}, orientation_);
+    pictureSize_ = description_.originalSize ? seen : FitInside(seen, description_.pictureSize);
+    picture2xSize_ =
+        description_.originalSize ? std::nullopt : DoubleSize(pictureSize_, seen, description_.pictureSize);
+    thumbnailSize_ = FitInside(pictureSize_, description_.thumbnailSize);
+    thumbnail2xSize_ = DoubleSize(thumbnailSize_, seen, description_.thumbnailSize);
+    const BoxSize plain = encodePicture_ ? pictureSize_ : thumbnailSize_;
+    return DecodeSizeFor(full, Turned({2 * plain.width, 2 * plain.height}, orientation_));
+}
+
+// The decoded picture, as stored, in sRGB and laid over the background.
+bool PictureMaker::Decode()
+{
+    const auto plan = [this](platform::DecodeSize full) { return PlanSizes(full); };
+    platform::GalleryDecodeResult result = platform::DecodePictureForGallery(bytes_, plan, stop_, background_);
+    if (result.stopped) {
+        made_.stopped = true;
+        return false;
+    }
+    if (result.pixels.IsEmpty()) {
+        made_.leftOut = LeftOutReason::Damaged;
+        return false;
+    }
+    PlanSizes({result.fullWidth, result.fullHeight});
+    decoded_ = std::move(result.pixels);
+    return true;
+}
+
+// A version of the given size (as seen) shrunk from the decode and turned upright.
+bool PictureMaker::Shrink(BoxSize size, PixelBuffer& out)
+{
+    const BoxSize stored = Turned(size, orientation_);
+    out = ApplyOrientation(ShrinkSharp(decoded_, stored.width, stored.height), orientation_);
+    if (out.IsEmpty())
+        made_.leftOut = LeftOutReason::TooLarge;
+    return !out.IsEmpty();
+}
+
+bool PictureMaker::Encode(const PixelBuffer& pixels, platform::JpegFidelity fidelity, std::vector<std::uint8_t>& file)
+{
+    std::optional<std::vector<std::uint8_t>> encoded = platform::EncodeJpeg(pixels, pictureQuality_, stop_, fidelity);
+    if (!encoded && !Stopped())
+        made_.leftOut = LeftOutReason::TooLarge;
+    if (encoded)
+        file = std::move(*encoded);
+    return encoded.has_value();
+}
+
+// An original-size JPEG copied losslessly, where it can be; else it is to be encoded anew, from a
+// decode at its own size, from which the thumbnails are made too.
+bool PictureMaker::CopyLosslessly()
+{
+    platform::LosslessCopyResult copy = platform::CopyJpegLossless(bytes_, orientation_, stop_);
+    switch (copy.status) {
+    case platform::LosslessCopyStatus::Stopped:
+        made_.stopped = true;
+        return false;
+    case platform::LosslessCopyStatus::Failed:
+        made_.leftOut = LeftOutReason::Damaged;
+        return false;
+    case platform::LosslessCopyStatus::TooLarge:
+        made_.leftOut = LeftOutReason::TooLarge;
+        return false;
+    case platform::LosslessCopyStatus::Copied:
+        // The pixels are the source's own, so its profile is what makes their colours right.
+        made_.picture = platform::JpegWithIccProfile(copy.bytes, platform::IccProfileOfJpeg(bytes_));
+        made_.pictureSize = {copy.width, copy.height};
+        return true;
+    case platform::LosslessCopyStatus::NeedsReencoding:
+        break;
+    }
+    encodePicture_ = true;
+    return !Stopped() && Decode();
+}
+
+// The picture and its version of twice the density, shrunk from the decode and encoded.
+bool PictureMaker::EncodePictures()
+{
+    if (!Shrink(pictureSize_, picture_) || Stopped())
+        return false;
+    // The picture is seen pixel for pixel, so it keeps its colour at full resolution; the 2x version
+    // is shown at half its size, where half-resolution colour is not seen.
+    if (!Encode(picture_, platform::JpegFidelity::Fine, made_.picture))
+        return false;
+    made_.pictureSize = {picture_.width, picture_.height};
+    if (picture2xSize_) {
+        if (!Shrink(*picture2xSize_, picture2x_) || Stopped() ||
+            !Encode(picture2x_, platform::JpegFidelity::Compact, made_.picture2x))
+            return false;
+    }
+    return true;
+}
+
+// A thumbnail from the smallest version made that is still twice its size, else from the decode.
+bool PictureMaker::MakeThumbnail(BoxSize size, PixelBuffer& thumbnail, std::vector<std::uint8_t>& file)
+{
+    const PixelBuffer* from = nullptr;
+    for (const PixelBuffer* version : {&thumbnail2x_, &picture_, &picture2x_}) {
+        if (!from && !version->IsEmpty() && version->width >= 2 * size.width && version->height >= 2 * size.height)
+            from = version;
+    }
+    if (!from) {
+        if (!Shrink(size, thumbnail))
+            return false;
+    } else {
+        thumbnail = ShrinkSharp(*from, size.width, size.height);
+        if (thumbnail.IsEmpty()) {
+            made_.leftOut = LeftOutReason::TooLarge;
+            return false;
+        }
+    }
+    std::optional<std::vector<std::uint8_t>> encoded = platform::EncodeJpeg(thumbnail, description_.thumbnailQuality);
+    if (!encoded) {
+        made_.leftOut = LeftOutReason::TooLarge;
+        return false;
+    }
+    file = std::move(*encoded);
+    return true;
+}
+
+PictureFiles PictureMaker::Make()
+{
+    format_ = platform::FormatOfPicture(bytes_);
+    if (format_ == platform::PictureFormat::Unknown) {
+        made_.leftOut = LeftOutReason::NotAPicture;
+        return std::move(made_);
+    }
+    orientation_ = format_ == platform::PictureFormat::Jpeg ? platform::ReadExifOrientation(bytes_) : 1;
+    const Rgb& colour = description_.background;
+    background_ = platform::MakePixel(std::clamp(colour.red, 0, 255), std::clamp(colour.green, 0, 255),
+                                      std::clamp(colour.blue, 0, 255));
+    // An original-size JPEG is meant to be copied losslessly, so it is decoded only for its
+    // thumbnails; the copy itself cannot be interrupted, so the decode, which stops at a stop
+    // request, comes first.
+    const bool copyLosslessly = description_.originalSize && format_ == platform::PictureFormat::Jpeg;
+    pictureQuality_ = description_.originalSize ? kOriginalQuality : description_.pictureQuality;
+    encodePicture_ = !copyLosslessly;
+    if (copyLosslessly && platform::TooLargeForLosslessCopy(bytes_)) {
+        made_.leftOut = LeftOutReason::TooLarge;
+        made_.tooLargeForCopy = true;
+        return std::move(made_);
+    }
+    const bool madeAll = Decode() && !Stopped() && (!copyLosslessly || CopyLosslessly()) &&
+                         (!encodePicture_ || EncodePictures()) && !Stopped() &&
+                         // the larger thumbnail first, so that it is there for the smaller one
+                         (!thumbnail2xSize_ || MakeThumbnail(*thumbnail2xSize_, thumbnail2x_, made_.thumbnail2x)) &&
+                         MakeThumbnail(thumbnailSize_, thumbnail_, made_.thumbnail);
+    if (madeAll) {
+        made_.thumbnailSize = thumbnailSize_;
+        Stopped();
+    }
+    return std::move(made_);
+}
+
+}  // namespace
+
 PictureFiles MakePictureFiles(std::span<const std::uint8_t> bytes, const GalleryDescription& description,
                               const std::stop_token& stop)
 {
-    PictureFiles made;
-    const platform::PictureFormat format = platform::FormatOfPicture(bytes);
-    if (format == platform::PictureFormat::Unknown) {
-        made.leftOut = LeftOutReason::NotAPicture;
-        return made;
-    }
-    const int orientation = format == platform::PictureFormat::Jpeg ? platform::ReadExifOrientation(bytes) : 1;
-    const Rgb& colour = description.background;
-    const std::uint32_t background = platform::MakePixel(
-        std::clamp(colour.red, 0, 255), std::clamp(colour.green, 0, 255), std::clamp(colour.blue, 0, 255));
-    // The caller's check of the stop token, and the note that the job ended for it.
-    const auto stopped = [&] {
-        if (stop.stop_requested())
-            made.stopped = true;
-        return made.stopped;
-    };
-
-    // Sizes as the picture is seen (after its orientation) and as it is stored. An original-size JPEG
-    // is meant to be copied losslessly, so it is decoded only for its thumbnails; the copy itself
-    // cannot be interrupted, so the decode, which stops at a stop request, comes first.
-    const bool copyLosslessly = description.originalSize && format == platform::PictureFormat::Jpeg;
-    const int pictureQuality = description.originalSize ? kOriginalQuality : description.pictureQuality;
-    bool encodePicture = !copyLosslessly;
-    BoxSize pictureSize, thumbnailSize;
-    std::optional<BoxSize> picture2xSize, thumbnail2xSize;
-    // The decode is about twice the size of the plain version made from it, where the picture has
-    // that, so that the filter works from real detail (see DecodeSizeFor).
-    auto plan = [&](platform::DecodeSize full) {
-        const BoxSize seen = Turned({full.width, full.height}, orientation);
-        pictureSize = description.originalSize ? seen : FitInside(seen, description.pictureSize);
-        picture2xSize =
-            description.originalSize ? std::nullopt : DoubleSize(pictureSize, seen, description.pictureSize);
-        thumbnailSize = FitInside(pictureSize, description.thumbnailSize);
-        thumbnail2xSize = DoubleSize(thumbnailSize, seen, description.thumbnailSize);
-        const BoxSize plain = encodePicture ? pictureSize : thumbnailSize;
-        return DecodeSizeFor(full, Turned({2 * plain.width, 2 * plain.height}, orientation));
-    };
-    // The decoded picture, as stored, in sRGB and laid over the background; false when the job ends
-    // here (left out, or stopped).
-    auto decode = [&](PixelBuffer& decoded) {
-        platform::GalleryDecodeResult result = platform::DecodePictureForGallery(bytes, plan, stop, background);
-        if (result.stopped) {
-            made.stopped = true;
-            return false;
-        }
-        if (result.pixels.IsEmpty()) {
-            made.leftOut = LeftOutReason::Damaged;
-            return false;
-        }
-        plan({result.fullWidth, result.fullHeight});
-        decoded = std::move(result.pixels);
-        return true;
-    };
-    // A version of the given size (as seen) shrunk from the decode and turned upright.
-    auto shrink = [&](const PixelBuffer& decoded, BoxSize size, PixelBuffer& out) {
-        const BoxSize stored = Turned(size, orientation);
-        out = ApplyOrientation(ShrinkSharp(decoded, stored.width, stored.height), orientation);
-        if (out.IsEmpty())
-            made.leftOut = LeftOutReason::TooLarge;
-        return !out.IsEmpty();
-    };
-    auto encode = [&](const PixelBuffer& pixels, platform::JpegFidelity fidelity, std::vector<std::uint8_t>& file) {
-        std::optional<std::vector<std::uint8_t>> encoded = platform::EncodeJpeg(pixels, pictureQuality, stop, fidelity);
-        if (!encoded && !stopped())
-            made.leftOut = LeftOutReason::TooLarge;
-        if (encoded)
-            file = std::move(*encoded);
-        return encoded.has_value();
-    };
-
-    if (copyLosslessly && platform::TooLargeForLosslessCopy(bytes)) {
-        made.leftOut = LeftOutReason::TooLarge;
-        made.tooLargeForCopy = true;
-        return made;
-    }
-    PixelBuffer decoded;
-    if (!decode(decoded) || stopped())
-        return made;
-    if (copyLosslessly) {
-        platform::LosslessCopyResult copy = platform::CopyJpegLossless(bytes, orientation, stop);
-        if (copy.status == platform::LosslessCopyStatus::Stopped) {
-            made.stopped = true;
-            return made;
-        }
-        if (copy.status == platform::LosslessCopyStatus::Failed) {
-            made.leftOut = LeftOutReason::Damaged;
-            return made;
-        }
-        if (copy.status == platform::LosslessCopyStatus::TooLarge) {
-            made.leftOut = LeftOutReason::TooLarge;
-            return made;
-        }
-        if (copy.status == platform::LosslessCopyStatus::Copied) {
-            // The pixels are the source's own, so its profile is what makes their colours right.
-            made.picture = platform::JpegWithIccProfile(copy.bytes, platform::IccProfileOfJpeg(bytes));
-            made.pictureSize = {copy.width, copy.height};
-        } else {
-            // It has to be encoded anew, from a decode at its own size; the thumbnails are made from
-            // that one too.
-            encodePicture = true;
-            if (stopped() || !decode(decoded))
-                return made;
-        }
-    }
-    PixelBuffer picture, picture2x;
-    if (encodePicture) {
-        if (!shrink(decoded, pictureSize, picture) || stopped())
-            return made;
-        // The picture is seen pixel for pixel, so it keeps its colour at full resolution; the 2x
-        // version is shown at half its size, where half-resolution colour is not seen.
-        if (!encode(picture, platform::JpegFidelity::Fine, made.picture))
-            return made;
-        made.pictureSize = {picture.width, picture.height};
-        if (picture2xSize) {
-            if (!shrink(decoded, *picture2xSize, picture2x) || stopped() ||
-                !encode(picture2x, platform::JpegFidelity::Compact, made.picture2x))
-                return made;
-        }
-    }
-    if (stopped())
-        return made;
-    // The thumbnails from the smallest version made that is still twice their size (the larger
-    // thumbnail first, so that it is there for the smaller one), else from the decode.
-    PixelBuffer thumbnail2x;
-    const auto makeThumbnail = [&](BoxSize size, PixelBuffer& thumbnail, std::vector<std::uint8_t>& file) {
-        const PixelBuffer* from = nullptr;
-        for (const PixelBuffer* version : {&thumbnail2x, &picture, &picture2x}) {
-            if (!from && !version->IsEmpty() && version->width >= 2 * size.width && version->height >= 2 * size.height)
-                from = version;
-        }
-        if (!from) {
-            if (!shrink(decoded, size, thumbnail))
-                return false;
-        } else {
-            thumbnail = ShrinkSharp(*from, size.width, size.height);
-            if (thumbnail.IsEmpty()) {
-                made.leftOut = LeftOutReason::TooLarge;
-                return false;
-            }
-        }
-        std::optional<std::vector<std::uint8_t>> encoded =
-            platform::EncodeJpeg(thumbnail, description.thumbnailQuality);
-        if (!encoded) {
-            made.leftOut = LeftOutReason::TooLarge;
-            return false;
-        }
-        file = std::move(*encoded);
-        return true;
-    };
-    PixelBuffer thumbnail;
-    if (thumbnail2xSize && !makeThumbnail(*thumbnail2xSize, thumbnail2x, made.thumbnail2x))
-        return made;
-    if (!makeThumbnail(thumbnailSize, thumbnail, made.thumbnail))
-        return made;
-    made.thumbnailSize = thumbnailSize;
-    stopped();
-    return made;
+    return PictureMaker(bytes, description, stop).Make();
 }
 
 std::vector<std::uint8_t> MakeOriginalFile(std::span<const std::uint8_t> bytes, const std::stop_token& stop,
