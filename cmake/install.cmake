@@ -15,6 +15,9 @@ set(BILDKRANZ_DATA_FOLDER ${CMAKE_INSTALL_DATADIR}/bildkranz)
 
 install(TARGETS bildkranz RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(TARGETS bildkranz_remote LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/bildkranz)
+# The web preview module in lib/bildkranz/ beside bin/, where the program looks for it
+# (toolkit/web_preview.h).
+install(TARGETS bildkranz_web_preview LIBRARY DESTINATION lib/bildkranz)
 install(FILES data/skin.ini data/deutsch.dat data/english.dat DESTINATION ${BILDKRANZ_DATA_FOLDER})
 
 install(CODE "

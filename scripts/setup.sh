@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
     cmake g++ make pkg-config
-    qt6-base-dev qt6-translations-l10n libgl-dev libjpeg-dev libturbojpeg0-dev libfontconfig-dev libxcb1-dev libssl-dev
+    qt6-base-dev qt6-webengine-dev qt6-translations-l10n libgl-dev libjpeg-dev libturbojpeg0-dev libfontconfig-dev libxcb1-dev libssl-dev
     liblcms2-dev zlib1g-dev libgs-common icc-profiles-free
     libgtest-dev libbenchmark-dev clang clang-format libclang-rt-14-dev
     fonts-liberation2 fonts-wine

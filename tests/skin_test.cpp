@@ -145,6 +145,7 @@ TEST_F(AppliedSkinTest, TheSkinnedGadgetsAreColouredInTheirOrder)
         {86, ColouringOperation::Button, kWhite, kWhite},
         {87, ColouringOperation::Button, kBlack, kBlack},
         {140, ColouringOperation::Gadget, kBlack, kSkin},
+        {190, ColouringOperation::Gadget, kBlack, kSkin},
     });
     const std::vector<platform::ColouringRecord>& records = program.colouring.Records();
     ASSERT_EQ(records.size(), kCalls.size());

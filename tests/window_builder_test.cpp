@@ -120,6 +120,15 @@ constexpr auto kExpectedGadgets = std::to_array<ExpectedGadget>({
     {134, kImage, 8, kNoTab, 40, 75, kImageWidth, 14, 134},
     {136, kImage, 8, kNoTab, 40, 100, kImageWidth, 14, 136},
     {9, kBox, 0, 1, 10, 320, 755, 295, 0},
+    {190, kBox, 0, 2, 10, 10, 760, 605, 0},
+    {191, kImageButton, 190, kNoTab, 10, 9, 14, 14, 29},
+    {193, kImageButton, 190, kNoTab, 150, 9, 14, 14, 28},
+    {195, kImageButton, 190, kNoTab, 310, 9, 14, 14, 28},
+    {192, kImage, 190, kNoTab, 30, 9, kImageWidth, 14, 182},
+    {194, kImage, 190, kNoTab, 170, 9, kImageWidth, 14, 184},
+    {196, kImage, 190, kNoTab, 330, 9, kImageWidth, 14, 186},
+    {197, kTextLine, 190, kNoTab, 480, 6, 270, 20, 0},
+    {198, kBox, 190, kNoTab, 4, 30, 750, 569, 0},
     {140, kBox, 0, 3, 10, 10, 760, 605, 0},
     {141, kImage, 140, kNoTab, 40, 40, 125, 15, 160},
     {142, kField, 140, kNoTab, 170, 40, 420, 20, 0},
@@ -288,8 +297,9 @@ TEST_F(WindowBuilderTest, TabsHaveTheirSevenTitlesAndTheFirstIsShown)
     }
     EXPECT_EQ(gadgets.CurrentTab(app::gadget::kTabPanel), 0);
     EXPECT_EQ(tabs->currentIndex(), 0);
-    for (int emptyPage : {2})
-        EXPECT_TRUE(tabs->widget(emptyPage)->findChildren<QWidget*>().isEmpty()) << "tab " << emptyPage;
+    // The preview's page holds no web view until the tab is first shown.
+    for (const QWidget* widget : Window()->findChildren<QWidget*>())
+        EXPECT_FALSE(QString::fromLatin1(widget->metaObject()->className()).contains(QStringLiteral("WebEngine")));
 }
 
 TEST_F(WindowBuilderTest, UploadPasswordFieldShowsDotsAndTheOtherFieldsTheirText)

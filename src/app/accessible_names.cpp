@@ -111,6 +111,13 @@ constexpr auto kSettingsLabelled = std::to_array<SettingsLabelled>({
     {gadget::kThumbnailQualitySpin, settings_label::kThumbnailQuality},
 });
 
+// The tab "Vorschau": each mark is named by its label's caption.
+constexpr auto kPreviewLabelled = std::to_array<SettingsLabelled>({
+    {gadget::kDesktopLookMark, preview_label::kDesktop},
+    {gadget::kPhoneLookMark, preview_label::kPhone},
+    {gadget::kDoubleDensityMark, preview_label::kDoubleDensity},
+});
+
 }  // namespace
 
 void NameGadgetsForAssistiveTechnology(Program& program)
@@ -134,6 +141,15 @@ void NameGadgetsForAssistiveTechnology(Program& program)
     }
     program.gadgets.ExposeAsOption(gadget::kRememberSettingsMark, program.state.rememberSettings);
     program.gadgets.ExposeAsOption(gadget::kRememberListMark, program.state.rememberList);
+    const PreviewTexts& preview = german ? program.state.previewCaptionsGerman : program.state.previewCaptionsEnglish;
+    for (const SettingsLabelled& labelled : kPreviewLabelled) {
+        program.gadgets.SetAccessibleName(labelled.gadget, preview[labelled.label.caption]);
+        program.gadgets.SetAccessibleName(labelled.label.gadget, preview[labelled.label.caption]);
+        program.gadgets.SetLabelOf(labelled.gadget, labelled.label.gadget);
+    }
+    program.gadgets.ExposeAsOption(gadget::kDesktopLookMark, !program.state.previewOnPhone);
+    program.gadgets.ExposeAsOption(gadget::kPhoneLookMark, program.state.previewOnPhone);
+    program.gadgets.ExposeAsOption(gadget::kDoubleDensityMark, program.state.previewDoubleDensity);
 }
 
 }  // namespace app

@@ -5,10 +5,12 @@
 
 #include "app/background_run.h"
 #include "gallery/description.h"
+#include "gallery/live_preview.h"
 #include "system/instance_lock.h"
 #include "toolkit/image_toolkit.h"
 #include "toolkit/single_shot_timer.h"
 #include "toolkit/types.h"
+#include "toolkit/web_preview.h"
 #include "upload/uploader.h"
 
 #include <array>
@@ -52,6 +54,8 @@ struct PictureListRecord {
 };
 // The labels of the tab "Design", keys Design1 to Design4.
 using DesignTexts = NumberedTexts<4>;
+// The labels of the tab "Vorschau", keys Vorschau1 to Vorschau3.
+using PreviewTexts = NumberedTexts<3>;
 // The labels of the tab "Programm-Einstellungen" (keys Einstellung1 to Einstellung5).
 using SettingsCaptions = NumberedTexts<5>;
 
@@ -181,6 +185,18 @@ struct AppState {
     std::map<std::string, std::string> settingsWritten;
     bool settingsWriteFailed = false;  // the last write failed, and the status line says so
     std::unique_ptr<platform::SingleShotTimer> settingsWrite;
+
+    // The tab "Vorschau": its labels in both languages (the language file's, else built in); the
+    // gallery made in memory and the web view showing it, both made when the tab is first shown
+    // (the view is declared after the gallery, so that it goes first); what the view was given
+    // last; the look chosen.
+    PreviewTexts previewCaptionsGerman;
+    PreviewTexts previewCaptionsEnglish;
+    std::unique_ptr<gallery::LivePreview> livePreview;
+    std::unique_ptr<platform::WebPreview> webPreview;
+    std::optional<gallery::GalleryDescription> previewDescription;
+    bool previewOnPhone = false;
+    bool previewDoubleDensity = false;
 };
 
 }  // namespace app

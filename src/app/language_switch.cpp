@@ -39,6 +39,8 @@ constexpr std::array<LabelGadget, 12> kFirstLabels = {{
 constexpr std::array<LabelGadget, 3> kSecondLabels = {{label::kPictureSize, label::kThumbnailSize, label::kPlacement}};
 constexpr std::array<LabelGadget, 4> kDesignLabels = {{design_label::kPageOptions, design_label::kPhotoDate,
                                                        design_label::kPhotoDescription, design_label::kOriginalLink}};
+constexpr std::array<LabelGadget, 3> kPreviewLabels = {
+    {preview_label::kDesktop, preview_label::kPhone, preview_label::kDoubleDensity}};
 constexpr std::array<LabelGadget, 5> kSettingsLabels = {
     {settings_label::kRememberSettings, settings_label::kRememberList, settings_label::kWorkers,
      settings_label::kPictureQuality, settings_label::kThumbnailQuality}};
@@ -96,6 +98,9 @@ void SwitchTo(Program& program, const LanguageFaces& faces)
     for (const LabelGadget& label : kDesignLabels)
         gadgets.SetImage(label.gadget, program.images.Handle(english ? image::EnglishDesignLabel(label.caption)
                                                                      : image::GermanDesignLabel(label.caption)));
+    for (const LabelGadget& label : kPreviewLabels)
+        gadgets.SetImage(label.gadget, program.images.Handle(english ? image::EnglishPreviewLabel(label.caption)
+                                                                     : image::GermanPreviewLabel(label.caption)));
     ShowUploadTexts(program);
     NameGadgetsForAssistiveTechnology(program);
 }

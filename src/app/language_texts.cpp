@@ -54,6 +54,26 @@ constexpr std::array<const char*, SettingsCaptions::kCount> kEnglishSettingsWord
     "Remember settings", "Remember picture list", "Worker threads", "JPEG quality of pictures",
     "JPEG quality of thumbnails"};
 
+constexpr std::array<const char*, PreviewTexts::kCount> kGermanPreviewWords = {"Desktop", "Telefon (390 px)",
+                                                                               "Doppelte Dichte (2x)"};
+constexpr std::array<const char*, PreviewTexts::kCount> kEnglishPreviewWords = {"Desktop", "Phone (390 px)",
+                                                                                "Double density (2x)"};
+
+template <typename Texts>
+void ReadTabCaptions(Program& program, const std::string& fileName, const std::string& stem, Texts& captions,
+                     const std::array<const char*, Texts::kCount>& words)
+{
+    captions = Texts{};
+    if (program.preferences.Open(fileName)) {
+        ReadNumberedTexts(program.preferences, stem, captions);
+        program.preferences.Close();
+    }
+    for (int number = 1; number <= Texts::kCount; ++number) {
+        if (captions[number].empty())
+            captions[number] = words[static_cast<std::size_t>(number - 1)];
+    }
+}
+
 void ReadSettingsCaptions(Program& program, const std::string& fileName, SettingsCaptions& captions,
                           const std::array<const char*, SettingsCaptions::kCount>& words)
 {
@@ -77,6 +97,8 @@ void LoadCaptionTexts(Program& program)
     LoadUploadCaptions(program);
     ReadSettingsCaptions(program, "deutsch.dat", program.state.settingsCaptionsGerman, kGermanSettingsWords);
     ReadSettingsCaptions(program, "english.dat", program.state.settingsCaptionsEnglish, kEnglishSettingsWords);
+    ReadTabCaptions(program, "deutsch.dat", "Vorschau", program.state.previewCaptionsGerman, kGermanPreviewWords);
+    ReadTabCaptions(program, "english.dat", "Vorschau", program.state.previewCaptionsEnglish, kEnglishPreviewWords);
 }
 
 void LoadUiTexts(Program& program, const std::string& fileName)

@@ -81,6 +81,18 @@ inline constexpr GadgetId kPictureQualitySpin = 178;
 inline constexpr GadgetId kThumbnailQualityLabel = 179;
 inline constexpr GadgetId kThumbnailQualitySpin = 180;
 inline constexpr GadgetId kProgramSettingsStatus = 181;
+// The tab "Vorschau": its container, the row of looks above the page (a mark with its label each:
+// desktop or phone, and twice the density), the line that says why there is no page, and the
+// container that the page fills.
+inline constexpr GadgetId kGalleryPreviewContainer = 190;
+inline constexpr GadgetId kDesktopLookMark = 191;
+inline constexpr GadgetId kDesktopLookLabel = 192;
+inline constexpr GadgetId kPhoneLookMark = 193;
+inline constexpr GadgetId kPhoneLookLabel = 194;
+inline constexpr GadgetId kDoubleDensityMark = 195;
+inline constexpr GadgetId kDoubleDensityLabel = 196;
+inline constexpr GadgetId kGalleryPreviewStatus = 197;
+inline constexpr GadgetId kGalleryPreviewPage = 198;
 }  // namespace gadget
 
 // The entries of the picture list's context menu.
@@ -126,6 +138,10 @@ constexpr ImageId EnglishUploadLabel(int caption) { return 161 + 2 * caption; }
 // English into 129 + 2n.
 constexpr ImageId GermanDesignLabel(int caption) { return 128 + 2 * caption; }
 constexpr ImageId EnglishDesignLabel(int caption) { return 129 + 2 * caption; }
+// The labels of the tab "Vorschau" (keys Vorschau1 to Vorschau3): caption n in German into
+// 180 + 2n, in English into 181 + 2n.
+constexpr ImageId GermanPreviewLabel(int caption) { return 180 + 2 * caption; }
+constexpr ImageId EnglishPreviewLabel(int caption) { return 181 + 2 * caption; }
 }  // namespace image
 
 // The label gadgets: each shows the picture of one caption, image::GermanLabel(caption) or
@@ -168,6 +184,13 @@ inline constexpr LabelGadget kPhotoDate = {gadget::kPhotoDateLabel, 2};
 inline constexpr LabelGadget kPhotoDescription = {gadget::kPhotoDescriptionLabel, 3};
 inline constexpr LabelGadget kOriginalLink = {gadget::kOriginalLinkLabel, 4};
 }  // namespace design_label
+// The label gadgets of the tab "Vorschau": each shows image::GermanPreviewLabel(caption) or
+// image::EnglishPreviewLabel(caption) after the language.
+namespace preview_label {
+inline constexpr LabelGadget kDesktop = {gadget::kDesktopLookLabel, 1};
+inline constexpr LabelGadget kPhone = {gadget::kPhoneLookLabel, 2};
+inline constexpr LabelGadget kDoubleDensity = {gadget::kDoubleDensityLabel, 3};
+}  // namespace preview_label
 // The label gadgets of the tab "Programm-Einstellungen", each showing a settings caption.
 namespace settings_label {
 inline constexpr LabelGadget kRememberSettings = {gadget::kRememberSettingsLabel, 1};

@@ -23,6 +23,9 @@ void EndProgram(Program& program)
     platform::StopThread(program.state.creditsThread);
     platform::StopThread(program.state.textPicturesThread);
     program.previewWorker->Stop();
+    // The gallery preview's requests under way end soon; its view waits for them when it goes.
+    if (program.state.livePreview)
+        program.state.livePreview->Stop();
     // A gallery run stops within half a second and removes what it had written of the new gallery.
     program.state.galleryRun.Stop();
     // An upload stops as soon: the server keeps its gallery as it was or complete.

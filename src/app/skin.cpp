@@ -36,7 +36,7 @@ struct ColouringCall {
 };
 
 // The panels and the buttons that carry the skin, in the order they are coloured.
-constexpr std::array<ColouringCall, 15> kColouringCalls = {{
+constexpr std::array<ColouringCall, 16> kColouringCalls = {{
     {gadget::kPreviewPane, Operation::ColourGadget, Colour::Black, Colour::White},
     {gadget::kListContainer, Operation::ColourGadget, Colour::Black, Colour::SkinBackground},
     {gadget::kCreditsContainer, Operation::ColourGadget, Colour::Black, Colour::SkinBackground},
@@ -52,6 +52,7 @@ constexpr std::array<ColouringCall, 15> kColouringCalls = {{
     {gadget::kFirstSwatch, Operation::ColourButton, Colour::White, Colour::White},
     {gadget::kSecondSwatch, Operation::ColourButton, Colour::Black, Colour::Black},
     {gadget::kUploadContainer, Operation::ColourGadget, Colour::Black, Colour::SkinBackground},
+    {gadget::kGalleryPreviewContainer, Operation::ColourGadget, Colour::Black, Colour::SkinBackground},
 }};
 
 platform::ColourValue ValueOf(Colour colour, const SkinColours& skin)

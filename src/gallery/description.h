@@ -14,12 +14,14 @@ enum class Language { German, English };
 struct BoxSize {
     int width = 0;
     int height = 0;
+    bool operator==(const BoxSize&) const = default;
 };
 
 struct Rgb {
     int red = 0;
     int green = 0;
     int blue = 0;
+    bool operator==(const Rgb&) const = default;
 };
 
 inline constexpr int kDefaultPictureQuality = 85;
@@ -53,6 +55,8 @@ struct GalleryDescription {
     // Another run holds the target: wait until it ends (or a stop is asked for) instead of
     // stopping at once as Busy.
     bool waitIfBusy = false;
+
+    bool operator==(const GalleryDescription&) const = default;
 };
 
 struct GalleryProgress {

@@ -9,6 +9,7 @@
 #include "gallery/layout.h"
 #include "gallery/memory_gate.h"
 #include "gallery/pages.h"
+#include "gallery/picture_making.h"
 #include "gallery/pixels.h"
 #include "gallery/record.h"
 #include "gallery/work_pool.h"
@@ -35,7 +36,6 @@ using platform::FileError;
 using platform::PathKind;
 using platform::PixelBuffer;
 
-constexpr int kOriginalQuality = 95;  // originals that cannot be copied losslessly
 constexpr int kMaxGridSide = 100;
 constexpr int kMaxBoxSide = 20000;
 constexpr std::int64_t kMaxRecordBytes = std::int64_t{64} << 20;
@@ -43,16 +43,6 @@ constexpr const char* kThumbnailFolder = "thumbs";
 constexpr const char* kPictureFolder = "pictures";
 // Changes whenever what the engine writes for a picture changes, so that older pictures are remade.
 constexpr const char* kPictureFormatVersion = "2";
-// Hexadecimal digits of a JPEG's content digest in its file name: NAME-0123abcd.jpg.
-constexpr std::size_t kNameDigestLength = 8;
-
-// The file name of a picture or thumbnail: its page's name and a short digest of its content, so
-// that a picture whose content changes gets a new name.
-std::string DigestNamed(const std::string& name, const std::string& digest)
-{
-    const std::size_t colon = digest.find(':');
-    return name + "-" + digest.substr(colon == std::string::npos ? 0 : colon + 1, kNameDigestLength) + ".jpg";
-}
 
 // A file of one of the gallery's folders (thumbs/, pictures/), named relative to the target.
 std::string InFolder(std::string_view folder, std::string_view file)
@@ -168,23 +158,6 @@ struct PictureJob {
     }
 };
 
-// A picture's work in MakePicture: what is known of the source, the sizes planned, and what is
-// made of it so far (each version kept to the end, since the thumbnails are made from the smallest
-// one that is large enough).
-struct PictureWork {
-    std::span<const std::uint8_t> bytes;
-    platform::PictureFormat format = platform::PictureFormat::Unknown;
-    int orientation = 1;
-    std::uint32_t background = 0;
-    bool copyLosslessly = false;
-    bool encodePicture = true;
-    int pictureQuality = 0;
-    BoxSize pictureSize, thumbnailSize;
-    std::optional<BoxSize> picture2xSize, thumbnail2xSize;
-    PixelBuffer decoded, picture, picture2x, thumbnail, thumbnail2x;
-    std::vector<std::uint8_t> pictureFile, picture2xFile, thumbnailFile, thumbnail2xFile;
-};
-
 struct PageFile {
     std::string relative;
     std::string content;
@@ -237,19 +210,7 @@ private:
     void ProcessPicture(PictureJob& job);
     std::int64_t PeakOf(std::span<const std::uint8_t> bytes) const;
     void MakePicture(PictureJob& job, std::span<const std::uint8_t> bytes);
-    platform::DecodeSize PlanSizes(PictureWork& work, platform::DecodeSize full) const;
-    bool Decode(PictureJob& job, PictureWork& work);
-    bool Shrink(PictureJob& job, const PictureWork& work, BoxSize size, PixelBuffer& out) const;
-    bool Encode(PictureJob& job, const PixelBuffer& pixels, int quality, platform::JpegFidelity fidelity,
-                std::vector<std::uint8_t>& file);
-    bool CopyLosslessly(PictureJob& job, PictureWork& work);
-    bool EncodePictures(PictureJob& job, PictureWork& work);
-    bool MakeThumbnail(PictureJob& job, const PictureWork& work, BoxSize size, PixelBuffer& thumbnail,
-                       std::vector<std::uint8_t>& file) const;
-    bool PutFile(const std::vector<std::uint8_t>& file, const char* folder, std::string& temporary, std::string& name,
-                 RecordedFile& proof, const std::string& pageName);
-    bool MakeOriginal(PictureJob& job, std::span<const std::uint8_t> bytes, platform::PictureFormat format,
-                      int orientation);
+    bool MakeOriginal(PictureJob& job, std::span<const std::uint8_t> bytes);
     bool OriginalCopies() const { return description_.originalLink && !description_.originalSize; }
     void Fail(StopReason reason, const std::string& detail);
     void RemoveTemporaries();
@@ -439,18 +400,14 @@ void Run::RemoveLeftovers(const std::string& folder)
 
 void Run::PlanNames()
 {
-    std::vector<std::string> wanted;
     jobs_.resize(description_.pictures.size());
+    const std::vector<std::string> names = PageNamesOf(description_.pictures);
     for (std::size_t index = 0; index < jobs_.size(); ++index) {
         PictureJob& job = jobs_[index];
         job.source = description_.pictures[index];
-        const std::string_view fileName = FileNameOf(job.source);
-        job.caption = TextAsUtf8(StemOf(fileName));
-        wanted.push_back(SafeName(StemOf(fileName)));
+        job.caption = TextAsUtf8(StemOf(FileNameOf(job.source)));
+        job.name = names[index];
     }
-    const std::vector<std::string> names = UniqueNames(wanted, std::vector<std::string>(wanted.size()));
-    for (std::size_t index = 0; index < jobs_.size(); ++index)
-        jobs_[index].name = names[index];
 }
 
 std::vector<std::string> Run::FindClashes() const
@@ -629,282 +586,53 @@ std::int64_t Run::PeakOf(std::span<const std::uint8_t> bytes) const
     return EstimatePicturePeak(in);
 }
 
-// The larger version of a picture or thumbnail for a screen of twice the density, where the
-// source has the pixels for it: at least half again the size of the plain one.
-std::optional<BoxSize> DoubleSize(BoxSize plain, BoxSize available, BoxSize box)
-{
-    const BoxSize twice = FitInside(available, {2 * box.width, 2 * box.height});
-    if (2 * twice.width < 3 * plain.width || 2 * twice.height < 3 * plain.height)
-        return std::nullopt;
-    return twice;
-}
-
-// The size to decode a picture of the given full size at so that it is at least `wanted` (or whole):
-// of libjpeg-turbo's scales, those its vector code decodes fast (1/8, 1/4, 1/2, whole; the others
-// are slower than a whole decode), the smallest that gives at least 95 % of wanted in both
-// directions, so that a 4000-pixel photo for a 1024-pixel picture (and its 2048-pixel version) is
-// decoded at half its size. Other formats decode whole whatever is asked.
-platform::DecodeSize DecodeSizeFor(platform::DecodeSize full, BoxSize wanted)
-{
-    for (const int eighths : {1, 2, 4}) {
-        const int width = (full.width * eighths + 7) / 8, height = (full.height * eighths + 7) / 8;
-        if (20 * static_cast<std::int64_t>(width) >= 19 * static_cast<std::int64_t>(wanted.width) &&
-            20 * static_cast<std::int64_t>(height) >= 19 * static_cast<std::int64_t>(wanted.height))
-            return {width, height};
-    }
-    return full;
-}
-
-// The sizes a picture is made at, as it is seen (after its orientation), from its full size; and the
-// size to decode it at: about twice the plain version made from the decode, where the picture has
-// that, so that the filter works from real detail (see DecodeSizeFor).
-platform::DecodeSize Run::PlanSizes(PictureWork& work, platform::DecodeSize full) const
-{
-    const BoxSize seen = Turned({full.width, full.height}, work.orientation);
-    work.pictureSize = description_.originalSize ? seen : FitInside(seen, description_.pictureSize);
-    work.picture2xSize =
-        description_.originalSize ? std::nullopt : DoubleSize(work.pictureSize, seen, description_.pictureSize);
-    work.thumbnailSize = FitInside(work.pictureSize, description_.thumbnailSize);
-    work.thumbnail2xSize = DoubleSize(work.thumbnailSize, seen, description_.thumbnailSize);
-    const BoxSize plain = work.encodePicture ? work.pictureSize : work.thumbnailSize;
-    return DecodeSizeFor(full, Turned({2 * plain.width, 2 * plain.height}, work.orientation));
-}
-
-// The decoded picture, as stored, in sRGB and laid over the background; false when the job ends
-// here (left out, or stopped).
-bool Run::Decode(PictureJob& job, PictureWork& work)
-{
-    const auto plan = [&](platform::DecodeSize full) { return PlanSizes(work, full); };
-    platform::GalleryDecodeResult result =
-        platform::DecodePictureForGallery(work.bytes, plan, stop_.get_token(), work.background);
-    if (result.stopped)
-        return false;
-    if (result.pixels.IsEmpty()) {
-        job.leftOut = LeftOutReason::Damaged;
-        return false;
-    }
-    PlanSizes(work, {result.fullWidth, result.fullHeight});
-    work.decoded = std::move(result.pixels);
-    return true;
-}
-
-// A version of the given size (as seen) shrunk from the decode and turned upright.
-bool Run::Shrink(PictureJob& job, const PictureWork& work, BoxSize size, PixelBuffer& out) const
-{
-    const BoxSize stored = Turned(size, work.orientation);
-    out = ApplyOrientation(ShrinkSharp(work.decoded, stored.width, stored.height), work.orientation);
-    if (out.IsEmpty())
-        job.leftOut = LeftOutReason::TooLarge;
-    return !out.IsEmpty();
-}
-
-bool Run::Encode(PictureJob& job, const PixelBuffer& pixels, int quality, platform::JpegFidelity fidelity,
-                 std::vector<std::uint8_t>& file)
-{
-    std::optional<std::vector<std::uint8_t>> encoded =
-        platform::EncodeJpeg(pixels, quality, stop_.get_token(), fidelity);
-    if (!encoded && !stop_.stop_requested())
-        job.leftOut = LeftOutReason::TooLarge;
-    if (encoded)
-        file = std::move(*encoded);
-    return encoded.has_value();
-}
-
-// An original-size JPEG copied losslessly, where it can be; else it is to be encoded anew, from a
-// decode at its own size, from which the thumbnails are made too. False when the job ends here.
-bool Run::CopyLosslessly(PictureJob& job, PictureWork& work)
-{
-    platform::LosslessCopyResult copy = platform::CopyJpegLossless(work.bytes, work.orientation, stop_.get_token());
-    switch (copy.status) {
-    case platform::LosslessCopyStatus::Stopped:
-        return false;
-    case platform::LosslessCopyStatus::Failed:
-        job.leftOut = LeftOutReason::Damaged;
-        return false;
-    case platform::LosslessCopyStatus::TooLarge:
-        job.leftOut = LeftOutReason::TooLarge;
-        return false;
-    case platform::LosslessCopyStatus::Copied:
-        // The pixels are the source's own, so its profile is what makes their colours right.
-        work.pictureFile = platform::JpegWithIccProfile(copy.bytes, platform::IccProfileOfJpeg(work.bytes));
-        job.made.picture = {copy.width, copy.height};
-        return true;
-    case platform::LosslessCopyStatus::NeedsReencoding:
-        break;
-    }
-    work.encodePicture = true;
-    return !stop_.stop_requested() && Decode(job, work);
-}
-
-// The picture and its version of twice the density, shrunk from the decode and encoded.
-bool Run::EncodePictures(PictureJob& job, PictureWork& work)
-{
-    if (!Shrink(job, work, work.pictureSize, work.picture) || stop_.stop_requested())
-        return false;
-    // The picture is seen pixel for pixel, so it keeps its colour at full resolution; the 2x version
-    // is shown at half its size, where half-resolution colour is not seen.
-    if (!Encode(job, work.picture, work.pictureQuality, platform::JpegFidelity::Fine, work.pictureFile))
-        return false;
-    job.made.picture = {work.picture.width, work.picture.height};
-    if (work.picture2xSize) {
-        if (!Shrink(job, work, *work.picture2xSize, work.picture2x) || stop_.stop_requested() ||
-            !Encode(job, work.picture2x, work.pictureQuality, platform::JpegFidelity::Compact, work.picture2xFile))
-            return false;
-    }
-    return true;
-}
-
-// A thumbnail from the smallest version made that is still twice its size, else from the decode.
-bool Run::MakeThumbnail(PictureJob& job, const PictureWork& work, BoxSize size, PixelBuffer& thumbnail,
-                        std::vector<std::uint8_t>& file) const
-{
-    const PixelBuffer* from = nullptr;
-    for (const PixelBuffer* made : {&work.thumbnail2x, &work.picture, &work.picture2x}) {
-        if (!from && !made->IsEmpty() && made->width >= 2 * size.width && made->height >= 2 * size.height)
-            from = made;
-    }
-    if (!from) {
-        if (!Shrink(job, work, size, thumbnail))
-            return false;
-    } else {
-        thumbnail = ShrinkSharp(*from, size.width, size.height);
-        if (thumbnail.IsEmpty()) {
-            job.leftOut = LeftOutReason::TooLarge;
-            return false;
-        }
-    }
-    std::optional<std::vector<std::uint8_t>> encoded = platform::EncodeJpeg(thumbnail, description_.thumbnailQuality);
-    if (!encoded) {
-        job.leftOut = LeftOutReason::TooLarge;
-        return false;
-    }
-    file = std::move(*encoded);
-    return true;
-}
-
-// A file of the picture under a temporary name in its folder, flushed while the run goes on, and
-// named after its page and its content; nothing for an empty one.
-bool Run::PutFile(const std::vector<std::uint8_t>& file, const char* folder, std::string& temporary, std::string& name,
-                  RecordedFile& proof, const std::string& pageName)
-{
-    if (file.empty())
-        return true;
-    platform::TemporaryFile written = platform::WriteTemporaryFile(PathOf(folder), file);
-    if (written.error != FileError::None) {
-        Fail(StopFor(written.error), PathOf(folder));
-        return false;
-    }
-    temporary = std::move(written.path);
-    flusher_->Add(temporary);
-    const std::string digest = ContentDigest(file);
-    name = DigestNamed(pageName, digest);
-    proof = {InFolder(folder, name), static_cast<std::int64_t>(file.size()), digest};
-    return true;
-}
-
 void Run::MakePicture(PictureJob& job, std::span<const std::uint8_t> bytes)
 {
-    PictureWork work;
-    work.bytes = bytes;
-    work.format = platform::FormatOfPicture(bytes);
-    if (work.format == platform::PictureFormat::Unknown) {
-        job.leftOut = LeftOutReason::NotAPicture;
+    PictureFiles files = MakePictureFiles(bytes, description_, stop_.get_token());
+    job.leftOut = files.leftOut;
+    job.tooLargeForCopy = files.tooLargeForCopy;
+    if (files.stopped || files.leftOut || stop_.stop_requested())
         return;
-    }
-    work.orientation = work.format == platform::PictureFormat::Jpeg ? platform::ReadExifOrientation(bytes) : 1;
-    const Rgb& colour = description_.background;
-    work.background = platform::MakePixel(std::clamp(colour.red, 0, 255), std::clamp(colour.green, 0, 255),
-                                          std::clamp(colour.blue, 0, 255));
-    // An original-size JPEG is meant to be copied losslessly, so it is decoded only for its
-    // thumbnails; the copy itself cannot be interrupted, so the decode, which stops at a stop
-    // request, comes first.
-    work.copyLosslessly = description_.originalSize && work.format == platform::PictureFormat::Jpeg;
-    work.pictureQuality = description_.originalSize ? kOriginalQuality : description_.pictureQuality;
-    work.encodePicture = !work.copyLosslessly;
+    job.made.picture = files.pictureSize;
+    job.made.thumbnail = files.thumbnailSize;
 
-    if (work.copyLosslessly && platform::TooLargeForLosslessCopy(bytes)) {
-        job.leftOut = LeftOutReason::TooLarge;
-        job.tooLargeForCopy = true;
+    // Each file under a temporary name in its folder, flushed while the run goes on, and named
+    // after its page and its content.
+    const auto put = [&](const std::vector<std::uint8_t>& file, const char* folder, std::string& temporary,
+                         std::string& name, RecordedFile& proof) {
+        if (file.empty())
+            return true;
+        platform::TemporaryFile written = platform::WriteTemporaryFile(PathOf(folder), file);
+        if (written.error != FileError::None) {
+            Fail(StopFor(written.error), PathOf(folder));
+            return false;
+        }
+        temporary = std::move(written.path);
+        flusher_->Add(temporary);
+        const std::string digest = ContentDigest(file);
+        name = DigestNamed(job.name, digest);
+        proof = {InFolder(folder, name), static_cast<std::int64_t>(file.size()), digest};
+        return true;
+    };
+    if (!put(files.picture, kPictureFolder, job.pictureTemporary, job.made.pictureFile, job.pictureProof) ||
+        !put(files.thumbnail, kThumbnailFolder, job.thumbnailTemporary, job.made.thumbnailFile, job.thumbnailProof) ||
+        !put(files.picture2x, kPictureFolder, job.picture2xTemporary, job.made.picture2xFile, job.picture2xProof) ||
+        !put(files.thumbnail2x, kThumbnailFolder, job.thumbnail2xTemporary, job.made.thumbnail2xFile,
+             job.thumbnail2xProof))
         return;
-    }
-    if (!Decode(job, work) || stop_.stop_requested())
-        return;
-    if (work.copyLosslessly && !CopyLosslessly(job, work))
-        return;
-    if (work.encodePicture && !EncodePictures(job, work))
-        return;
-    if (stop_.stop_requested())
-        return;
-    // The larger thumbnail first, so that it is there for the smaller one.
-    if (work.thumbnail2xSize &&
-        !MakeThumbnail(job, work, *work.thumbnail2xSize, work.thumbnail2x, work.thumbnail2xFile))
-        return;
-    if (!MakeThumbnail(job, work, work.thumbnailSize, work.thumbnail, work.thumbnailFile))
-        return;
-    job.made.thumbnail = work.thumbnailSize;
-    if (stop_.stop_requested())
-        return;
-
-    if (!PutFile(work.pictureFile, kPictureFolder, job.pictureTemporary, job.made.pictureFile, job.pictureProof,
-                 job.name) ||
-        !PutFile(work.thumbnailFile, kThumbnailFolder, job.thumbnailTemporary, job.made.thumbnailFile,
-                 job.thumbnailProof, job.name) ||
-        !PutFile(work.picture2xFile, kPictureFolder, job.picture2xTemporary, job.made.picture2xFile, job.picture2xProof,
-                 job.name) ||
-        !PutFile(work.thumbnail2xFile, kThumbnailFolder, job.thumbnail2xTemporary, job.made.thumbnail2xFile,
-                 job.thumbnail2xProof, job.name))
-        return;
-    if (OriginalCopies() && !MakeOriginal(job, bytes, work.format, work.orientation))
+    if (OriginalCopies() && !MakeOriginal(job, bytes))
         return;
     if (description_.originalLink && description_.originalSize)
         job.originalLink = job.made.pictureFile;
     job.inGallery = true;
 }
 
-// The original picture as "Orginalgröße" writes it (a lossless copy of a JPEG without its metadata,
-// else encoded anew at its own size), under a name of its own in pictures/; false when the job
-// ends here (left out, stopped or failed).
-bool Run::MakeOriginal(PictureJob& job, std::span<const std::uint8_t> bytes, platform::PictureFormat format,
-                       int orientation)
+// The copy of the original picture to download, under a name of its own in pictures/; false when
+// the job ends here (left out, stopped or failed).
+bool Run::MakeOriginal(PictureJob& job, std::span<const std::uint8_t> bytes)
 {
-    std::vector<std::uint8_t> file;
-    if (format == platform::PictureFormat::Jpeg) {
-        if (platform::TooLargeForLosslessCopy(bytes)) {
-            job.leftOut = LeftOutReason::TooLarge;
-            return false;
-        }
-        platform::LosslessCopyResult copy = platform::CopyJpegLossless(bytes, orientation, stop_.get_token());
-        if (copy.status == platform::LosslessCopyStatus::Stopped)
-            return false;
-        if (copy.status == platform::LosslessCopyStatus::Copied)  // its own pixels, so its own profile
-            file = platform::JpegWithIccProfile(copy.bytes, platform::IccProfileOfJpeg(bytes));
-        else if (copy.status != platform::LosslessCopyStatus::NeedsReencoding) {
-            job.leftOut = copy.status == platform::LosslessCopyStatus::TooLarge ? LeftOutReason::TooLarge
-                                                                                : LeftOutReason::Damaged;
-            return false;
-        }
-    }
-    if (file.empty()) {
-        const auto fullSize = [](platform::DecodeSize full) { return full; };
-        platform::GalleryDecodeResult decoded = platform::DecodePictureForGallery(bytes, fullSize, stop_.get_token());
-        if (decoded.stopped)
-            return false;
-        const PixelBuffer upright =
-            decoded.pixels.IsEmpty() ? PixelBuffer{} : ApplyOrientation(decoded.pixels, orientation);
-        if (upright.IsEmpty()) {
-            job.leftOut = decoded.pixels.IsEmpty() ? LeftOutReason::Damaged : LeftOutReason::TooLarge;
-            return false;
-        }
-        std::optional<std::vector<std::uint8_t>> encoded =
-            platform::EncodeJpeg(upright, kOriginalQuality, stop_.get_token());
-        if (!encoded) {
-            if (!stop_.stop_requested())
-                job.leftOut = LeftOutReason::TooLarge;
-            return false;
-        }
-        file = std::move(*encoded);
-    }
-    if (stop_.stop_requested())
+    std::vector<std::uint8_t> file = MakeOriginalFile(bytes, stop_.get_token(), job.leftOut);
+    if (file.empty() || stop_.stop_requested())
         return false;
     platform::TemporaryFile written = platform::WriteTemporaryFile(PathOf(kPictureFolder), file);
     if (written.error != FileError::None) {

@@ -4,6 +4,7 @@
 #include "app/numbers.h"
 #include "interaction/design_controls.h"
 #include "interaction/gallery_button.h"
+#include "interaction/gallery_preview.h"
 #include "interaction/picture_list.h"
 #include "interaction/preview.h"
 #include "interaction/program_settings.h"
@@ -67,7 +68,7 @@ void ChangeOrPreviewPictureList(app::Program& program)
 }
 
 // Compared in this order; the first match runs.
-constexpr std::array<Handler, 25> kDispatchTable = {{
+constexpr std::array<Handler, 28> kDispatchTable = {{
     {gadget::kGermanFlag, app::SwitchToGerman},
     {gadget::kPicturesButton, ThenNoteTarget<PickFiles>},
     {gadget::kEnglishFlag, app::SwitchToEnglish},
@@ -93,8 +94,11 @@ constexpr std::array<Handler, 25> kDispatchTable = {{
     {gadget::kWorkersSpin, TakeWorkers},
     {gadget::kPictureQualitySpin, TakePictureQuality},
     {gadget::kThumbnailQualitySpin, TakeThumbnailQuality},
+    {gadget::kDesktopLookMark, SelectDesktopLook},
+    {gadget::kPhoneLookMark, SelectPhoneLook},
+    {gadget::kDoubleDensityMark, ToggleDoubleDensity},
 }};
-// The tab panel's events are ignored: it has no handler.
+// The table holds no handler of the tab panel (see Dispatch).
 static_assert(std::ranges::none_of(kDispatchTable,
                                    [](const Handler& handler) { return handler.gadget == gadget::kTabPanel; }));
 }  // namespace
@@ -125,6 +129,12 @@ void HoverStep(app::Program& program)
 
 void Dispatch(app::Program& program, GadgetId id)
 {
+    // The tab panel has no handler of the table; its click only brings the gallery preview up when
+    // the preview's tab is the one shown now.
+    if (id == gadget::kTabPanel) {
+        ShowGalleryPreviewTab(program);
+        return;
+    }
     for (const Handler& handler : kDispatchTable) {
         if (handler.gadget == id) {
             handler.run(program);
@@ -144,6 +154,7 @@ bool HandleEvent(app::Program& program, int code)
     if (code == platform::kGadgetEvent) {
         Dispatch(program, program.gadgets.LastGadget());
         NoteSettingsChange(program);
+        FollowGallerySettings(program);
     }
     return code != platform::kCloseRequest;
 }

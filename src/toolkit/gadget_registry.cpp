@@ -96,6 +96,14 @@ bool GadgetToolkit::UseWindowAsParent()
 
 bool GadgetToolkit::HasWindow() const { return impl_->window != nullptr; }
 
+QWidget* ClientAreaOf(GadgetToolkit& gadgets, GadgetId id)
+{
+    const auto found = gadgets.impl_->gadgets.find(id);
+    if (found == gadgets.impl_->gadgets.end() || found->second.kind != GadgetKind::Container || !found->second.widget)
+        return nullptr;
+    return found->second.client;
+}
+
 void GadgetToolkit::CreateTabPanel(GadgetId id, GadgetRect rect)
 {
     auto* panel = impl_->Place(id, GadgetKind::TabPanel, new QTabWidget, rect);

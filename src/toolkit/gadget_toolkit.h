@@ -31,6 +31,8 @@
 #include <string>
 #include <vector>
 
+class QWidget;
+
 namespace platform {
 
 enum class GadgetKind {
@@ -242,6 +244,7 @@ public:
 private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
+    friend QWidget* ClientAreaOf(GadgetToolkit& gadgets, GadgetId id);
 };
 
 }  // namespace platform

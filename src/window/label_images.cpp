@@ -108,18 +108,24 @@ void DrawSettingsLabel(platform::ImageToolkit& images, const app::SkinColours& s
     DrawBoxedLabel(images, skin, slot, kSettingsLabelWidth, kSettingsLabelHeight, text);
 }
 
-// A label of the tab "Design", in an image as wide as its text.
-void DrawDesignLabel(platform::ImageToolkit& images, const LabelTexts& texts, const DesignLabelImage& label)
+// A label of the tab "Design" or "Vorschau", in an image as wide as its text.
+void DrawLabelAsWideAsItsText(platform::ImageToolkit& images, const app::SkinColours& skin, ImageId image,
+                              const std::string& text)
 {
-    const std::string& text =
-        (label.language == Language::German ? texts.designGerman : texts.designEnglish)[label.caption];
-    images.Create(label.image, 1, kDesignLabelHeight);
+    images.Create(image, 1, kDesignLabelHeight);
     if (!images.StartDrawing())
         return;
     images.DrawingFont(images.Font(app::font::kLabels));
     const int width = std::max(1, images.TextWidth(text));
     images.StopDrawing();
-    DrawBoxedLabel(images, texts.skin, label.image, width, kDesignLabelHeight, text);
+    DrawBoxedLabel(images, skin, image, width, kDesignLabelHeight, text);
+}
+
+void DrawDesignLabel(platform::ImageToolkit& images, const LabelTexts& texts, const DesignLabelImage& label)
+{
+    DrawLabelAsWideAsItsText(
+        images, texts.skin, label.image,
+        (label.language == Language::German ? texts.designGerman : texts.designEnglish)[label.caption]);
 }
 
 }  // namespace
@@ -142,13 +148,20 @@ LabelTexts LabelTextsOf(const app::AppState& state)
             state.designCaptionsGerman,
             state.designCaptionsEnglish,
             state.settingsCaptionsGerman,
-            state.settingsCaptionsEnglish};
+            state.settingsCaptionsEnglish,
+            state.previewCaptionsGerman,
+            state.previewCaptionsEnglish};
 }
 
 void DrawLabelImages(platform::ImageToolkit& images, const LabelTexts& texts)
 {
     for (const DesignLabelImage& label : kDesignLabelImages)
         DrawDesignLabel(images, texts, label);
+    for (int caption = 1; caption <= app::PreviewTexts::kCount; ++caption) {
+        DrawLabelAsWideAsItsText(images, texts.skin, image::GermanPreviewLabel(caption), texts.previewGerman[caption]);
+        DrawLabelAsWideAsItsText(images, texts.skin, image::EnglishPreviewLabel(caption),
+                                 texts.previewEnglish[caption]);
+    }
     for (int caption = 0; caption < static_cast<int>(texts.uploadGerman.size()); ++caption) {
         DrawUploadLabel(images, texts.skin, image::GermanUploadLabel(caption),
                         texts.uploadGerman[static_cast<std::size_t>(caption)]);

@@ -50,13 +50,16 @@ struct LabelTexts {
     app::DesignTexts designEnglish;
     app::SettingsCaptions settingsGerman;
     app::SettingsCaptions settingsEnglish;
+    app::PreviewTexts previewGerman;
+    app::PreviewTexts previewEnglish;
 };
 LabelTexts LabelTextsOf(const app::AppState& state);
 
 // Fonts 82 to 84 into the program's image toolkit, or into another one.
 void LoadFonts(app::Program& program);
 void LoadFonts(platform::ImageToolkit& images);
-// The labels of the tab "Design", the upload tab's, those of the tab "Programm-Einstellungen", then
+// The labels of the tab "Design" (and, drawn alike, those of the tab "Vorschau"), the upload tab's,
+// those of the tab "Programm-Einstellungen", then
 // the 30 label images in table order (so that the last of those is the current slot afterwards),
 // drawn with the fonts of the toolkit they are drawn into.
 void DrawLabelImages(app::Program& program);

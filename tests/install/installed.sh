@@ -4,6 +4,7 @@
 # Every file an install puts below the prefix, sorted.
 expected_files() { # prefix
     printf '%s\n' "$1/bin/bildkranz" "$1/lib/bildkranz/libbildkranz_remote.so" \
+        "$1/lib/bildkranz/libbildkranz_web_preview.so" \
         "$1/share/applications/$APP_ID.desktop" \
         "$1/share/bildkranz/deutsch.dat" "$1/share/bildkranz/english.dat" "$1/share/bildkranz/skin.ini" \
         "$1/share/icons/hicolor/128x128/apps/$APP_ID.png" "$1/share/icons/hicolor/32x32/apps/$APP_ID.png" \

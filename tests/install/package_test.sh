@@ -25,11 +25,12 @@ debs=("$work"/package/*.deb)
 [[ ${#debs[@]} == 1 && -f ${debs[0]} ]] || fail "cpack made ${#debs[@]} packages"
 deb=${debs[0]}
 
-# Every library the program links comes from a package named in Depends with a lowest version,
-# as dpkg-shlibdeps gives it; the fonts, which no library links, are named too.
+# Every library the program and its two modules link comes from a package named in Depends
+# with a lowest version, as dpkg-shlibdeps gives it; the fonts, which no library links, are named too.
 depends=$(dpkg-deb -f "$deb" Depends)
 dpkg-deb -x "$deb" "$work/unpacked"
-libraries=$(readelf -d "$work/unpacked/usr/bin/bildkranz" "$work/unpacked/usr/lib/bildkranz/libbildkranz_remote.so" |
+libraries=$(readelf -d "$work/unpacked/usr/bin/bildkranz" "$work/unpacked/usr/lib/bildkranz/libbildkranz_remote.so" \
+    "$work/unpacked/usr/lib/bildkranz/libbildkranz_web_preview.so" |
     sed -n 's/.*Shared library: \[\(.*\)\]/\1/p' | sort -u)
 [[ $libraries == *libQt6Widgets.so.6* ]] || fail "readelf found no Qt library in the program: $libraries"
 [[ $libraries == *libcurl* ]] || fail "readelf found no transfer library in the upload module: $libraries"

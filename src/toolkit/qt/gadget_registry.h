@@ -106,6 +106,10 @@ struct PictureOverlay {
     QPoint PictureInViewport() const { return parentOrigin + placement.topLeft() - viewport.topLeft(); }
 };
 
+// Inside the platform layer: the widget that a container's children go into (nullptr for no
+// container of that number), for the parts of the layer that place widgets of their own there.
+QWidget* ClientAreaOf(GadgetToolkit& gadgets, GadgetId id);
+
 struct GadgetToolkit::Impl {
     explicit Impl(SystemDialogs& systemDialogs);  // both in gadget_events.cpp, where the watcher is known
     ~Impl();

@@ -345,8 +345,13 @@ private:
     ButtonWidget* Button() const { return static_cast<ButtonWidget*>(widget()); }
 };
 
-QAccessibleInterface* MakeAccessibleOption(const QString&, QObject* object)
+// Asked for every object of the process, those of libraries built without type information (the
+// web engine's) too, on which a dynamic_cast crashes: only a push button's class (ButtonWidget
+// adds no meta-object of its own) is looked at more closely.
+QAccessibleInterface* MakeAccessibleOption(const QString& className, QObject* object)
 {
+    if (className != QLatin1String("QPushButton"))
+        return nullptr;
     auto* button = dynamic_cast<ButtonWidget*>(object);
     return button && button->IsOption() ? new AccessibleOption(button) : nullptr;
 }
