@@ -13,11 +13,12 @@
 // remembered English is switched to as the flag would. A file that cannot be trusted, and values
 // out of their ranges, leave the window's own values and are named in the status line (141).
 //
-// The kept settings are one table (program_settings.cpp, kKeptSettings): a key in the file, how it
+// The kept settings are one table (kept_settings.h): a key in the file, how it
 // is read from the window and how it is shown on it. A new setting is one more row.
 #pragma once
 
 #include "app/program.h"
+#include "interaction/kept_settings.h"
 #include "system/settings_file.h"
 
 #include <string>
@@ -34,10 +35,6 @@ void WriteWaitingSettings(app::Program& program);
 
 void ToggleRememberSettings(app::Program& program);
 void ToggleRememberList(app::Program& program);
-// The spins of the tab: the text follows the arrows, and the gallery takes the value.
-void TakeWorkers(app::Program& program);
-void TakePictureQuality(app::Program& program);
-void TakeThumbnailQuality(app::Program& program);
 
 // What the settings file holds for the window as it is now (the list only when it is kept).
 platform::SettingsValues CurrentSettings(const app::Program& program);

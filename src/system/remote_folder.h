@@ -108,7 +108,7 @@ private:
 };
 
 // The connection behind a RemoteFolder, as the upload module (libbildkranz_remote.so, built from
-// remote_folder.cpp over the transfer library) makes it. The program loads that module the first
+// curl_folder.cpp over the transfer library) makes it. The program loads that module the first
 // time it makes a RemoteFolder (remote_folder_loader.cpp), so that the transfer library and the
 // TLS, SSH and login libraries under it are neither loaded nor set up by a start of the program
 // that uploads nothing.

@@ -14,29 +14,14 @@
 #pragma once
 
 #include "system/remote_folder.h"
+#include "upload/upload_result.h"
 
-#include <cstdint>
 #include <functional>
 #include <stop_token>
 #include <string>
 #include <vector>
 
 namespace upload {
-
-enum class StopReason {
-    None,
-    Cancelled,
-    Auth,
-    HostKey,
-    Tls,
-    Connect,
-    Clash,
-    RemoteFull,
-    WriteFailed,
-    Timeout,
-    BadUrl,
-    NoGallery,
-};
 
 // The name of the reason as the command-line tool prints it ("host-key", "remote-full").
 const char* StopReasonName(StopReason reason);
@@ -46,26 +31,6 @@ struct UploadRequest {
     std::string address;  // see address.h
     platform::RemoteLogin login;
     int parallel = 4;
-};
-
-struct UploadProgress {
-    std::int64_t bytesDone = 0;
-    std::int64_t bytesTotal = 0;
-    int filesDone = 0;
-    int filesTotal = 0;
-};
-
-struct UploadResult {
-    StopReason stop = StopReason::None;
-    int uploaded = 0;
-    int reused = 0;
-    int removed = 0;
-    std::int64_t bytes = 0;
-    double seconds = 0;
-    std::vector<std::string> clashes;  // the user's remote files in the way
-    std::string hostKey;               // the refused host key's fingerprint
-    bool hostKeyChanged = false;       // refused as changed, not as unknown
-    std::string detail;                // the transfer library's words on the failure
 };
 
 // True when the folder holds a gallery that was made to the end (its record says so): what an upload
