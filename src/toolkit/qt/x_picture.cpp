@@ -72,6 +72,29 @@ bool Succeeded(xcb_connection_t* connection, xcb_void_cookie_t cookie)
     return !error;
 }
 
+// The picture (24-bit pixels in 32-bit words) into a new pixmap of the server, with a graphics
+// context on it; false when the server refused any of it.
+bool PutIntoPixmap(xcb_connection_t* connection, std::uint32_t topLevel, const QImage& pixels, xcb_pixmap_t pixmap,
+                   xcb_gcontext_t context)
+{
+    const auto width = static_cast<std::uint16_t>(pixels.width());
+    const auto height = static_cast<std::uint16_t>(pixels.height());
+    bool fine = Succeeded(connection, xcb_create_pixmap_checked(connection, 24, pixmap, topLevel, width, height));
+    fine = fine && Succeeded(connection, xcb_create_gc_checked(connection, context, pixmap, 0, nullptr));
+    // As many rows a request as the server takes.
+    const std::uint32_t longest = xcb_get_maximum_request_length(connection) * 4;
+    const std::uint32_t rowBytes = std::uint32_t{width} * 4;
+    const int rowsAtOnce = static_cast<int>(std::max<std::uint32_t>(1, (longest - 64) / rowBytes));
+    for (int row = 0; fine && row < height; row += rowsAtOnce) {
+        const int rows = std::min(rowsAtOnce, height - row);
+        fine = Succeeded(connection, xcb_put_image_checked(
+                                         connection, XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap, context, width,
+                                         static_cast<std::uint16_t>(rows), 0, static_cast<std::int16_t>(row), 0, 24,
+                                         rowBytes * static_cast<std::uint32_t>(rows), pixels.constScanLine(row)));
+    }
+    return fine;
+}
+
 }  // namespace
 
 std::unique_ptr<XPictureWindow> XPictureWindow::Create(std::uint32_t topLevel, const QImage& picture, QColor background)
@@ -93,23 +116,9 @@ std::unique_ptr<XPictureWindow> XPictureWindow::Create(std::uint32_t topLevel, c
         return nullptr;
 
     const QImage pixels = picture.convertToFormat(QImage::Format_RGB32);
-    const auto width = static_cast<std::uint16_t>(pixels.width());
-    const auto height = static_cast<std::uint16_t>(pixels.height());
     const xcb_pixmap_t pixmap = xcb_generate_id(connection);
     const xcb_gcontext_t context = xcb_generate_id(connection);
-    bool fine = Succeeded(connection, xcb_create_pixmap_checked(connection, 24, pixmap, topLevel, width, height));
-    fine = fine && Succeeded(connection, xcb_create_gc_checked(connection, context, pixmap, 0, nullptr));
-    // As many rows a request as the server takes.
-    const std::uint32_t longest = xcb_get_maximum_request_length(connection) * 4;
-    const std::uint32_t rowBytes = std::uint32_t{width} * 4;
-    const int rowsAtOnce = static_cast<int>(std::max<std::uint32_t>(1, (longest - 64) / rowBytes));
-    for (int row = 0; fine && row < height; row += rowsAtOnce) {
-        const int rows = std::min(rowsAtOnce, height - row);
-        fine = Succeeded(connection, xcb_put_image_checked(
-                                         connection, XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap, context, width,
-                                         static_cast<std::uint16_t>(rows), 0, static_cast<std::int16_t>(row), 0, 24,
-                                         rowBytes * static_cast<std::uint32_t>(rows), pixels.constScanLine(row)));
-    }
+    bool fine = PutIntoPixmap(connection, topLevel, pixels, pixmap, context);
     const std::uint32_t around = background.rgb() & 0xffffffu;
     if (fine) {
         shown->viewport_ = xcb_generate_id(connection);
