@@ -146,6 +146,18 @@ gallery_files() {
 digests() {
     (cd "$1" && find . -type f ! -name '.bildkranz*' -print0 | sort -z | xargs -0 sha256sum)
 }
+# An upload that stops at a clash naming the file, with every file of the remote folder as it was,
+# bookkeeping included: clash_leaves_server_alone REMOTE NAME UPLOAD-ARGUMENTS...
+clash_leaves_server_alone() {
+    local remote=$1 name=$2 before
+    shift 2
+    before=$(cd "$remote" && find . -type f -print0 | sort -z | xargs -0 sha256sum)
+    upload "$@"
+    expect_stop clash
+    grep -qx "clash $name" "$work/last.txt" || fail "the clash does not name $name"
+    [[ $(cd "$remote" && find . -type f -print0 | sort -z | xargs -0 sha256sum) == "$before" ]] ||
+        fail "the upload touched the server after all"
+}
 
 # sshd on a free port: start_sshd FOLDER, serving files as the current user; sets $sshd_port, makes
 # $1/host_key, $1/client_key (authorised) and $1/known_hosts.
@@ -229,12 +241,7 @@ upload_cases() {
     # another size): it is theirs now, and nothing is touched.
     cp "$remote/pictures/pic005.html" "$work/kept.html"
     echo "<!-- the user's note -->" >>"$remote/pictures/pic005.html"
-    (cd "$remote" && find . -type f -print0 | sort -z | xargs -0 sha256sum) >"$work/snapshot.txt"
-    upload "${login[@]}" "$work/gallery" "$(url_for remote)"
-    expect_stop clash
-    grep -qx "clash pictures/pic005.html" "$work/last.txt" || fail "the edited page is not named"
-    diff "$work/snapshot.txt" <(cd "$remote" && find . -type f -print0 | sort -z | xargs -0 sha256sum) >/dev/null ||
-        fail "the upload touched the server after all"
+    clash_leaves_server_alone "$remote" pictures/pic005.html "${login[@]}" "$work/gallery" "$(url_for remote)"
     cat "$work/kept.html" >"$remote/pictures/pic005.html"
     upload "${login[@]}" --parallel 2 "$work/gallery" "$(url_for remote)"
     expect_stop none
@@ -249,12 +256,7 @@ upload_cases() {
     gone=$(cd "$remote" && ls thumbs/pic001-*.jpg | head -n 1)
     cp "$remote/$gone" "$work/kept.jpg"
     echo "the user's addition" >>"$remote/$gone"
-    (cd "$remote" && find . -type f -print0 | sort -z | xargs -0 sha256sum) >"$work/snapshot.txt"
-    upload "${login[@]}" "$work/gallery" "$(url_for remote)"
-    expect_stop clash
-    grep -qx "clash $gone" "$work/last.txt" || fail "the changed file is not named"
-    diff "$work/snapshot.txt" <(cd "$remote" && find . -type f -print0 | sort -z | xargs -0 sha256sum) >/dev/null ||
-        fail "the upload touched the server after all"
+    clash_leaves_server_alone "$remote" "$gone" "${login[@]}" "$work/gallery" "$(url_for remote)"
     cat "$work/kept.jpg" >"$remote/$gone"
     upload "${login[@]}" "$work/gallery" "$(url_for remote)"
     expect_stop none
