@@ -215,18 +215,21 @@ std::shared_ptr<const LivePreview::Made> LivePreview::MakeOne(const Listing& lis
     const std::string& path = listing.description.pictures[static_cast<std::size_t>(row)];
     const std::string key = KeyOf(path, listing.settings);
     {
-        // One making of a picture at a time: a second request waits for the first one's result.
+        // One making of a picture at a time: a second request waits for the first one's result. A
+        // making that ended while the kept pictures were looked at is looked for again.
         std::unique_lock lock(mutex_);
         for (;;) {
+            const std::uint64_t endedBefore = makingsEnded_;
             lock.unlock();
             if (auto kept = KeptFor(listing, row, true, needOriginal))
                 return kept;
             lock.lock();
             if (stop_.stop_requested())
                 return nullptr;
-            if (!making_.contains(key))
+            if (making_.contains(key))
+                madeChanged_.wait(lock, [&] { return stop_.stop_requested() || !making_.contains(key); });
+            else if (makingsEnded_ == endedBefore)
                 break;
-            madeChanged_.wait(lock, [&] { return stop_.stop_requested() || !making_.contains(key); });
         }
         ++making_[key];
     }
@@ -277,6 +280,7 @@ std::shared_ptr<const LivePreview::Made> LivePreview::MakeOne(const Listing& lis
     const std::lock_guard lock(mutex_);
     if (--making_[key] == 0)
         making_.erase(key);
+    ++makingsEnded_;
     madeChanged_.notify_all();
     if (stopped)
         return nullptr;

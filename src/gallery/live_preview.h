@@ -85,6 +85,7 @@ private:
     };
     std::map<std::string, KeptEntry> kept_;  // by MakeKey
     std::map<std::string, int> making_;      // keys being made now, by how many
+    std::uint64_t makingsEnded_ = 0;         // makings finished so far, kept or not
     std::uint64_t useClock_ = 0;
     std::atomic<int> picturesMade_{0};
 };
