@@ -159,9 +159,12 @@ struct Options {
     std::vector<std::string> positional;
 };
 
-// Every picture file of the folder, in the order of their names.
-void AddFolder(std::string folder, gallery::GalleryDescription& description)
+// Every picture file of the folder, in the order of their names; what is wrong with the folder, or nullptr.
+const char* AddFolder(std::string folder, gallery::GalleryDescription& description)
 {
+    // A misspelt folder is the user's mistake to hear about, not an empty list of pictures.
+    if (platform::StampOfFile(folder).kind != platform::PathKind::Folder)
+        return "--folder names no folder";
     std::vector<std::string> names = platform::ListFolder(folder);
     std::sort(names.begin(), names.end());
     if (!folder.empty() && folder.back() != '/')
@@ -169,6 +172,7 @@ void AddFolder(std::string folder, gallery::GalleryDescription& description)
     for (const std::string& name : names)
         if (IsPictureName(name) && platform::StampOfFile(folder + name).kind == platform::PathKind::File)
             description.pictures.push_back(folder + name);
+    return nullptr;
 }
 
 // Takes an option with its value; what is wrong with it, or nullptr.
@@ -176,7 +180,8 @@ const char* TakeOption(std::string_view option, std::string_view argument, Optio
 {
     gallery::GalleryDescription& description = options.description;
     if (option == "--folder") {
-        AddFolder(std::string(argument), description);
+        if (const char* wrong = AddFolder(std::string(argument), description))
+            return wrong;
     } else if (option == "--size") {
         if (argument == "original")
             description.originalSize = true;
