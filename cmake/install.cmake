@@ -61,8 +61,11 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${BILDKRANZ_HOMEPAGE})
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # libxcb1's symbols carry no lowest version (any libxcb1 has what the program calls); name the
 # lowest version its shared-library file gives, as for every other library.
-# OpenSSL's crypto library is loaded on the first digest, not linked: libssl3 holds it.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation2, fonts-wine, libxcb1 (>= 1.12), libssl3 (>= 3.0.0)")
+# OpenSSL's crypto library is loaded on the first digest, LittleCMS on the first profile and TurboJPEG
+# on the first turned copy, none of them linked: libssl3, liblcms2-2 and libturbojpeg0 hold them, at
+# the lowest versions that have the functions the program calls.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+    "fonts-liberation2, fonts-wine, libxcb1 (>= 1.12), libssl3 (>= 3.0.0), liblcms2-2 (>= 2.8), libturbojpeg0 (>= 1:1.4.0)")
 # The toolkit's own translations (without them its standard dialogs speak English in the German
 # interface), and the print colours a CMYK picture without a profile of its own is shown in.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n, libgs-common")

@@ -1,5 +1,6 @@
 #include "codecs/colour_profile.h"
 
+#include <dlfcn.h>
 #include <lcms2.h>
 #include <zlib.h>
 
@@ -22,20 +23,67 @@ constexpr std::size_t kMaxSegmentBytes = 65533;                    // what a seg
 // The print colours a CMYK picture without a profile of its own is taken to be in.
 constexpr const char* kStockCmykProfile = "/usr/share/color/icc/ghostscript/default_cmyk.icc";
 
+// LittleCMS converts only pictures that carry a profile, in the gallery and its preview: the library
+// is loaded on the first profile read rather than with the program, so that a start neither maps nor
+// binds it. The file is the system's, found on the program's library path.
+struct LittleCms {
+    decltype(&cmsOpenProfileFromMem) openProfileFromMem = nullptr;
+    decltype(&cmsCloseProfile) closeProfile = nullptr;
+    decltype(&cmsCreate_sRGBProfile) createSrgbProfile = nullptr;
+    decltype(&cmsCreateTransform) createTransform = nullptr;
+    decltype(&cmsDeleteTransform) deleteTransform = nullptr;
+    decltype(&cmsDoTransformLineStride) doTransformLineStride = nullptr;
+    decltype(&cmsGetColorSpace) getColorSpace = nullptr;
+    decltype(&cmsIsMatrixShaper) isMatrixShaper = nullptr;
+    decltype(&cmsReadTag) readTag = nullptr;
+    decltype(&cmsEvalToneCurveFloat) evalToneCurveFloat = nullptr;
+};
+
+template <typename Function>
+bool Find(void* library, const char* name, Function& function)
+{
+    function = reinterpret_cast<Function>(dlsym(library, name));
+    return function != nullptr;
+}
+
+// Loaded once, for the rest of the process; null when the library or one of its functions is missing,
+// and then no profile can be read (every profile counts as none).
+const LittleCms* LoadLittleCms()
+{
+    static const LittleCms* const loaded = []() -> const LittleCms* {
+        static LittleCms library;
+        void* handle = dlopen("liblcms2.so.2", RTLD_NOW | RTLD_LOCAL);
+        const bool complete = handle && Find(handle, "cmsOpenProfileFromMem", library.openProfileFromMem) &&
+                              Find(handle, "cmsCloseProfile", library.closeProfile) &&
+                              Find(handle, "cmsCreate_sRGBProfile", library.createSrgbProfile) &&
+                              Find(handle, "cmsCreateTransform", library.createTransform) &&
+                              Find(handle, "cmsDeleteTransform", library.deleteTransform) &&
+                              Find(handle, "cmsDoTransformLineStride", library.doTransformLineStride) &&
+                              Find(handle, "cmsGetColorSpace", library.getColorSpace) &&
+                              Find(handle, "cmsIsMatrixShaper", library.isMatrixShaper) &&
+                              Find(handle, "cmsReadTag", library.readTag) &&
+                              Find(handle, "cmsEvalToneCurveFloat", library.evalToneCurveFloat);
+        return complete ? &library : nullptr;
+    }();
+    return loaded;
+}
+
+// A profile or a transform exists only once the library is loaded.
 struct ProfileCloser {
-    void operator()(void* profile) const { cmsCloseProfile(profile); }
+    void operator()(void* profile) const { LoadLittleCms()->closeProfile(profile); }
 };
 struct TransformDeleter {
-    void operator()(void* transform) const { cmsDeleteTransform(transform); }
+    void operator()(void* transform) const { LoadLittleCms()->deleteTransform(transform); }
 };
 using Profile = std::unique_ptr<void, ProfileCloser>;
 using TransformHandle = std::unique_ptr<void, TransformDeleter>;
 
 Profile OpenProfile(std::span<const std::uint8_t> icc)
 {
-    if (icc.empty() || icc.size() > kMaxIccProfileBytes)
+    const LittleCms* cms = LoadLittleCms();
+    if (!cms || icc.empty() || icc.size() > kMaxIccProfileBytes)
         return nullptr;
-    return Profile(cmsOpenProfileFromMem(icc.data(), static_cast<cmsUInt32Number>(icc.size())));
+    return Profile(cms->openProfileFromMem(icc.data(), static_cast<cmsUInt32Number>(icc.size())));
 }
 
 const std::vector<std::uint8_t>& StockCmykProfile()
@@ -102,19 +150,22 @@ cmsColorSpaceSignature SpaceOf(PixelColours colours)
 bool ConvertThrough(PixelBuffer& pixels, PixelColours colours, void* profile)
 {
     static_assert(std::endian::native == std::endian::little, "the pixel formats above are little-endian");
-    if (!profile || cmsGetColorSpace(profile) != SpaceOf(colours))
+    if (!profile)
         return false;
-    const Profile srgb(cmsCreate_sRGBProfile());
+    const LittleCms& cms = *LoadLittleCms();
+    if (cms.getColorSpace(profile) != SpaceOf(colours))
+        return false;
+    const Profile srgb(cms.createSrgbProfile());
     if (!srgb)
         return false;
-    const TransformHandle transform(cmsCreateTransform(profile, FormatOf(colours), srgb.get(), TYPE_BGRA_8,
-                                                       INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_NOCACHE));
+    const TransformHandle transform(cms.createTransform(profile, FormatOf(colours), srgb.get(), TYPE_BGRA_8,
+                                                        INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_NOCACHE));
     if (!transform)
         return false;
     const auto rowBytes = static_cast<cmsUInt32Number>(pixels.stride * 4);
     // In place: every format here takes four bytes a pixel.
-    cmsDoTransformLineStride(transform.get(), pixels.pixels, pixels.pixels, static_cast<cmsUInt32Number>(pixels.width),
-                             static_cast<cmsUInt32Number>(pixels.height), rowBytes, rowBytes, 0, 0);
+    cms.doTransformLineStride(transform.get(), pixels.pixels, pixels.pixels, static_cast<cmsUInt32Number>(pixels.width),
+                              static_cast<cmsUInt32Number>(pixels.height), rowBytes, rowBytes, 0, 0);
     if (colours == PixelColours::Cmyk || colours == PixelColours::InvertedCmyk) {
         for (int y = 0; y < pixels.height; ++y) {
             std::uint32_t* row = pixels.Row(y);
@@ -265,26 +316,29 @@ std::vector<std::uint8_t> JpegWithIccProfile(std::span<const std::uint8_t> jpeg,
 bool IsSrgbProfile(std::span<const std::uint8_t> icc)
 {
     const Profile profile = OpenProfile(icc);
-    if (!profile || cmsGetColorSpace(profile.get()) != cmsSigRgbData || !cmsIsMatrixShaper(profile.get()))
+    if (!profile)
         return false;
-    const Profile srgb(cmsCreate_sRGBProfile());
+    const LittleCms& cms = *LoadLittleCms();
+    if (cms.getColorSpace(profile.get()) != cmsSigRgbData || !cms.isMatrixShaper(profile.get()))
+        return false;
+    const Profile srgb(cms.createSrgbProfile());
     if (!srgb)
         return false;
     for (const cmsTagSignature tag : {cmsSigRedColorantTag, cmsSigGreenColorantTag, cmsSigBlueColorantTag}) {
-        const auto* ours = static_cast<const cmsCIEXYZ*>(cmsReadTag(profile.get(), tag));
-        const auto* theirs = static_cast<const cmsCIEXYZ*>(cmsReadTag(srgb.get(), tag));
+        const auto* ours = static_cast<const cmsCIEXYZ*>(cms.readTag(profile.get(), tag));
+        const auto* theirs = static_cast<const cmsCIEXYZ*>(cms.readTag(srgb.get(), tag));
         if (!ours || !theirs || std::abs(ours->X - theirs->X) > 0.002 || std::abs(ours->Y - theirs->Y) > 0.002 ||
             std::abs(ours->Z - theirs->Z) > 0.002)
             return false;
     }
     for (const cmsTagSignature tag : {cmsSigRedTRCTag, cmsSigGreenTRCTag, cmsSigBlueTRCTag}) {
-        const auto* ours = static_cast<const cmsToneCurve*>(cmsReadTag(profile.get(), tag));
-        const auto* theirs = static_cast<const cmsToneCurve*>(cmsReadTag(srgb.get(), tag));
+        const auto* ours = static_cast<const cmsToneCurve*>(cms.readTag(profile.get(), tag));
+        const auto* theirs = static_cast<const cmsToneCurve*>(cms.readTag(srgb.get(), tag));
         if (!ours || !theirs)
             return false;
         for (int step = 0; step <= 32; ++step) {
             const float v = static_cast<float>(step) / 32.0f;
-            if (std::abs(cmsEvalToneCurveFloat(ours, v) - cmsEvalToneCurveFloat(theirs, v)) > 0.002f)
+            if (std::abs(cms.evalToneCurveFloat(ours, v) - cms.evalToneCurveFloat(theirs, v)) > 0.002f)
                 return false;
         }
     }

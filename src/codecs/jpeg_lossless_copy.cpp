@@ -3,6 +3,8 @@
 #include "codecs/qt/jpeg_decoder.h"
 #include "codecs/qt/jpeg_destination.h"
 
+#include <dlfcn.h>
+
 #include <csetjmp>
 #include <cstdio>  // jpeglib.h uses FILE and size_t without including their headers
 #include <memory>
@@ -13,11 +15,44 @@
 namespace platform {
 namespace {
 
+// TurboJPEG turns the copies of pictures whose orientation asks for a turn, which only the gallery
+// makes: the library is loaded on the first such copy rather than with the program, so that a start
+// neither maps nor binds it. The file is the system's, found on the program's library path.
+struct TurboJpeg {
+    decltype(&tjInitTransform) initTransform = nullptr;
+    decltype(&tjDestroy) destroy = nullptr;
+    decltype(&tjFree) free = nullptr;
+    decltype(&tjDecompressHeader3) decompressHeader = nullptr;
+    decltype(&tjTransform) transform = nullptr;
+};
+
+template <typename Function>
+bool Find(void* library, const char* name, Function& function)
+{
+    function = reinterpret_cast<Function>(dlsym(library, name));
+    return function != nullptr;
+}
+
+// Loaded once, for the rest of the process; null when the library or one of its functions is missing.
+const TurboJpeg* LoadTurboJpeg()
+{
+    static const TurboJpeg* const loaded = []() -> const TurboJpeg* {
+        static TurboJpeg library;
+        void* handle = dlopen("libturbojpeg.so.0", RTLD_NOW | RTLD_LOCAL);
+        const bool complete = handle && Find(handle, "tjInitTransform", library.initTransform) &&
+                              Find(handle, "tjDestroy", library.destroy) && Find(handle, "tjFree", library.free) &&
+                              Find(handle, "tjDecompressHeader3", library.decompressHeader) &&
+                              Find(handle, "tjTransform", library.transform);
+        return complete ? &library : nullptr;
+    }();
+    return loaded;
+}
+
 struct HandleCloser {
-    void operator()(void* handle) const { tjDestroy(handle); }
+    void operator()(void* handle) const { LoadTurboJpeg()->destroy(handle); }
 };
 struct BufferFreer {
-    void operator()(unsigned char* buffer) const { tjFree(buffer); }
+    void operator()(unsigned char* buffer) const { LoadTurboJpeg()->free(buffer); }
 };
 
 int TransformFor(int orientation)
@@ -160,12 +195,18 @@ LosslessCopyResult CopyJpegLossless(std::span<const std::uint8_t> jpeg, int exif
         }
         return result;
     }
-    std::unique_ptr<void, HandleCloser> handle(tjInitTransform());
+    const TurboJpeg* turbo = LoadTurboJpeg();
+    if (!turbo) {
+        // Without the library the turned copy is made by decoding and encoding the picture.
+        result.status = LosslessCopyStatus::NeedsReencoding;
+        return result;
+    }
+    std::unique_ptr<void, HandleCloser> handle(turbo->initTransform());
     if (!handle)
         return result;
     int width = 0, height = 0, subsampling = 0, colourSpace = 0;
-    if (tjDecompressHeader3(handle.get(), jpeg.data(), static_cast<unsigned long>(jpeg.size()), &width, &height,
-                            &subsampling, &colourSpace) != 0)
+    if (turbo->decompressHeader(handle.get(), jpeg.data(), static_cast<unsigned long>(jpeg.size()), &width, &height,
+                                &subsampling, &colourSpace) != 0)
         return result;
     if (colourSpace == TJCS_CMYK || colourSpace == TJCS_YCCK) {
         result.status = LosslessCopyStatus::NeedsReencoding;
@@ -178,8 +219,8 @@ LosslessCopyResult CopyJpegLossless(std::span<const std::uint8_t> jpeg, int exif
     transform.customFilter = StopBetweenReadingAndWriting;
     unsigned char* output = nullptr;
     unsigned long outputSize = 0;
-    const int status = tjTransform(handle.get(), jpeg.data(), static_cast<unsigned long>(jpeg.size()), 1, &output,
-                                   &outputSize, &transform, TJFLAG_STOPONWARNING | TJFLAG_LIMITSCANS);
+    const int status = turbo->transform(handle.get(), jpeg.data(), static_cast<unsigned long>(jpeg.size()), 1, &output,
+                                        &outputSize, &transform, TJFLAG_STOPONWARNING | TJFLAG_LIMITSCANS);
     std::unique_ptr<unsigned char, BufferFreer> owned(output);
     if (stop.stop_requested()) {
         result.status = LosslessCopyStatus::Stopped;

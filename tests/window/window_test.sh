@@ -31,6 +31,13 @@ xprop -id "$window" _NET_WM_ALLOWED_ACTIONS | grep -q MAXIMIZE && fail "the wind
 xprop -id "$window" WM_NORMAL_HINTS | grep -q "program specified minimum size: 782 by 650" || fail "resizable"
 xprop -id "$window" WM_NORMAL_HINTS | grep -q "program specified maximum size: 782 by 650" || fail "resizable"
 
+# The libraries that only an upload, a digest, a colour profile or a turned copy needs are not loaded
+# by a start that does none of these.
+for library in libcurl libcrypto liblcms2 libturbojpeg; do
+    grep -q "/$library\." "/proc/$first/maps" && fail "$library is loaded at start"
+done
+grep -q "/libQt6Widgets\." "/proc/$first/maps" || fail "the program's libraries cannot be read from /proc/$first/maps"
+
 shot=$(mktemp --suffix=.png)
 import -window root "$shot"
 # The upper-left panel in the skin's light blue, the preview pane white (both inside their containers).
