@@ -158,11 +158,14 @@ fail() {
     exit 1
 }
 
-# The CPU time in milliseconds that a process's threads use over the given seconds.
+# The CPU time in milliseconds that a process's threads use over the given seconds, to the clock tick
+# (10 ms). It is the process's own count, which keeps the time of threads that end meanwhile (the
+# toolkit's pool threads end after half a minute idle); a sum over the threads alive at each end
+# would lose it, and could come out below zero.
 cpu_milliseconds_over() {
     local pid=$1 seconds=$2 start
-    cpu_ns() { awk '{s += $1} END {print s}' /proc/"$pid"/task/*/schedstat; }
-    start=$(cpu_ns)
+    cpu_ticks() { sed 's/.*) //' /proc/"$pid"/stat | awk '{print $12 + $13}'; }
+    start=$(cpu_ticks)
     sleep "$seconds"
-    echo $(( ($(cpu_ns) - start) / 1000000 ))
+    echo $(( ($(cpu_ticks) - start) * 1000 / $(getconf CLK_TCK) ))
 }
