@@ -320,7 +320,7 @@ std::optional<PreviewFile> LivePreview::Fetch(std::string_view path)
         return std::nullopt;
     const std::shared_ptr<const Listing> listing = CurrentListing();
     if (path == "style.css")
-        return TextFile("text/css", StyleSheet(listing->description));
+        return StyleFile(*listing);
     if (const int page = IndexPageOf(path); page >= 0)
         return IndexFile(*listing, page);
     if (path.starts_with(kPictureFolder) && path.ends_with(".html")) {
@@ -337,6 +337,18 @@ std::optional<PreviewFile> LivePreview::Fetch(std::string_view path)
             return JpegFile(*listing, thumbnail, path.substr(folder.size()));
     }
     return std::nullopt;
+}
+
+std::optional<PreviewFile> LivePreview::StyleFile(const Listing& listing)
+{
+    const int rowCount = static_cast<int>(listing.description.pictures.size());
+    int shown = 0;
+    for (int row = 0; row < rowCount; ++row) {
+        const std::shared_ptr<const Made> made = KeptFor(listing, row, false, false);
+        if (!made || !made->leftOut)
+            ++shown;
+    }
+    return TextFile("text/css", StyleSheet(listing.description, shown));
 }
 
 std::optional<PreviewFile> LivePreview::IndexFile(const Listing& listing, int page)

@@ -8,7 +8,8 @@
 // Made pictures are kept, within a bound, and made again only when their file or the settings
 // they were made with change: a title or a colour makes new pages from the kept pictures. A
 // picture that has not been made yet counts as one that will be in the gallery, so the pages of a
-// list with unreadable pictures may differ from the written ones until those have been looked at.
+// list with unreadable pictures may differ from the written ones until those have been looked at
+// (the style sheet too: it holds the count that the picture pages show).
 //
 // Every call may come from any thread; Fetch blocks while it makes pictures, on threads of its
 // own. Stop ends the Fetch calls under way soon and makes later ones return nothing; the object may
@@ -73,6 +74,8 @@ private:
     std::optional<PreviewFile> IndexFile(const Listing& listing, int page);
     std::optional<PreviewFile> PictureFile(const Listing& listing, int row);
     std::optional<PreviewFile> JpegFile(const Listing& listing, bool thumbnail, std::string_view file);
+    // The style sheet, with the count of the rows not known to be left out.
+    std::optional<PreviewFile> StyleFile(const Listing& listing);
 
     std::int64_t keptBytesMost_;
     std::stop_source stop_;

@@ -249,8 +249,7 @@ std::string PicturePage(const GalleryDescription& description, const std::vector
         NavigationItem(index > 0 ? pageOf(pictures[static_cast<std::size_t>(index - 1)]) : "", words.previous, "prev");
     navigation += "\n<span class=\"middle\">" +
                   NavigationItem("../" + EncodeLink(IndexPageName(index / perPage)), words.index, nullptr, "up") +
-                  "\n<span class=\"position\">" + std::to_string(index + 1) + " / " + std::to_string(count) +
-                  "</span></span>\n";
+                  "\n<span class=\"position\">" + std::to_string(index + 1) + "</span></span>\n";
     navigation += NavigationItem(index + 1 < count ? pageOf(pictures[static_cast<std::size_t>(index + 1)]) : "",
                                  words.next, "next");
     navigation += "\n</nav>\n";
@@ -280,7 +279,7 @@ std::string PicturePage(const GalleryDescription& description, const std::vector
     return out + kKeyScript + "</body>\n</html>\n";
 }
 
-std::string StyleSheet(const GalleryDescription& description)
+std::string StyleSheet(const GalleryDescription& description, int pictureCount)
 {
     const Rgb back = description.background;
     const Rgb ink = description.text;
@@ -346,6 +345,9 @@ std::string StyleSheet(const GalleryDescription& description)
     out += ".bar:last-child { border-top: 1px solid var(--line); }\n";
     out += ".bar .middle { display: flex; align-items: center; gap: 0.75rem; }\n";
     out += ".position { color: var(--quiet); font-variant-numeric: tabular-nums; white-space: nowrap; }\n";
+    // The page says its own number and the style sheet the gallery's count, so that a picture added
+    // at the end changes no other picture's page but the one before it.
+    out += ".position::after { content: \" / " + std::to_string(std::max(0, pictureCount)) + "\"; }\n";
     out +=
         "figure { flex: 1 1 auto; min-height: 0; margin: 0; padding: 0.75rem; display: flex; "
         "flex-direction: column; align-items: center; justify-content: center; gap: 0.5rem; }\n";

@@ -44,7 +44,6 @@ const layout = `(() => {
         scroll: [root.scrollWidth, root.scrollHeight],
         images: [...document.images].map(shown),
         bar: barBox && { top: barBox.top, bottom: barBox.bottom, left: barBox.left, right: barBox.right },
-        position: document.querySelector(".position")?.textContent ?? null,
     };
 })()`;
 
@@ -154,7 +153,10 @@ async function checkPicturePage(page, view, folder, name, position) {
         `${label}: the navigation bar is not in the window (${JSON.stringify(seen.bar)})`);
     check(seen.bar && (seen.bar.bottom <= picture.top || seen.bar.top >= picture.bottom),
         `${label}: the navigation bar covers the picture`);
-    check(seen.position === position, `${label}: position "${seen.position}", want "${position}"`);
+    // The bar's position as a visitor sees and hears it: the page's own number, the count after it
+    // from the style sheet.
+    const shown = await page.renderedText(".position");
+    check(shown === position, `${label}: position "${shown}", want "${position}"`);
     if (folder === big && name !== "a13") {  // a13 has no description; a03 has one
         const below = await page.evaluate(`[".about", ".original"].map((selector) => {
             const box = document.querySelector(selector)?.getBoundingClientRect();
