@@ -11,7 +11,6 @@
 
 #include <cstdio>
 #include <map>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -294,8 +293,13 @@ TEST(GalleryPagesTest, OnePictureAddedChangesOnlyTheFilesThatShowOrLinkIt)
          {"pictures/p04.html", "pictures/p04.jpg", "thumbs/p04.jpg", "pictures/p03.html", "pictures/p05.html",
           "pictures/p06.html", "pictures/p07.html", "pictures/p08.html", "index.html", "index-2.html", "style.css"}},
     };
+    // "pictures/p08-0123abcd.jpg" as "pictures/p08.jpg".
     const auto withoutDigest = [](const std::string& file) {
-        return std::regex_replace(file, std::regex("-[0-9a-f]{8}\\.jpg$"), ".jpg");
+        constexpr std::size_t kTail = 1 + 8 + 4;
+        if (file.size() <= kTail || !file.ends_with(".jpg") || file[file.size() - kTail] != '-' ||
+            file.substr(file.size() - kTail + 1, 8).find_first_not_of("0123456789abcdef") != std::string::npos)
+            return file;
+        return file.substr(0, file.size() - kTail) + ".jpg";
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
