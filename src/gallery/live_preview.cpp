@@ -339,7 +339,20 @@ std::optional<PreviewFile> LivePreview::Fetch(std::string_view path)
     return std::nullopt;
 }
 
-std::optional<PreviewFile> LivePreview::StyleFile(const Listing& listing)
+bool LivePreview::HasPage(std::string_view path)
+{
+    const std::shared_ptr<const Listing> listing = CurrentListing();
+    if (const int page = IndexPageOf(path); page >= 0) {
+        const GalleryDescription& description = listing->description;
+        return page == 0 ||
+               page < IndexPageCount(ShownCount(*listing), std::max(1, description.columns * description.rows));
+    }
+    if (path.starts_with(kPictureFolder) && path.ends_with(".html"))
+        return listing->rowOfName.contains(std::string(path.substr(9, path.size() - 14)));
+    return false;
+}
+
+int LivePreview::ShownCount(const Listing& listing)
 {
     const int rowCount = static_cast<int>(listing.description.pictures.size());
     int shown = 0;
@@ -348,7 +361,12 @@ std::optional<PreviewFile> LivePreview::StyleFile(const Listing& listing)
         if (!made || !made->leftOut)
             ++shown;
     }
-    return TextFile("text/css", StyleSheet(listing.description, shown));
+    return shown;
+}
+
+std::optional<PreviewFile> LivePreview::StyleFile(const Listing& listing)
+{
+    return TextFile("text/css", StyleSheet(listing.description, ShownCount(listing)));
 }
 
 std::optional<PreviewFile> LivePreview::IndexFile(const Listing& listing, int page)

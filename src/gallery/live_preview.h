@@ -52,6 +52,9 @@ public:
     // A path of the gallery relative to its folder ("index.html", "thumbs/NAME-0123abcd.jpg"),
     // percent-decoded; nothing for a file the gallery has not (a picture of other settings too).
     std::optional<PreviewFile> Fetch(std::string_view path);
+    // Whether the path names a page of the gallery as it is described now: a picture's page, or an
+    // index page within the number of pictures (pictures found unreadable not counted). Makes nothing.
+    bool HasPage(std::string_view path);
     void Stop();
 
     // Pictures made since the start (each making of all files of one picture counts once).
@@ -69,6 +72,8 @@ private:
                                                      bool needOriginals);
     std::shared_ptr<const Made> MakeOne(const Listing& listing, int row, bool needOriginal);
     std::shared_ptr<const Made> KeptFor(const Listing& listing, int row, bool needPictures, bool needOriginal);
+    // The rows not known to be left out: the gallery's pictures as far as the preview knows them.
+    int ShownCount(const Listing& listing);
     void Keep(const std::string& key, std::shared_ptr<Made> made);
     void TrimKept();
     std::optional<PreviewFile> IndexFile(const Listing& listing, int page);
