@@ -77,6 +77,7 @@ struct HeadLinks {
     std::string image;     // og:image, relative
     std::string prefetch;  // fetched ahead: the next page and its picture
     std::string prefetchPicture;
+    std::string prefetchPicture2x;  // the next picture for screens of more than one pixel a CSS pixel
 };
 
 std::string Head(const GalleryDescription& description, const std::string& title, const HeadLinks& links)
@@ -92,9 +93,22 @@ std::string Head(const GalleryDescription& description, const std::string& title
     if (!links.image.empty())
         out += "<meta property=\"og:image\" content=\"" + links.image + "\">\n";
     out += "<link rel=\"stylesheet\" href=\"" + links.styleSheet + "\">\n";
-    for (const std::string* ahead : {&links.prefetch, &links.prefetchPicture})
-        if (!ahead->empty())
-            out += "<link rel=\"prefetch\" href=\"" + *ahead + "\">\n";
+    if (!links.prefetch.empty())
+        out += "<link rel=\"prefetch\" href=\"" + links.prefetch + "\">\n";
+    if (links.prefetchPicture2x.empty()) {
+        if (!links.prefetchPicture.empty())
+            out += "<link rel=\"prefetch\" href=\"" + links.prefetchPicture + "\">\n";
+    } else {
+        // The next picture as this screen will show it: a prefetch link knows no srcset, so once this
+        // page is loaded an image that is never shown chooses from the srcset as the next page will.
+        // Without scripts, the 1x file.
+        out +=
+            "<script>\nwindow.addEventListener(\"load\", function () {\n  var next = new Image();\n"
+            "  next.srcset = \"" +
+            links.prefetchPicture + " 1x, " + links.prefetchPicture2x + " 2x\";\n  next.src = \"" +
+            links.prefetchPicture + "\";\n});\n</script>\n<noscript><link rel=\"prefetch\" href=\"" +
+            links.prefetchPicture + "\"></noscript>\n";
+    }
     return out + "</head>\n";
 }
 
@@ -190,7 +204,7 @@ std::string IndexPage(const GalleryDescription& description, const std::vector<P
     const std::string title = TitleOf(description);
     const int first = page * perPage;
     const int last = std::min(static_cast<int>(pictures.size()), first + perPage);
-    HeadLinks links{"style.css", {}, {}, {}};
+    HeadLinks links{"style.css", {}, {}, {}, {}};
     if (first < last)
         links.image = EncodeLink("pictures/" + pictures[static_cast<std::size_t>(first)].pictureFile);
     std::string out = Head(description, title, links);
@@ -234,11 +248,13 @@ std::string PicturePage(const GalleryDescription& description, const std::vector
     const int perPage = std::max(1, description.columns * description.rows);
     const int count = static_cast<int>(pictures.size());
     const auto pageOf = [](const PagePicture& other) { return EncodeLink(other.name + ".html"); };
-    HeadLinks links{"../style.css", EncodeLink(picture.pictureFile), {}, {}};
+    HeadLinks links{"../style.css", EncodeLink(picture.pictureFile), {}, {}, {}};
     if (index + 1 < count) {
         const PagePicture& next = pictures[static_cast<std::size_t>(index + 1)];
         links.prefetch = pageOf(next);
         links.prefetchPicture = EncodeLink(next.pictureFile);
+        if (!next.picture2xFile.empty())
+            links.prefetchPicture2x = EncodeLink(next.picture2xFile);
     }
     std::string out = Head(description, picture.caption + " - " + TitleOf(description), links);
     out += "<body class=\"picture\">\n";
