@@ -1,12 +1,12 @@
-// The bitmap decoder's shrink by area averaging, fed one row at a time as the rows are read.
-// Inside the bitmap decoder only.
+// The shrink by area averaging of the bitmap decoder, fed one row at a time as the rows are read,
+// and of a decoded picture to the size it is shown at.
 #pragma once
 
-#include <QImage>
-#include <QSize>
+#include "codecs/pixel_buffer.h"
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 namespace platform {
@@ -17,17 +17,17 @@ namespace platform {
 // output pixel is the rounded mean of what it covers.
 class AreaShrinker {
 public:
-    AreaShrinker(QSize from, QSize to)
+    AreaShrinker(PictureSize from, PictureSize to)
         : from_(from),
           to_(to),
-          output_(to, QImage::Format_RGB32),
-          columns_(static_cast<std::size_t>(to.width())),
-          across_(static_cast<std::size_t>(to.width()) * 3)
+          output_(PixelBuffer::Allocate(to.width, to.height)),
+          columns_(static_cast<std::size_t>(std::max(to.width, 0))),
+          across_(static_cast<std::size_t>(std::max(to.width, 0)) * 3)
     {
-        if (output_.isNull())
+        if (output_.IsEmpty())
             return;
         // Output column x covers [x * sw, (x + 1) * sw) of the grid, source column i [i * dw, (i + 1) * dw).
-        const std::int64_t sw = from.width(), dw = to.width();
+        const std::int64_t sw = from.width, dw = to.width;
         for (std::int64_t x = 0; x < dw; ++x) {
             Span& span = columns_[static_cast<std::size_t>(x)];
             const std::int64_t begin = x * sw, end = (x + 1) * sw;
@@ -37,23 +37,23 @@ public:
             span.lastWeight = static_cast<std::uint32_t>(end - std::max(std::int64_t{span.last} * dw, begin));
         }
         for (Pending& pending : pending_)
-            pending.sums.assign(static_cast<std::size_t>(to.width()) * 3, 0);
+            pending.sums.assign(static_cast<std::size_t>(to.width) * 3, 0);
         ready_ = true;
     }
 
     bool Ready() const { return ready_; }
 
-    void AddRow(int y, const QRgb* row)
+    void AddRow(int y, const std::uint32_t* row)
     {
         AddRowOf(y, [row](int i) { return row[i]; });
     }
 
-    // pixel(i) gives source pixel i of the row as RGB32.
+    // pixel(i) gives source pixel i of the row as 0xffRRGGBB.
     template <typename Pixel>
     void AddRowOf(int y, Pixel&& pixel)
     {
         SumAcross(pixel);
-        const std::int64_t sh = from_.height(), dh = to_.height();
+        const std::int64_t sh = from_.height, dh = to_.height;
         const std::int64_t start = std::int64_t{y} * dh;
         const std::int64_t target = start / sh;
         const std::int64_t boundary = (target + 1) * sh;
@@ -64,7 +64,7 @@ public:
             Add(static_cast<int>(target + 1), static_cast<std::uint64_t>(dh - first));
     }
 
-    QImage Finish()
+    PixelBuffer Finish()
     {
         for (Pending& pending : pending_) {
             if (pending.row >= 0)
@@ -90,19 +90,19 @@ private:
     template <typename Pixel>
     void SumAcross(Pixel&& row)
     {
-        const std::uint64_t dw = static_cast<std::uint64_t>(to_.width());
+        const std::uint64_t dw = static_cast<std::uint64_t>(to_.width);
         std::uint64_t* sums = across_.data();
         for (const Span& span : columns_) {
-            const QRgb first = row(span.first);
-            std::uint64_t r = qRed(first) * std::uint64_t{span.firstWeight};
-            std::uint64_t g = qGreen(first) * std::uint64_t{span.firstWeight};
-            std::uint64_t b = qBlue(first) * std::uint64_t{span.firstWeight};
+            const std::uint32_t first = row(span.first);
+            std::uint64_t r = RedOfPixel(first) * std::uint64_t{span.firstWeight};
+            std::uint64_t g = GreenOfPixel(first) * std::uint64_t{span.firstWeight};
+            std::uint64_t b = BlueOfPixel(first) * std::uint64_t{span.firstWeight};
             if (span.last > span.first) {
                 std::uint32_t wholeR = 0, wholeG = 0, wholeB = 0;  // at most 255 x 2^24 before they spill
                 std::uint64_t spillR = 0, spillG = 0, spillB = 0;
                 int counted = 0;
                 for (int i = span.first + 1; i < span.last; ++i) {
-                    const QRgb pixel = row(i);
+                    const std::uint32_t pixel = row(i);
                     wholeR += (pixel >> 16) & 0xff;
                     wholeG += (pixel >> 8) & 0xff;
                     wholeB += pixel & 0xff;
@@ -112,10 +112,10 @@ private:
                         counted = 0;
                     }
                 }
-                const QRgb last = row(span.last);
-                r += (spillR + wholeR) * dw + qRed(last) * std::uint64_t{span.lastWeight};
-                g += (spillG + wholeG) * dw + qGreen(last) * std::uint64_t{span.lastWeight};
-                b += (spillB + wholeB) * dw + qBlue(last) * std::uint64_t{span.lastWeight};
+                const std::uint32_t last = row(span.last);
+                r += (spillR + wholeR) * dw + RedOfPixel(last) * std::uint64_t{span.lastWeight};
+                g += (spillG + wholeG) * dw + GreenOfPixel(last) * std::uint64_t{span.lastWeight};
+                b += (spillB + wholeB) * dw + BlueOfPixel(last) * std::uint64_t{span.lastWeight};
             }
             sums[0] = r;
             sums[1] = g;
@@ -155,21 +155,20 @@ private:
 
     void Emit(Pending& pending)
     {
-        const std::uint64_t total =
-            static_cast<std::uint64_t>(from_.width()) * static_cast<std::uint64_t>(from_.height());
-        QRgb* out = reinterpret_cast<QRgb*>(output_.scanLine(pending.row));
+        const std::uint64_t total = static_cast<std::uint64_t>(from_.width) * static_cast<std::uint64_t>(from_.height);
+        std::uint32_t* out = output_.Row(pending.row);
         const std::uint64_t* sums = pending.sums.data();
-        for (int x = 0; x < to_.width(); ++x, sums += 3) {
-            out[x] =
-                qRgb(static_cast<int>((sums[0] + total / 2) / total), static_cast<int>((sums[1] + total / 2) / total),
-                     static_cast<int>((sums[2] + total / 2) / total));
+        for (int x = 0; x < to_.width; ++x, sums += 3) {
+            out[x] = MakePixel(static_cast<int>((sums[0] + total / 2) / total),
+                               static_cast<int>((sums[1] + total / 2) / total),
+                               static_cast<int>((sums[2] + total / 2) / total));
         }
         std::fill(pending.sums.begin(), pending.sums.end(), 0);
         pending.row = -1;
     }
 
-    QSize from_, to_;
-    QImage output_;
+    PictureSize from_, to_;
+    PixelBuffer output_;
     std::vector<Span> columns_;
     std::vector<std::uint64_t> across_;  // one source row summed across, per output column
     Pending pending_[3];
@@ -177,9 +176,13 @@ private:
 };
 
 // Whether a shrink from the one size to the other is one: no larger either way, and not empty.
-inline bool FitsShrink(QSize from, QSize to)
+inline bool FitsShrink(PictureSize from, PictureSize to)
 {
-    return to.width() > 0 && to.height() > 0 && to.width() <= from.width() && to.height() <= from.height();
+    return to.width > 0 && to.height > 0 && to.width <= from.width && to.height <= from.height;
 }
+
+// The area-averaging of the streamed shrink, applied to a whole picture; size must not be larger than
+// the picture's in either direction. Empty when it is, or when memory runs out.
+PixelBuffer ShrinkByAreas(const PixelBuffer& picture, PictureSize size);
 
 }  // namespace platform
