@@ -36,8 +36,12 @@ public:
             span.firstWeight = static_cast<std::uint32_t>(std::min((span.first + 1) * dw, end) - begin);
             span.lastWeight = static_cast<std::uint32_t>(end - std::max(std::int64_t{span.last} * dw, begin));
         }
-        for (Pending& pending : pending_)
+        for (Pending& pending : pending_) {
             pending.sums.assign(static_cast<std::size_t>(to.width) * 3, 0);
+            pending.wholeSums.assign(static_cast<std::size_t>(to.width) * 3, 0);
+        }
+        total_ = static_cast<std::uint64_t>(from.width) * static_cast<std::uint64_t>(from.height);
+        reciprocal_ = 1.0 / static_cast<double>(total_);
         ready_ = true;
     }
 
@@ -76,7 +80,8 @@ public:
 private:
     struct Pending {
         int row = -1;
-        std::vector<std::uint64_t> sums;
+        std::vector<std::uint64_t> sums;       // weighted: the rows it takes a part of
+        std::vector<std::uint64_t> wholeSums;  // not yet weighted: the rows it takes whole, each of weight dh
     };
     struct Span {
         int first = 0;  // the source columns an output column covers, first and last
@@ -149,21 +154,45 @@ private:
             slot->row = outputRow;
         }
         const std::size_t count = across_.size();
+        const std::uint64_t* across = across_.data();
+        if (weight == static_cast<std::uint64_t>(to_.height)) {
+            // A row wholly inside the output row, which most rows are: summed now, weighted once.
+            std::uint64_t* whole = slot->wholeSums.data();
+            for (std::size_t i = 0; i < count; ++i)
+                whole[i] += across[i];
+            return;
+        }
+        std::uint64_t* sums = slot->sums.data();
         for (std::size_t i = 0; i < count; ++i)
-            slot->sums[i] += across_[i] * weight;
+            sums[i] += across[i] * weight;
+    }
+
+    // The rounded mean: (sum + total / 2) / total, the quotient from a multiplication by the
+    // reciprocal, put right where the floating point left it one off.
+    std::uint32_t Mean(std::uint64_t sum) const
+    {
+        const std::uint64_t dividend = sum + total_ / 2;
+        auto quotient = static_cast<std::uint64_t>(static_cast<double>(dividend) * reciprocal_);
+        if (quotient * total_ > dividend)
+            --quotient;
+        else if ((quotient + 1) * total_ <= dividend)
+            ++quotient;
+        return static_cast<std::uint32_t>(quotient);
     }
 
     void Emit(Pending& pending)
     {
-        const std::uint64_t total = static_cast<std::uint64_t>(from_.width) * static_cast<std::uint64_t>(from_.height);
         std::uint32_t* out = output_.Row(pending.row);
         const std::uint64_t* sums = pending.sums.data();
-        for (int x = 0; x < to_.width; ++x, sums += 3) {
-            out[x] = MakePixel(static_cast<int>((sums[0] + total / 2) / total),
-                               static_cast<int>((sums[1] + total / 2) / total),
-                               static_cast<int>((sums[2] + total / 2) / total));
+        const std::uint64_t* whole = pending.wholeSums.data();
+        const auto dh = static_cast<std::uint64_t>(to_.height);
+        for (int x = 0; x < to_.width; ++x, sums += 3, whole += 3) {
+            out[x] = MakePixel(static_cast<int>(Mean(sums[0] + whole[0] * dh)),
+                               static_cast<int>(Mean(sums[1] + whole[1] * dh)),
+                               static_cast<int>(Mean(sums[2] + whole[2] * dh)));
         }
         std::fill(pending.sums.begin(), pending.sums.end(), 0);
+        std::fill(pending.wholeSums.begin(), pending.wholeSums.end(), 0);
         pending.row = -1;
     }
 
@@ -172,6 +201,8 @@ private:
     std::vector<Span> columns_;
     std::vector<std::uint64_t> across_;  // one source row summed across, per output column
     Pending pending_[3];
+    std::uint64_t total_ = 1;  // the grid units of one output pixel: from.width x from.height
+    double reciprocal_ = 1.0;
     bool ready_ = false;
 };
 

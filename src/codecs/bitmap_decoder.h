@@ -36,8 +36,8 @@ enum class BitmapReading {
 };
 
 struct BitmapPixelsResult {
-    PixelBuffer pixels;     // with Decoded
-    PictureSize fullSize;   // with Decoded
+    PixelBuffer pixels;    // with Decoded
+    PictureSize fullSize;  // with Decoded
     BitmapReading reading = BitmapReading::Failed;
 };
 

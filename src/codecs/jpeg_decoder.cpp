@@ -1,5 +1,6 @@
 #include "codecs/jpeg_decoder.h"
 
+#include "codecs/area_shrinker.h"
 #include "codecs/qt/jpeg_dc_route.h"
 #include "codecs/qt/jpeg_session.h"
 
@@ -9,6 +10,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
 
 namespace platform {
 namespace {
@@ -193,15 +195,21 @@ void Decompress(Decompressor& decompressor)
     while (info.output_scanline < info.output_height) {
         JSAMPROW rows[kRowsPerRead];
         const JDIMENSION first = info.output_scanline;
+        // Rows that go on to the shrink are decoded into the strip's first rows again and again.
+        const JDIMENSION firstInBuffer = decompressor.shrinker ? 0 : first;
         JDIMENSION wanted = 0;
         for (; wanted < kRowsPerRead && first + wanted < info.output_height; ++wanted)
-            rows[wanted] = decompressor.output + std::size_t{first + wanted} * decompressor.outputStride;
+            rows[wanted] = decompressor.output + std::size_t{firstInBuffer + wanted} * decompressor.outputStride;
         const JDIMENSION read = jpeg_read_scanlines(&info, rows, wanted);
         if (read == 0)
             JumpBack(decompressor);  // only a suspending data source gives none, and memory never suspends
         if (decompressor.cmyk != CmykStorage::None && !decompressor.keepCmyk) {
             for (JDIMENSION i = 0; i < read; ++i)
                 ConvertCmykRow(rows[i], info.output_width, decompressor.cmyk);
+        }
+        if (decompressor.shrinker) {
+            for (JDIMENSION i = 0; i < read; ++i)
+                decompressor.shrinker->AddRow(static_cast<int>(first + i), reinterpret_cast<std::uint32_t*>(rows[i]));
         }
     }
     if (stopsEarly) {
@@ -259,9 +267,21 @@ int ChooseEighths(PictureSize fullSize, const MinimumPixelSize& minimumOutput)
     return 8;
 }
 
-PixelBuffer Decode(Decompressor& decompressor, const MinimumPixelSize& minimumOutput, bool firstPassesEnough,
-                   PictureSize& fullSize)
+// The size the output is to be shrunk to, when it is one.
+std::optional<PictureSize> ShrinkTarget(const JpegPixelsOptions& options, PictureSize fullSize, PictureSize output)
 {
+    if (!options.shrinkTo)
+        return std::nullopt;
+    const PictureSize target = options.shrinkTo(fullSize);
+    if (target == output || !FitsShrink(output, target))
+        return std::nullopt;
+    return target;
+}
+
+PixelBuffer Decode(Decompressor& decompressor, const JpegPixelsOptions& options, PictureSize& fullSize)
+{
+    const MinimumPixelSize& minimumOutput = options.minimumOutput;
+    const bool firstPassesEnough = options.firstPassesEnough;
     jpeg_decompress_struct& info = decompressor.info;
     if (!RunGuarded(decompressor, ReadHeader))
         return {};
@@ -291,9 +311,13 @@ PixelBuffer Decode(Decompressor& decompressor, const MinimumPixelSize& minimumOu
     }
     if (!RunGuarded(decompressor, CalculateOutputSize))
         return {};
+    const PictureSize output{static_cast<int>(info.output_width), static_cast<int>(info.output_height)};
+    const std::optional<PictureSize> shrinkTarget = ShrinkTarget(options, fullSize, output);
     DcPicture dcPicture;
-    if (decompressor.stopAfterDc && decompressor.ownDcDecoder && DescribeForDcDecoder(decompressor, dcPicture))
-        return DecodeDcScans(decompressor, dcPicture);
+    if (decompressor.stopAfterDc && decompressor.ownDcDecoder && DescribeForDcDecoder(decompressor, dcPicture)) {
+        PixelBuffer decoded = DecodeDcScans(decompressor, dcPicture);
+        return shrinkTarget && !decoded.IsEmpty() ? ShrinkByAreas(decoded, *shrinkTarget) : decoded;
+    }
     if (decompressor.stopAfterDc && !StartFilteringAcScans(decompressor))
         return {};
     if (decompressor.firstPassSquare > 0) {
@@ -312,14 +336,26 @@ PixelBuffer Decode(Decompressor& decompressor, const MinimumPixelSize& minimumOu
         info.mem->max_memory_to_use = static_cast<long>(decompressor.memoryLimit - outputBytes);
     }
 
-    PixelBuffer image =
-        PixelBuffer::Allocate(static_cast<int>(info.output_width), static_cast<int>(info.output_height));
+    decompressor.outputWidth = info.output_width;
+    decompressor.outputHeight = info.output_height;
+    if (shrinkTarget) {
+        // The output's rows go through a strip of a few rows into the shrink.
+        AreaShrinker shrinker(output, *shrinkTarget);
+        const PixelBuffer strip = PixelBuffer::Allocate(output.width, kRowsPerRead);
+        if (!shrinker.Ready() || strip.IsEmpty())
+            return {};
+        decompressor.output = reinterpret_cast<std::uint8_t*>(strip.pixels);
+        decompressor.outputStride = static_cast<std::size_t>(strip.stride) * 4;
+        decompressor.shrinker = &shrinker;
+        const bool decoded = RunGuarded(decompressor, Decompress);
+        decompressor.shrinker = nullptr;
+        return decoded ? shrinker.Finish() : PixelBuffer();
+    }
+    PixelBuffer image = PixelBuffer::Allocate(output.width, output.height);
     if (image.IsEmpty())
         return {};
     decompressor.output = reinterpret_cast<std::uint8_t*>(image.pixels);
     decompressor.outputStride = static_cast<std::size_t>(image.stride) * 4;
-    decompressor.outputWidth = info.output_width;
-    decompressor.outputHeight = info.output_height;
     if (!RunGuarded(decompressor, Decompress))
         return {};
     return image;
@@ -334,7 +370,7 @@ JpegPixelsResult Run(Decompressor& decompressor, const JpegPixelsOptions& option
     // libjpeg reports its own allocation failures through the error exit; what C++ allocates around
     // it fails the picture too.
     try {
-        result.pixels = Decode(decompressor, options.minimumOutput, options.firstPassesEnough, result.fullSize);
+        result.pixels = Decode(decompressor, options, result.fullSize);
     } catch (const std::bad_alloc&) {
         result.pixels = PixelBuffer();
     }

@@ -67,6 +67,11 @@ struct JpegPixelsOptions {
     // CMYK and YCCK pictures come out as their ink bytes (C, M, Y, K in memory, as stored) instead of
     // converted, for a caller that converts them through a colour profile; see JpegPixelsResult.
     bool keepCmyk = false;
+    // Given the picture's full size, a size to shrink the decoded output to by area-averaging
+    // (AreaShrinker), no larger either way than the output: its rows are shrunk as libjpeg makes
+    // them, a few at a time, so that the output at its decoded size is never held whole. The picture
+    // then comes out at that size. Empty, or a size larger either way, keeps the output as decoded.
+    std::function<PictureSize(PictureSize fullSize)> shrinkTo;
 };
 
 JpegPixelsResult DecodeJpegPixels(std::span<const std::uint8_t> data, const JpegPixelsOptions& options = {});

@@ -22,6 +22,7 @@ PictureDecode DecodeJpegFile(ByteSource& source, const SizeRule& rule)
         options.memoryLimit = kMaxReducedDecodeBytes;
         // A picture shown shrunk does not wait for the refinements of a progressive file.
         options.firstPassesEnough = true;
+        options.shrinkTo = rule;
     }
     JpegPixelsResult decoded = DecodeJpegPixels(source, options);
     PictureDecode result;
@@ -67,8 +68,8 @@ PictureSize FitInside(PictureSize full, PictureSize box)
 {
     if (full.width <= box.width && full.height <= box.height)
         return full;
-    const double scale = std::min(static_cast<double>(box.width) / full.width,
-                                  static_cast<double>(box.height) / full.height);
+    const double scale =
+        std::min(static_cast<double>(box.width) / full.width, static_cast<double>(box.height) / full.height);
     return {std::max(1, static_cast<int>(std::lround(full.width * scale))),
             std::max(1, static_cast<int>(std::lround(full.height * scale)))};
 }

@@ -18,6 +18,10 @@
 
 #include <jpeglib.h>
 
+namespace platform {
+class AreaShrinker;
+}
+
 namespace platform::jpeg {
 
 // A file is read in chunks of this size.
@@ -68,7 +72,8 @@ struct Decompressor {
     std::int64_t deviceStart = 0;         // the device's position at the start
     std::uint32_t scannedComponents = 0;  // a bit for each component that a scan has held
     CmykStorage cmyk = CmykStorage::None;
-    std::uint8_t* output = nullptr;  // the first row of the buffer that receives the picture
+    std::uint8_t* output = nullptr;    // the first row of the buffer that receives the picture, or
+    AreaShrinker* shrinker = nullptr;  // with shrinkTo, what the rows go to from a strip at output
     std::size_t outputStride = 0;
     JDIMENSION outputWidth = 0;
     JDIMENSION outputHeight = 0;
