@@ -95,6 +95,43 @@ private:
     template <typename Pixel>
     void SumAcross(Pixel&& row)
     {
+        if (from_.width >= (1 << 24)) {
+            SumAcrossWide(row);
+            return;
+        }
+
+        // A column's weights add up to the source width, so its sums stay below 255 x 2^24.
+        const auto dw = static_cast<std::uint32_t>(to_.width);
+        std::uint64_t* sums = across_.data();
+        for (const Span& span : columns_) {
+            const std::uint32_t first = row(span.first);
+            std::uint32_t r = RedOfPixel(first) * span.firstWeight;
+            std::uint32_t g = GreenOfPixel(first) * span.firstWeight;
+            std::uint32_t b = BlueOfPixel(first) * span.firstWeight;
+            if (span.last > span.first) {
+                std::uint32_t wholeR = 0, wholeG = 0, wholeB = 0;
+                for (int i = span.first + 1; i < span.last; ++i) {
+                    const std::uint32_t pixel = row(i);
+                    wholeR += (pixel >> 16) & 0xff;
+                    wholeG += (pixel >> 8) & 0xff;
+                    wholeB += pixel & 0xff;
+                }
+                const std::uint32_t last = row(span.last);
+                r += wholeR * dw + RedOfPixel(last) * span.lastWeight;
+                g += wholeG * dw + GreenOfPixel(last) * span.lastWeight;
+                b += wholeB * dw + BlueOfPixel(last) * span.lastWeight;
+            }
+            sums[0] = r;
+            sums[1] = g;
+            sums[2] = b;
+            sums += 3;
+        }
+    }
+
+    // The same for a picture 2^24 pixels wide or wider, whose sums need 64 bits.
+    template <typename Pixel>
+    void SumAcrossWide(Pixel&& row)
+    {
         const std::uint64_t dw = static_cast<std::uint64_t>(to_.width);
         std::uint64_t* sums = across_.data();
         for (const Span& span : columns_) {
