@@ -770,6 +770,42 @@ TEST(GalleryEngineTest, LeftoversOfAKilledRunAreClearedAndItsFilesAreNoClash)
     EXPECT_TRUE(record->complete);
 }
 
+// A foreign file that appears under one of the new gallery's names while the run makes its pictures
+// is found when the files are put in place: the run stops there, says that part of the gallery was
+// written, leaves the user's file as it is, and a run after the file is gone completes the gallery.
+TEST(GalleryEngineTest, AClashWhileTheFilesArePutInPlaceSaysWhatWasWritten)
+{
+    ScratchFolder scratch;
+    const fs::path target = scratch.Make("out");
+    const std::vector<std::string> pictures = MakePictures(scratch.Path() / "in", 3);
+    std::optional<GalleryResult> result;
+    {
+        std::jthread run;  // joined after the gate opens again
+        platform::TestGateHold hold(platform::TestGate::GalleryPicture);
+        run = std::jthread([&] { result = MakeGallery(Describe(pictures, target)); });
+        ASSERT_TRUE(hold.WaitForArrivals(1));
+        WriteBytes(target / "index.html", {'m', 'i', 'n', 'e'});
+    }
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->stop, StopReason::Clash);
+    EXPECT_EQ(result->clashes, std::vector<std::string>{"index.html"});
+    EXPECT_TRUE(result->partlyWritten);
+    const std::string english = gallery::ResultText(*result, gallery::Language::English);
+    EXPECT_NE(english.find("(index.html); only part of the gallery was written."), std::string::npos) << english;
+    EXPECT_EQ(english.find("nothing"), std::string::npos) << english;
+    EXPECT_NE(gallery::ResultText(*result, gallery::Language::German).find("nur ein Teil der Galerie"),
+              std::string::npos);
+    EXPECT_EQ(ReadText(target / "index.html"), "mine");
+    EXPECT_FALSE(HasTemporaries(target));
+
+    fs::remove(target / "index.html");
+    const GalleryResult again = MakeGallery(Describe(pictures, target));
+    ASSERT_EQ(again.stop, StopReason::None);
+    EXPECT_FALSE(again.partlyWritten);
+    EXPECT_TRUE(fs::exists(target / "index.html"));
+    EXPECT_EQ(DecodeFile(JpegOf(target / "pictures", "p03")).width, 40);
+}
+
 TEST(GalleryEngineTest, StoppingErrorsAreNamedBeforeAnythingIsWritten)
 {
     ScratchFolder scratch;

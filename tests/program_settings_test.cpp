@@ -209,9 +209,13 @@ TEST_F(ProgramSettingsTest, AFileThatCannotBeWrittenIsNamedInTheStatusAndTriedAg
     EXPECT_NE(gadgets.GetText(gadget::kProgramSettingsStatus).find("gemerkt"), std::string::npos);
 }
 
-TEST_F(ProgramSettingsTest, TheTabsLabelsFollowTheLanguage)
+TEST_F(ProgramSettingsTest, TheTabsLabelsAndItsStatusFollowTheLanguage)
 {
     StartWithShippedData();
+    Click(gadget::kRememberSettingsMark);
+    const std::string kept = "\u201e" + SettingsFile() + "\u201c gemerkt.";
+    EXPECT_NE(gadgets.GetText(gadget::kProgramSettingsStatus).find(kept), std::string::npos)
+        << gadgets.GetText(gadget::kProgramSettingsStatus);
     namespace image = app::image;
     const auto shown = [&](const app::LabelGadget& label) {
         return ShownImage(label.gadget,
@@ -223,9 +227,13 @@ TEST_F(ProgramSettingsTest, TheTabsLabelsFollowTheLanguage)
     Click(gadget::kEnglishFlag);
     for (const app::LabelGadget& label : labels)
         EXPECT_EQ(shown(label), image::EnglishSettingsLabel(label.caption));
+    EXPECT_EQ(gadgets.GetText(gadget::kProgramSettingsStatus),
+              "The settings are kept in \u201c" + SettingsFile() + "\u201d.");
     Click(gadget::kGermanFlag);
     for (const app::LabelGadget& label : labels)
         EXPECT_EQ(shown(label), image::GermanSettingsLabel(label.caption));
+    EXPECT_NE(gadgets.GetText(gadget::kProgramSettingsStatus).find(kept), std::string::npos)
+        << gadgets.GetText(gadget::kProgramSettingsStatus);
 }
 
 TEST_F(ProgramSettingsTest, ABurstOfChangesIsWrittenOnceItIsOver)
@@ -379,6 +387,10 @@ TEST_F(ProgramSettingsTest, PicturesGoneSinceAreLeftOutAndCounted)
     EXPECT_EQ(gadgets.GetCell(gadget::kPictureList, 1, 1), "3.00");
     const std::string status = gadgets.GetText(gadget::kProgramSettingsStatus);
     EXPECT_NE(status.find("1 der gemerkten Bilder fehlen"), std::string::npos) << status;
+    Click(gadget::kEnglishFlag);
+    EXPECT_NE(gadgets.GetText(gadget::kProgramSettingsStatus).find("1 of the remembered pictures are gone"),
+              std::string::npos)
+        << gadgets.GetText(gadget::kProgramSettingsStatus);
 }
 
 TEST_F(ProgramSettingsTest, ARememberedFolderIsListedAgainAsItIsNow)

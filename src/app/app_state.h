@@ -7,6 +7,7 @@
 #include "gallery/description.h"
 #include "gallery/live_preview.h"
 #include "system/instance_lock.h"
+#include "system/settings_file.h"
 #include "toolkit/image_toolkit.h"
 #include "toolkit/single_shot_timer.h"
 #include "toolkit/types.h"
@@ -107,6 +108,26 @@ struct UploadStatus {
     std::string address;
 };
 
+// What the settings tab's status line tells, kept as its meaning so that a language switch says it
+// again in the new language.
+enum class SettingsStatusKind {
+    Empty,
+    KeptIn,        // the settings are kept in `path`
+    Read,          // read from `path`; `gone` remembered pictures missing, `refused` values out of range
+    Refused,       // the file `path` was ignored, for `refusal`
+    NoHome,        // no home folder, so no file to keep them in
+    WriteFailed,   // writing `path` failed
+    RemoveFailed,  // removing `path` failed
+};
+
+struct SettingsStatus {
+    SettingsStatusKind kind = SettingsStatusKind::Empty;
+    std::string path;
+    platform::SettingsRead refusal = platform::SettingsRead::Read;
+    int gone = 0;
+    int refused = 0;
+};
+
 struct AppState {
     std::optional<platform::InstanceLock> instanceLock;
     std::jthread creditsThread;
@@ -185,6 +206,7 @@ struct AppState {
     std::map<std::string, std::string> settingsWritten;
     bool settingsWriteFailed = false;  // the last write failed, and the status line says so
     std::unique_ptr<platform::SingleShotTimer> settingsWrite;
+    SettingsStatus settingsStatus;
 
     // The tab "Vorschau": its labels in both languages (the language file's, else built in); the
     // gallery made in memory and the web view showing it, both made when the tab is first shown

@@ -4,6 +4,7 @@
 #include "app/gallery_texts.h"
 #include "app/language_texts.h"
 #include "app/numbers.h"
+#include "app/settings_texts.h"
 #include "app/upload_texts.h"
 #include "toolkit/application.h"
 #include "toolkit/gadget_toolkit.h"
@@ -102,6 +103,7 @@ void SwitchTo(Program& program, const LanguageFaces& faces)
         gadgets.SetImage(label.gadget, program.images.Handle(english ? image::EnglishPreviewLabel(label.caption)
                                                                      : image::GermanPreviewLabel(label.caption)));
     ShowUploadTexts(program);
+    ShowSettingsStatus(program);
     NameGadgetsForAssistiveTechnology(program);
 }
 

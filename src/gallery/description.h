@@ -96,6 +96,7 @@ struct GalleryResult {
     int pages = 0;                     // index pages
     int picturesWritten = 0;           // pictures in the gallery that this run encoded
     int picturesReused = 0;            // pictures in the gallery kept from an earlier run
+    bool partlyWritten = false;        // a stop after some of the new files were already in place
     std::vector<LeftOutPicture> leftOut;
     std::chrono::duration<double> time{};
     std::int64_t memoryBudget = 0;    // what the picture work was let use at once, in bytes

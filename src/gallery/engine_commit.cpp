@@ -219,6 +219,7 @@ std::optional<GalleryResult> Run::MoveIntoPlace(const std::map<std::string, Reco
     RemoveNewFolders();
     if (moveError == FileError::Exists)
         result_.clashes.push_back(moveRelative);
+    result_.partlyWritten = !moved.empty();
     const std::size_t slash = moveRelative.rfind('/');
     return Finish(StopFor(moveError), slash == std::string::npos ? target_ : PathOf(moveRelative.substr(0, slash)));
 }

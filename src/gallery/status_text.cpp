@@ -94,6 +94,10 @@ std::string ResultText(const GalleryResult& result, Language language)
 {
     const bool german = language == Language::German;
     const std::string& detail = result.stopDetail;
+    // A stop while the new files were put in place leaves the gallery part old, part new; the record
+    // names both, so the next run takes them up.
+    const std::string partly =
+        german ? "; nur ein Teil der Galerie wurde geschrieben." : "; only part of the gallery was written.";
     switch (result.stop) {
     case StopReason::None: {
         const int pictures = result.picturesWritten + result.picturesReused;
@@ -132,17 +136,20 @@ std::string ResultText(const GalleryResult& result, Language language)
         return german ? "Keine Berechtigung, in " + Quoted(detail, language) + " zu schreiben."
                       : "No permission to write in " + Quoted(detail, language) + ".";
     case StopReason::DiskFull:
-        return german ? "Der Datenträger ist voll; die Galerie wurde nicht geschrieben."
-                      : "The disk is full; the gallery was not written.";
+        return german ? "Der Datenträger ist voll" +
+                            (result.partlyWritten ? partly : "; die Galerie wurde nicht geschrieben.")
+                      : "The disk is full" + (result.partlyWritten ? partly : "; the gallery was not written.");
     case StopReason::Clash:
         return german ? "Im Zielordner liegen Dateien, die nicht von diesem Programm stammen oder seither geändert "
                         "wurden (" +
-                            ClashList(result) + "); es wurde nichts geschrieben."
+                            ClashList(result) + ")" + (result.partlyWritten ? partly : "; es wurde nichts geschrieben.")
                       : "The target folder holds files that this program did not write or that were changed since (" +
-                            ClashList(result) + "); nothing was written.";
+                            ClashList(result) + ")" + (result.partlyWritten ? partly : "; nothing was written.");
     case StopReason::WriteFailed:
-        return german ? "Schreibfehler in " + Quoted(detail, language) + "; die Galerie wurde nicht geschrieben."
-                      : "Could not write in " + Quoted(detail, language) + "; the gallery was not written.";
+        return german ? "Schreibfehler in " + Quoted(detail, language) +
+                            (result.partlyWritten ? partly : "; die Galerie wurde nicht geschrieben.")
+                      : "Could not write in " + Quoted(detail, language) +
+                            (result.partlyWritten ? partly : "; the gallery was not written.");
     case StopReason::BadDescription:
         return german ? "Die Einstellungen ergeben keine Galerie (Größen, Spalten, Zeilen)."
                       : "The settings do not make a gallery (sizes, columns, rows).";

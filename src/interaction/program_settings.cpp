@@ -1,6 +1,7 @@
 #include "interaction/program_settings.h"
 
 #include "app/numbers.h"
+#include "app/settings_texts.h"
 #include "gallery/layout.h"
 #include "interaction/design_controls.h"
 #include "interaction/gallery_button.h"
@@ -36,8 +37,6 @@ constexpr const char* kRememberListKey = "rememberList";
 constexpr const char* kListFolderKey = "list/folder";
 constexpr const char* kListCountKey = "list/files";
 constexpr const char* kListFileKey = "list/file";  // followed by 1 .. count
-
-bool IsEnglish(const app::Program& program) { return program.state.language == "english"; }
 
 // --- The picture list.
 
@@ -129,71 +128,19 @@ int RestoreList(app::Program& program, const SettingsValues& values)
 
 // --- The status line.
 
-std::string Quoted(const std::string& text, bool english)
+void ShowStatus(app::Program& program, app::SettingsStatusKind kind, app::SettingsStatus status = {})
 {
-    const std::string shown = gallery::TextAsUtf8(text);
-    return english ? "\u201c" + shown + "\u201d" : "\u201e" + shown + "\u201c";
-}
-
-std::string RefusalText(SettingsRead outcome, const std::string& path, bool english)
-{
-    const std::string file = Quoted(path, english);
-    const char* why = "";
-    switch (outcome) {
-    case SettingsRead::Read:
-    case SettingsRead::Absent:
-        return {};
-    case SettingsRead::NotAFile:
-        why = english ? "is no regular file" : "ist keine gew\u00f6hnliche Datei";
-        break;
-    case SettingsRead::ForeignOwned:
-        why = english ? "belongs to another user" : "geh\u00f6rt einem anderen Benutzer";
-        break;
-    case SettingsRead::Empty:
-        why = english ? "is empty" : "ist leer";
-        break;
-    case SettingsRead::TooLarge:
-        why = english ? "is larger than 1 MiB" : "ist gr\u00f6\u00dfer als 1 MiB";
-        break;
-    case SettingsRead::Unreadable:
-        why = english ? "cannot be read" : "l\u00e4sst sich nicht lesen";
-        break;
-    case SettingsRead::Damaged:
-        why = english ? "is damaged" : "ist besch\u00e4digt";
-        break;
-    }
-    return english ? "The settings file " + file + " " + why + " and was ignored; the settings are not remembered."
-                   : "Die Einstellungsdatei " + file + " " + why +
-                         " und wurde \u00fcbergangen; die Einstellungen werden nicht gemerkt.";
-}
-
-void ShowStatus(app::Program& program, const std::string& text)
-{
-    program.gadgets.SetText(gadget::kProgramSettingsStatus, text);
-    program.gadgets.SetTooltip(gadget::kProgramSettingsStatus, text);
-}
-
-void ShowKeptIn(app::Program& program)
-{
-    const bool english = IsEnglish(program);
-    const std::string file = Quoted(SettingsFileOf(program), english);
-    ShowStatus(program, english ? "The settings are kept in " + file + "."
-                                : "Die Einstellungen werden in " + file + " gemerkt.");
+    status.kind = kind;
+    if (status.path.empty())
+        status.path = SettingsFileOf(program);
+    program.state.settingsStatus = std::move(status);
+    app::ShowSettingsStatus(program);
 }
 
 void ShowWriteFailed(app::Program& program)
 {
-    const bool english = IsEnglish(program);
-    const std::string path = SettingsFileOf(program);
-    if (path.empty()) {
-        ShowStatus(program, english ? "No home folder is known, so the settings cannot be kept."
-                                    : "Kein pers\u00f6nlicher Ordner ist bekannt; die Einstellungen lassen sich "
-                                      "nicht merken.");
-        return;
-    }
-    ShowStatus(program, english
-                            ? "The settings could not be written to " + Quoted(path, english) + "."
-                            : "Die Einstellungen lie\u00dfen sich nicht in " + Quoted(path, english) + " schreiben.");
+    ShowStatus(program, SettingsFileOf(program).empty() ? app::SettingsStatusKind::NoHome
+                                                        : app::SettingsStatusKind::WriteFailed);
 }
 
 void ShowMark(app::Program& program, GadgetId mark, bool on)
@@ -219,7 +166,7 @@ bool WriteIfChanged(app::Program& program)
     }
     state.settingsWritten = std::move(values);
     if (std::exchange(state.settingsWriteFailed, false))
-        ShowKeptIn(program);
+        ShowStatus(program, app::SettingsStatusKind::KeptIn);
     return true;
 }
 
@@ -270,7 +217,7 @@ void RestoreProgramSettings(app::Program& program)
             contents.outcome = SettingsRead::Damaged;
     }
     if (contents.outcome != SettingsRead::Read) {
-        ShowStatus(program, RefusalText(contents.outcome, path, IsEnglish(program)));
+        ShowStatus(program, app::SettingsStatusKind::Refused, {.path = path, .refusal = contents.outcome});
         return;
     }
     int refused = 0;
@@ -288,22 +235,7 @@ void RestoreProgramSettings(app::Program& program)
     ShowMark(program, gadget::kRememberListMark, state.rememberList);
     NoteGalleryTarget(program);
 
-    const bool english = IsEnglish(program);
-    std::string status = english ? "Settings read from " + Quoted(path, english) + "."
-                                 : "Einstellungen aus " + Quoted(path, english) + " gelesen.";
-    if (gone > 0) {
-        status += ' ';
-        status += std::to_string(gone);
-        status += english ? " of the remembered pictures are gone and were left out."
-                          : " der gemerkten Bilder fehlen und wurden ausgelassen.";
-    }
-    if (refused > 0) {
-        status += ' ';
-        status += std::to_string(refused);
-        status += english ? " values out of range: their defaults stand."
-                          : " Werte au\u00dferhalb ihres Bereichs: dort gelten die Vorgaben.";
-    }
-    ShowStatus(program, status);
+    ShowStatus(program, app::SettingsStatusKind::Read, {.path = path, .gone = gone, .refused = refused});
 }
 
 void NoteSettingsChange(app::Program& program)
@@ -328,19 +260,13 @@ void ToggleRememberSettings(app::Program& program)
         state.settingsWrite->Stop();
     if (state.rememberSettings) {
         if (WriteIfChanged(program))
-            ShowKeptIn(program);
+            ShowStatus(program, app::SettingsStatusKind::KeptIn);
         return;
     }
     state.settingsWritten.clear();
     const std::string path = SettingsFileOf(program);
-    if (path.empty() || platform::RemoveSettingsFile(path)) {
-        ShowStatus(program, {});
-        return;
-    }
-    const bool english = IsEnglish(program);
-    ShowStatus(program, english
-                            ? "The settings file " + Quoted(path, english) + " could not be removed."
-                            : "Die Einstellungsdatei " + Quoted(path, english) + " lie\u00df sich nicht entfernen.");
+    ShowStatus(program, path.empty() || platform::RemoveSettingsFile(path) ? app::SettingsStatusKind::Empty
+                                                                           : app::SettingsStatusKind::RemoveFailed);
 }
 
 void ToggleRememberList(app::Program& program)
