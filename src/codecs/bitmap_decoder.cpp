@@ -262,12 +262,11 @@ private:
     Channel red_, green_, blue_, alpha_;
 };
 
-// What the streamed shrink allocates beyond the output: the chunk, one converted row, the sums.
+// What the streamed shrink allocates: the chunk, one converted row, the shrink's sums and output.
 std::int64_t ShrinkBytes(const Layout& layout, PictureSize to)
 {
     const std::int64_t chunk = std::max(kChunkBytes, layout.rowBytes);
-    return chunk + std::int64_t{layout.width} * 12 + std::int64_t{to.width} * 4 * 8 +
-           std::int64_t{to.width} * to.height * 4;
+    return chunk + std::int64_t{layout.width} * 4 + AreaShrinkBytes(layout.width, to);
 }
 
 // Reads the rows in file order, in chunks, and hands each to the sink with its picture row.
@@ -314,14 +313,6 @@ PixelBuffer DecodeOwnShrunk(ByteSource& source, const Layout& layout, PictureSiz
         return {};
     const RowConverter converter(layout);
     const bool read = ReadRows(source, layout, [&](int y, const std::uint8_t* stored) {
-        if (layout.bits == 24) {
-            // The commonest kind, summed straight from the stored bytes.
-            shrinker.AddRowOf(y, [stored](int i) {
-                const std::uint8_t* at = stored + 3 * static_cast<std::size_t>(i);
-                return MakePixel(at[2], at[1], at[0]);
-            });
-            return;
-        }
         converter.Convert(stored, converted.get());
         shrinker.AddRow(y, converted.get());
     });
