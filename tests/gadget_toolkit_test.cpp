@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QRegion>
 #include <QScreen>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
@@ -413,6 +414,43 @@ TEST_F(GadgetToolkitTest, MovesFromASecondThreadRaiseNoEventAndArrive)
 // A thread that waits for a gadget on a hidden tab goes on once the tab shows, after the gadget's
 // watch has been told (so that it can be placed first); while the gadget is hidden, a wait ends only
 // on a stop, and says so.
+// Each change of the page the user makes, by mouse or keyboard, is one event of the panel; a click
+// on the page already shown and a change the program makes are none.
+TEST_F(GadgetToolkitTest, EachUserChangeOfATabPanelsPageIsOneEvent)
+{
+    gadgets.CreateTabPanel(0, {0, 0, 780, 648});
+    for (const char* title : {"first", "second", "third"})
+        gadgets.AddTab(0, title);
+    gadgets.EndContainer();
+    auto* bar = Widget(0)->findChild<QTabBar*>();
+    ASSERT_NE(bar, nullptr);
+    bar->setFocus();
+    Drain();
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+        int page;  // afterwards
+        int events;
+    };
+    const auto click = [bar](int tab) { QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(tab).center()); };
+    const Step steps[] = {
+        {"click on another tab", [&] { click(1); }, 1, 1},
+        {"click on the tab shown", [&] { click(1); }, 1, 0},
+        {"key Right", [&] { QTest::keyClick(bar, Qt::Key_Right); }, 2, 1},
+        {"Ctrl+Tab", [&] { QTest::keyClick(Widget(0), Qt::Key_Tab, Qt::ControlModifier); }, 0, 1},
+        {"the program's change", [&] { gadgets.SetState(0, 2); }, 2, 0},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.act();
+        EXPECT_EQ(gadgets.CurrentTab(0), step.page);
+        int events = 0;
+        for (int code = NextSignificantEvent(); code == kGadgetEvent; code = NextSignificantEvent())
+            events += gadgets.LastGadget() == 0;
+        EXPECT_EQ(events, step.events);
+    }
+}
+
 TEST_F(GadgetToolkitTest, WaitUntilShownWaitsForTheGadgetsTabAndEndsOnAStop)
 {
     gadgets.CreateTabPanel(0, {0, 0, 780, 648});

@@ -109,8 +109,8 @@ TEST_F(UploadButtonTest, WithoutAFinishedGalleryThePressAsksForItInBothLanguages
         gadgets.SetText(gadget::kTargetFolderField, c.typed);
         gadgets.SetText(gadget::kUploadAddressField, "sftp://me@127.0.0.1:1/www");
         Click(gadget::kUploadButton);
-        EXPECT_FALSE(program.state.uploadRunning);
-        EXPECT_FALSE(program.state.uploadThread.joinable());
+        EXPECT_FALSE(program.state.uploadRun.Running());
+        EXPECT_FALSE(program.state.uploadRun.HasThread());
         EXPECT_EQ(ButtonText(), "Hochladen");
         EXPECT_EQ(Status(), c.german);
         app::SwitchToEnglish(program);
@@ -129,7 +129,7 @@ TEST_F(UploadButtonTest, AnUploadsResultIsSaidAgainAfterALanguageSwitchAndOpensN
     gadgets.SetText(gadget::kUploadAddressField, "http://127.0.0.1/www");
     gadgets.SetText(gadget::kUploadPublicField, "https://127.0.0.1/gallery/");
     Click(gadget::kUploadButton);
-    ASSERT_TRUE(PumpWhile([this] { return program.state.uploadRunning; }));
+    ASSERT_TRUE(PumpWhile([this] { return program.state.uploadRun.Running(); }));
     EXPECT_EQ(Status(), "Die Server-Adresse ist ung\u00fcltig (sftp://, ftps:// oder davs://)");
     app::SwitchToEnglish(program);
     EXPECT_EQ(Status(), "The server address is not valid (sftp://, ftps:// or davs://)");

@@ -179,13 +179,11 @@ struct AppState {
     // interval after it is the second click of a double-click and is let go.
     std::optional<std::chrono::steady_clock::time_point> galleryPressTakenAt;
     // The upload tab's captions in both languages (language files' keys Upload1..Upload4, else
-    // built in), and the upload run, kept like the gallery run. trustedHostKey is the fingerprint of
+    // built in), and the upload run, kept as the gallery run is. trustedHostKey is the fingerprint of
     // an unknown server key that the last upload was refused for: a second press trusts it.
     std::array<std::string, 4> uploadCaptionsGerman;
     std::array<std::string, 4> uploadCaptionsEnglish;
-    std::jthread uploadThread;
-    bool uploadRunning = false;
-    int uploadRunNumber = 0;
+    BackgroundRun uploadRun;
     std::string trustedHostKey;
     UploadStatus uploadStatus;
     // The public address of the gallery as the last complete upload put it there, which button 152

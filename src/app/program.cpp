@@ -29,7 +29,7 @@ void EndProgram(Program& program)
     // A gallery run stops within half a second and removes what it had written of the new gallery.
     program.state.galleryRun.Stop();
     // An upload stops as soon: the server keeps its gallery as it was or complete.
-    platform::StopThread(program.state.uploadThread);
+    program.state.uploadRun.Stop();
     program.preferences.Close();
     throw ProgramEnded{};
 }

@@ -141,7 +141,7 @@ void ShowUploadStatus(Program& program)
 std::string UploadButtonCaption(const AppState& state)
 {
     const bool english = state.language == "english";
-    if (state.uploadRunning)
+    if (state.uploadRun.Running())
         return english ? "Cancel" : "Abbrechen";
     return english ? "Upload" : "Hochladen";
 }

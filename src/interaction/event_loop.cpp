@@ -129,8 +129,8 @@ void HoverStep(app::Program& program)
 
 void Dispatch(app::Program& program, GadgetId id)
 {
-    // The tab panel has no handler of the table; its click only brings the gallery preview up when
-    // the preview's tab is the one shown now.
+    // The tab panel has no handler of the table; the user's change of its page (a click, or the
+    // keyboard) only brings the gallery preview up when the preview's tab is the one shown now.
     if (id == gadget::kTabPanel) {
         ShowGalleryPreviewTab(program);
         return;

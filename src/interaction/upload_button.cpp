@@ -21,7 +21,7 @@ constexpr int kProgressSteps = 1000;
 
 void ShowProgress(app::Program& program, int run, const upload::UploadProgress& progress, double seconds)
 {
-    if (run != program.state.uploadRunNumber || !program.state.uploadRunning)
+    if (!program.state.uploadRun.IsNewest(run) || !program.state.uploadRun.Running())
         return;
     const int step = progress.bytesTotal > 0
                          ? static_cast<int>(progress.bytesDone * kProgressSteps / progress.bytesTotal)
@@ -35,11 +35,9 @@ void ShowProgress(app::Program& program, int run, const upload::UploadProgress& 
 void FinishRun(app::Program& program, int run, const upload::UploadResult& result, const std::string& publicAddress)
 {
     app::AppState& state = program.state;
-    if (run != state.uploadRunNumber)
+    if (!state.uploadRun.IsNewest(run))
         return;
-    if (state.uploadThread.joinable())
-        state.uploadThread.join();  // its last act was to post this
-    state.uploadRunning = false;
+    state.uploadRun.Finished();  // its last act was to post this
     // A server key that is unknown (not changed) is trusted on the next press, and only that key.
     state.trustedHostKey =
         result.stop == upload::StopReason::HostKey && !result.hostKeyChanged ? result.hostKey : std::string();
@@ -70,8 +68,7 @@ void StartRun(app::Program& program)
     request.login.identityFile = gadgets.GetText(gadget::kUploadKeyField);
     request.login.password = gadgets.GetText(gadget::kUploadPasswordField);
     request.login.trustedNewHostKey = std::exchange(state.trustedHostKey, std::string());
-    const int run = ++state.uploadRunNumber;
-    state.uploadRunning = true;
+    const int run = state.uploadRun.Begin();
     gadgets.SetProgressMaximum(gadget::kUploadProgress, kProgressSteps);
     gadgets.SetState(gadget::kUploadProgress, 0);
     state.uploadStatus = {app::UploadStatusKind::Progress, {}, 0, {}, {}, {}};
@@ -80,7 +77,7 @@ void StartRun(app::Program& program)
 
     app::Program* target = &program;
     std::string publicAddress = gadgets.GetText(gadget::kUploadPublicField);
-    state.uploadThread = std::jthread(
+    state.uploadRun.Attach(std::jthread(
         [target, run, request = std::move(request), publicAddress = std::move(publicAddress)](std::stop_token stop) {
             platform::GadgetToolkit& toolkit = target->gadgets;
             const auto started = std::chrono::steady_clock::now();
@@ -98,15 +95,15 @@ void StartRun(app::Program& program)
             toolkit.PostToGuiThread([target, run, result = std::move(result), publicAddress] {
                 FinishRun(*target, run, result, publicAddress);
             });
-        });
+        }));
 }
 
 }  // namespace
 
 void PressUploadButton(app::Program& program)
 {
-    if (program.state.uploadRunning) {
-        program.state.uploadThread.request_stop();
+    if (program.state.uploadRun.Running()) {
+        program.state.uploadRun.RequestStop();
         return;
     }
     StartRun(program);

@@ -15,7 +15,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
-#include <QTabBar>
+#include <QScopedValueRollback>
 #include <QTabWidget>
 #include <QThread>
 #include <QWindow>
@@ -107,7 +107,12 @@ QWidget* ClientAreaOf(GadgetToolkit& gadgets, GadgetId id)
 void GadgetToolkit::CreateTabPanel(GadgetId id, GadgetRect rect)
 {
     auto* panel = impl_->Place(id, GadgetKind::TabPanel, new QTabWidget, rect);
-    QObject::connect(panel->tabBar(), &QTabBar::tabBarClicked, panel, [this, id] { impl_->PushGadget(id); });
+    // The user's change of the page, by mouse or keyboard, is the panel's event; one the program makes
+    // is not.
+    QObject::connect(panel, &QTabWidget::currentChanged, panel, [this, id] {
+        if (!impl_->programChangesTab)
+            impl_->PushGadget(id);
+    });
     // The window's updates travel through the display connection, and every updated rectangle short
     // of the whole window is first copied into a buffer that keeps the size of its largest copy for
     // the window's lifetime. A panel that covers nearly the whole window would leave that buffer at
@@ -126,6 +131,7 @@ void GadgetToolkit::AddTab(GadgetId panelId, const std::string& title)
     if (!panel)
         return;
     auto* page = new QWidget;
+    const QScopedValueRollback quiet(impl_->programChangesTab, true);  // the first page becomes current
     panel->addTab(page, AsLiteralLabel(ToDisplayText(title)));
     for (auto level = impl_->parents.rbegin(); level != impl_->parents.rend(); ++level) {
         if (level->owner == panelId && level->isPanel) {

@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QScopedValueRollback>
 #include <QTabWidget>
 
 namespace platform {
@@ -108,9 +109,11 @@ void GadgetToolkit::SetState(GadgetId id, int state)
         list->SelectRowQuietly(state);
         break;
     }
-    case GadgetKind::TabPanel:
+    case GadgetKind::TabPanel: {
+        const QScopedValueRollback quiet(impl_->programChangesTab, true);
         static_cast<QTabWidget*>(gadget->widget.data())->setCurrentIndex(state);
         break;
+    }
     case GadgetKind::ProgressBar:
         static_cast<QProgressBar*>(gadget->widget.data())->setValue(state);
         break;

@@ -76,9 +76,18 @@ xdotool key Return
 wait_for_no_window "Verzeichnis" || fail "the folder dialog stayed open"
 # The preview's decode is held at the program's test gate until the picture worker is seen there;
 # the gate then opens and the signal goes as the decode begins.
+# A click that came while the dialog was going away is not taken: the row is clicked once more.
 touch "$gates/preview-decode"
-click 71 114  # the picture's row
-wait_for_file "$gates/preview-decode.reached" || fail "the preview never reached its decode"
+reached=no
+for round in 1 2 3; do
+    click 71 114  # the picture's row
+    for tries in $(seq 100); do
+        [[ -e $gates/preview-decode.reached ]] && reached=yes && break 2
+        sleep 0.1
+    done
+    echo "the click on the row was not taken (round $round); clicking again"
+done
+[[ $reached == yes ]] || fail "the preview never reached its decode"
 rm "$gates/preview-decode"
 kill -s HUP "$pid"
 sleep 0.05

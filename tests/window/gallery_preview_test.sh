@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The tab "Vorschau" in the real window: after a folder fills the list, the tab shows the gallery's
 # thumbnails (pictures of solid colours, found by their colours on a screenshot); a new background
-# colour shows on it; the phone look reflows the grid into fewer columns; a click on a thumbnail
-# opens its picture page and Escape goes back to the index. Each step waits for its state on
+# colour shows on it when the tab is reached from the keyboard; the phone look reflows the grid into
+# fewer columns; a click on a thumbnail opens its picture page and Escape goes back to the index. Each step waits for its state on
 # screenshots, in a bounded loop. A screenshot of the tab is kept where BILDKRANZ_SHOT names.
 # Usage: gallery_preview_test.sh <program> <data folder>
 set -euo pipefail
@@ -99,6 +99,22 @@ show_preview_tab() {
     click 195 12
     wait_until "the tab Vorschau did not come up" tab_shown
 }
+# Brings the tab up from the keyboard: from the first tab, Ctrl+Tab twice. Made once more from the
+# first tab when the keys came while a dialog was going away.
+show_preview_tab_by_keys() {
+    local round tries
+    for round in 1 2; do
+        click 58 12
+        xdotool key ctrl+Tab ctrl+Tab
+        for tries in $(seq 20); do
+            shot
+            tab_shown && return 0
+            sleep 0.1
+        done
+        echo "the tab did not come up from the keyboard; once more from the first tab"
+    done
+    fail "the tab Vorschau did not come up with Ctrl+Tab"
+}
 background_shown() { (($(pixels_of 32,64,96) > 100000)); }
 # The picture page of c-blue: a blue picture far larger than its thumbnail, none of the others.
 picture_page_shown() {
@@ -117,7 +133,7 @@ cp "$shots/now.png" "${BILDKRANZ_SHOT:-$shots/preview.png}"
 click 58 12    # back to the first tab: the background colour
 click 610 532
 in_colour_dialog "#204060"
-show_preview_tab
+show_preview_tab_by_keys  # the preview follows a change of tab from the keyboard too
 wait_until "the new background colour did not show" background_shown
 thumbnails_shown || fail "the thumbnails went with the colour change"
 

@@ -122,6 +122,7 @@ struct GadgetToolkit::Impl {
     QEventLoop* waitingLoop = nullptr;
     GadgetId lastGadget = -1;
     bool closing = false;
+    bool programChangesTab = false;  // a tab panel's page changes by SetState or AddTab: no event
     std::unique_ptr<UserMessageWatcher> watcher;
     std::unique_ptr<QObject> relay;  // lives on the GUI thread; target of moves from other threads
 
