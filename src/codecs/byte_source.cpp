@@ -36,7 +36,8 @@ std::int64_t MemorySource::Read(std::uint8_t* into, std::int64_t count)
     if (stop_.stop_requested() || count < 0)
         return -1;
     const std::int64_t taken = std::min(count, Size() - position_);
-    std::memcpy(into, bytes_.data() + position_, static_cast<std::size_t>(taken));
+    if (taken > 0)  // empty bytes may have no address at all
+        std::memcpy(into, bytes_.data() + position_, static_cast<std::size_t>(taken));
     position_ += taken;
     return taken;
 }
