@@ -68,7 +68,7 @@ seconds_of() {  # command...: prints the wall time in seconds
     start=$(date +%s%N)
     "$@" >"$work/run.txt" 2>&1 || { echo "failed: $*" >&2; cat "$work/run.txt" >&2; exit 1; }
     end=$(date +%s%N)
-    awk -v ns=$((end - start)) 'BEGIN {printf "%.2f", ns / 1e9}'
+    awk -v ns=$((end - start)) 'BEGIN {printf "%.3f", ns / 1e9}'
 }
 # Each tool uploads a gallery folder of its own, as a user's: the 200-picture gallery first, then the
 # same folder made again with the 201st picture added (the pictures that stay are not written

@@ -10,6 +10,8 @@
 #include <QImage>
 
 #include <cstdio>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -60,7 +62,9 @@ TEST(GalleryPagesTest, HeadKeysAndLazyThumbnails)
               std::string::npos);
     EXPECT_NE(page.find("<meta property=\"og:image\" content=\"" + JpegOf(out / "pictures", "p13").filename().string()),
               std::string::npos);
-    EXPECT_NE(page.find("<span class=\"position\">3 / 12</span>"), std::string::npos);
+    // "3 / 12": the page's own number, the count from the style sheet.
+    EXPECT_NE(page.find("<span class=\"position\">3</span>"), std::string::npos);
+    EXPECT_NE(ReadText(out / "style.css").find(".position::after { content: \" / 12\"; }"), std::string::npos);
     EXPECT_NE(page.find("Escape: \"a.up\""), std::string::npos);
     EXPECT_EQ(ReadText(out / "pictures/p22.html").find("rel=\"prefetch\""), std::string::npos);  // the last one
     // Off by default: nothing of the photo is told, no original offered.
@@ -252,14 +256,73 @@ TEST(GalleryPagesTest, PicturePagesLinkPreviousNextAndTheirIndexPage)
     EXPECT_NE(first.find("<span class=\"off prev\">Zurück</span>"), std::string::npos);
     EXPECT_NE(first.find("href=\"p02.html\" rel=\"next\">Weiter"), std::string::npos);
     EXPECT_NE(first.find("href=\"../index.html\" class=\"up\">Übersicht"), std::string::npos);
-    EXPECT_NE(first.find("<span class=\"position\">1 / 7</span>"), std::string::npos);
+    EXPECT_NE(first.find("<span class=\"position\">1</span>"), std::string::npos);
     const std::string last = ReadText(target / "pictures/p07.html");
     EXPECT_NE(last.find("href=\"p06.html\" rel=\"prev\">Zurück"), std::string::npos);
     EXPECT_NE(last.find("href=\"../index-2.html\" class=\"up\">Übersicht"), std::string::npos);
-    EXPECT_NE(last.find("<span class=\"position\">7 / 7</span>"), std::string::npos);
+    EXPECT_NE(last.find("<span class=\"position\">7</span>"), std::string::npos);
+    EXPECT_NE(ReadText(target / "style.css").find(".position::after { content: \" / 7\"; }"), std::string::npos);
     EXPECT_NE(last.find("<span class=\"off next\">Weiter</span>"), std::string::npos);
     const std::string picture = JpegOf(target / "pictures", "p07").filename().string();
     EXPECT_NE(last.find("<img src=\"" + picture + "\" width=\"40\" height=\"30\""), std::string::npos);
+}
+
+// A picture added to a gallery changes the files that show it or link to it and no others: the
+// picture pages keep their own number, the count is the style sheet's.
+TEST(GalleryPagesTest, OnePictureAddedChangesOnlyTheFilesThatShowOrLinkIt)
+{
+    struct Case {
+        const char* name;
+        int pictures;  // p01 ... in the folder; the gallery has all but `added` at first, then all
+        int added;
+        std::set<std::string> changed;  // JPEGs without their digest
+    };
+    const Case cases[] = {
+        {"at the end of a page that has room",
+         8,
+         8,
+         {"pictures/p08.html", "pictures/p08.jpg", "thumbs/p08.jpg", "pictures/p07.html", "index-2.html", "style.css"}},
+        {"at the end, opening a new index page",
+         13,
+         13,
+         {"pictures/p13.html", "pictures/p13.jpg", "thumbs/p13.jpg", "pictures/p12.html", "index.html", "index-2.html",
+          "index-3.html", "style.css"}},
+        {"in the middle",
+         8,
+         4,
+         {"pictures/p04.html", "pictures/p04.jpg", "thumbs/p04.jpg", "pictures/p03.html", "pictures/p05.html",
+          "pictures/p06.html", "pictures/p07.html", "pictures/p08.html", "index.html", "index-2.html", "style.css"}},
+    };
+    // "pictures/p08-0123abcd.jpg" as "pictures/p08.jpg".
+    const auto withoutDigest = [](const std::string& file) {
+        constexpr std::size_t kTail = 1 + 8 + 4;
+        if (file.size() <= kTail || !file.ends_with(".jpg") || file[file.size() - kTail] != '-' ||
+            file.substr(file.size() - kTail + 1, 8).find_first_not_of("0123456789abcdef") != std::string::npos)
+            return file;
+        return file.substr(0, file.size() - kTail) + ".jpg";
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchFolder scratch;
+        const fs::path target = scratch.Make("out");
+        const std::vector<std::string> all = MakePictures(scratch.Path() / "in", c.pictures);
+        std::vector<std::string> before = all;
+        before.erase(before.begin() + (c.added - 1));
+        ASSERT_EQ(MakeGallery(Describe(before, target)).stop, StopReason::None);
+        std::map<std::string, std::string> earlier = Contents(target);
+        ASSERT_EQ(MakeGallery(Describe(all, target)).stop, StopReason::None);
+        std::map<std::string, std::string> later = Contents(target);
+        std::set<std::string> changed;
+        for (const auto& [file, content] : later)
+            if (file != gallery::kRecordName && (!earlier.contains(file) || earlier[file] != content))
+                changed.insert(withoutDigest(file));
+        for (const auto& [file, content] : earlier)
+            if (!later.contains(file))
+                changed.insert("gone: " + file);
+        EXPECT_EQ(changed, c.changed);
+        EXPECT_NE(later["style.css"].find(".position::after { content: \" / " + std::to_string(c.pictures) + "\"; }"),
+                  std::string::npos);
+    }
 }
 
 TEST(GalleryPagesTest, LanguageCaptionsNavigationAndColours)

@@ -186,6 +186,42 @@ TEST(LivePreviewTest, ServesOnlyTheGallerysOwnNames)
     EXPECT_FALSE(preview.Fetch("index.html").has_value());
 }
 
+// The pages a view on screen may be reloaded at: a picture's page while its picture is listed, the
+// index pages its pictures fill; a page that is gone after a change is no page, and nothing is made
+// to tell.
+TEST(LivePreviewTest, HasPageFollowsTheListWithoutMakingAnything)
+{
+    ScratchFolder scratch;
+    const fs::path pictures = scratch.Make("pictures");
+    GalleryDescription description;
+    for (const char* name : {"a", "b", "c"}) {
+        WriteBytes(pictures / (std::string(name) + ".jpg"), GradientJpeg(64, 48));
+        description.pictures.push_back((pictures / (std::string(name) + ".jpg")).string());
+    }
+    description.columns = 1;
+    description.rows = 2;
+    LivePreview preview;
+    preview.SetDescription(description);
+    struct Case {
+        const char* path;
+        bool whole;    // of the three pictures on two index pages
+        bool reduced;  // after "c" left the list: one index page
+    };
+    const Case cases[] = {
+        {"index.html", true, true},       {"index-2.html", true, false},
+        {"index-3.html", false, false},   {"pictures/a.html", true, true},
+        {"pictures/c.html", true, false}, {"pictures/d.html", false, false},
+        {"style.css", false, false},      {"", false, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(preview.HasPage(c.path), c.whole) << c.path;
+    description.pictures.pop_back();
+    preview.SetDescription(description);
+    for (const Case& c : cases)
+        EXPECT_EQ(preview.HasPage(c.path), c.reduced) << c.path << " after a picture left the list";
+    EXPECT_EQ(preview.PicturesMade(), 0);
+}
+
 TEST(LivePreviewTest, KeptBytesStayWithinTheBoundAndLetGoPicturesAreMadeAgain)
 {
     ScratchFolder scratch;

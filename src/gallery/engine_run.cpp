@@ -318,7 +318,7 @@ std::optional<GalleryResult> Run::MakePages()
                           PicturePage(d, shown, index),
                           {},
                           {}});
-    pages_.push_back({"style.css", StyleSheet(d), {}, {}});
+    pages_.push_back({"style.css", StyleSheet(d, static_cast<int>(shown.size())), {}, {}});
     for (int page = pageCount_ - 1; page >= 0; --page)  // index.html last of all
         pages_.push_back({IndexPageName(page), IndexPage(d, shown, page), {}, {}});
 

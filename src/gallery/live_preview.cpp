@@ -320,7 +320,7 @@ std::optional<PreviewFile> LivePreview::Fetch(std::string_view path)
         return std::nullopt;
     const std::shared_ptr<const Listing> listing = CurrentListing();
     if (path == "style.css")
-        return TextFile("text/css", StyleSheet(listing->description));
+        return StyleFile(*listing);
     if (const int page = IndexPageOf(path); page >= 0)
         return IndexFile(*listing, page);
     if (path.starts_with(kPictureFolder) && path.ends_with(".html")) {
@@ -337,6 +337,36 @@ std::optional<PreviewFile> LivePreview::Fetch(std::string_view path)
             return JpegFile(*listing, thumbnail, path.substr(folder.size()));
     }
     return std::nullopt;
+}
+
+bool LivePreview::HasPage(std::string_view path)
+{
+    const std::shared_ptr<const Listing> listing = CurrentListing();
+    if (const int page = IndexPageOf(path); page >= 0) {
+        const GalleryDescription& description = listing->description;
+        return page == 0 ||
+               page < IndexPageCount(ShownCount(*listing), std::max(1, description.columns * description.rows));
+    }
+    if (path.starts_with(kPictureFolder) && path.ends_with(".html"))
+        return listing->rowOfName.contains(std::string(path.substr(9, path.size() - 14)));
+    return false;
+}
+
+int LivePreview::ShownCount(const Listing& listing)
+{
+    const int rowCount = static_cast<int>(listing.description.pictures.size());
+    int shown = 0;
+    for (int row = 0; row < rowCount; ++row) {
+        const std::shared_ptr<const Made> made = KeptFor(listing, row, false, false);
+        if (!made || !made->leftOut)
+            ++shown;
+    }
+    return shown;
+}
+
+std::optional<PreviewFile> LivePreview::StyleFile(const Listing& listing)
+{
+    return TextFile("text/css", StyleSheet(listing.description, ShownCount(listing)));
 }
 
 std::optional<PreviewFile> LivePreview::IndexFile(const Listing& listing, int page)

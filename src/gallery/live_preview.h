@@ -8,7 +8,8 @@
 // Made pictures are kept, within a bound, and made again only when their file or the settings
 // they were made with change: a title or a colour makes new pages from the kept pictures. A
 // picture that has not been made yet counts as one that will be in the gallery, so the pages of a
-// list with unreadable pictures may differ from the written ones until those have been looked at.
+// list with unreadable pictures may differ from the written ones until those have been looked at
+// (the style sheet too: it holds the count that the picture pages show).
 //
 // Every call may come from any thread; Fetch blocks while it makes pictures, on threads of its
 // own. Stop ends the Fetch calls under way soon and makes later ones return nothing; the object may
@@ -51,6 +52,9 @@ public:
     // A path of the gallery relative to its folder ("index.html", "thumbs/NAME-0123abcd.jpg"),
     // percent-decoded; nothing for a file the gallery has not (a picture of other settings too).
     std::optional<PreviewFile> Fetch(std::string_view path);
+    // Whether the path names a page of the gallery as it is described now: a picture's page, or an
+    // index page within the number of pictures (pictures found unreadable not counted). Makes nothing.
+    bool HasPage(std::string_view path);
     void Stop();
 
     // Pictures made since the start (each making of all files of one picture counts once).
@@ -68,11 +72,15 @@ private:
                                                      bool needOriginals);
     std::shared_ptr<const Made> MakeOne(const Listing& listing, int row, bool needOriginal);
     std::shared_ptr<const Made> KeptFor(const Listing& listing, int row, bool needPictures, bool needOriginal);
+    // The rows not known to be left out: the gallery's pictures as far as the preview knows them.
+    int ShownCount(const Listing& listing);
     void Keep(const std::string& key, std::shared_ptr<Made> made);
     void TrimKept();
     std::optional<PreviewFile> IndexFile(const Listing& listing, int page);
     std::optional<PreviewFile> PictureFile(const Listing& listing, int row);
     std::optional<PreviewFile> JpegFile(const Listing& listing, bool thumbnail, std::string_view file);
+    // The style sheet, with the count of the rows not known to be left out.
+    std::optional<PreviewFile> StyleFile(const Listing& listing);
 
     std::int64_t keptBytesMost_;
     std::stop_source stop_;

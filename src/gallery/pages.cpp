@@ -77,6 +77,7 @@ struct HeadLinks {
     std::string image;     // og:image, relative
     std::string prefetch;  // fetched ahead: the next page and its picture
     std::string prefetchPicture;
+    std::string prefetchPicture2x;  // the next picture for screens of more than one pixel a CSS pixel
 };
 
 std::string Head(const GalleryDescription& description, const std::string& title, const HeadLinks& links)
@@ -92,9 +93,22 @@ std::string Head(const GalleryDescription& description, const std::string& title
     if (!links.image.empty())
         out += "<meta property=\"og:image\" content=\"" + links.image + "\">\n";
     out += "<link rel=\"stylesheet\" href=\"" + links.styleSheet + "\">\n";
-    for (const std::string* ahead : {&links.prefetch, &links.prefetchPicture})
-        if (!ahead->empty())
-            out += "<link rel=\"prefetch\" href=\"" + *ahead + "\">\n";
+    if (!links.prefetch.empty())
+        out += "<link rel=\"prefetch\" href=\"" + links.prefetch + "\">\n";
+    if (links.prefetchPicture2x.empty()) {
+        if (!links.prefetchPicture.empty())
+            out += "<link rel=\"prefetch\" href=\"" + links.prefetchPicture + "\">\n";
+    } else {
+        // The next picture as this screen will show it: a prefetch link knows no srcset, so once this
+        // page is loaded an image that is never shown chooses from the srcset as the next page will.
+        // Without scripts, the 1x file.
+        out +=
+            "<script>\nwindow.addEventListener(\"load\", function () {\n  var next = new Image();\n"
+            "  next.srcset = \"" +
+            links.prefetchPicture + " 1x, " + links.prefetchPicture2x + " 2x\";\n  next.src = \"" +
+            links.prefetchPicture + "\";\n});\n</script>\n<noscript><link rel=\"prefetch\" href=\"" +
+            links.prefetchPicture + "\"></noscript>\n";
+    }
     return out + "</head>\n";
 }
 
@@ -190,7 +204,7 @@ std::string IndexPage(const GalleryDescription& description, const std::vector<P
     const std::string title = TitleOf(description);
     const int first = page * perPage;
     const int last = std::min(static_cast<int>(pictures.size()), first + perPage);
-    HeadLinks links{"style.css", {}, {}, {}};
+    HeadLinks links{"style.css", {}, {}, {}, {}};
     if (first < last)
         links.image = EncodeLink("pictures/" + pictures[static_cast<std::size_t>(first)].pictureFile);
     std::string out = Head(description, title, links);
@@ -234,11 +248,13 @@ std::string PicturePage(const GalleryDescription& description, const std::vector
     const int perPage = std::max(1, description.columns * description.rows);
     const int count = static_cast<int>(pictures.size());
     const auto pageOf = [](const PagePicture& other) { return EncodeLink(other.name + ".html"); };
-    HeadLinks links{"../style.css", EncodeLink(picture.pictureFile), {}, {}};
+    HeadLinks links{"../style.css", EncodeLink(picture.pictureFile), {}, {}, {}};
     if (index + 1 < count) {
         const PagePicture& next = pictures[static_cast<std::size_t>(index + 1)];
         links.prefetch = pageOf(next);
         links.prefetchPicture = EncodeLink(next.pictureFile);
+        if (!next.picture2xFile.empty())
+            links.prefetchPicture2x = EncodeLink(next.picture2xFile);
     }
     std::string out = Head(description, picture.caption + " - " + TitleOf(description), links);
     out += "<body class=\"picture\">\n";
@@ -249,8 +265,7 @@ std::string PicturePage(const GalleryDescription& description, const std::vector
         NavigationItem(index > 0 ? pageOf(pictures[static_cast<std::size_t>(index - 1)]) : "", words.previous, "prev");
     navigation += "\n<span class=\"middle\">" +
                   NavigationItem("../" + EncodeLink(IndexPageName(index / perPage)), words.index, nullptr, "up") +
-                  "\n<span class=\"position\">" + std::to_string(index + 1) + " / " + std::to_string(count) +
-                  "</span></span>\n";
+                  "\n<span class=\"position\">" + std::to_string(index + 1) + "</span></span>\n";
     navigation += NavigationItem(index + 1 < count ? pageOf(pictures[static_cast<std::size_t>(index + 1)]) : "",
                                  words.next, "next");
     navigation += "\n</nav>\n";
@@ -280,7 +295,7 @@ std::string PicturePage(const GalleryDescription& description, const std::vector
     return out + kKeyScript + "</body>\n</html>\n";
 }
 
-std::string StyleSheet(const GalleryDescription& description)
+std::string StyleSheet(const GalleryDescription& description, int pictureCount)
 {
     const Rgb back = description.background;
     const Rgb ink = description.text;
@@ -346,6 +361,9 @@ std::string StyleSheet(const GalleryDescription& description)
     out += ".bar:last-child { border-top: 1px solid var(--line); }\n";
     out += ".bar .middle { display: flex; align-items: center; gap: 0.75rem; }\n";
     out += ".position { color: var(--quiet); font-variant-numeric: tabular-nums; white-space: nowrap; }\n";
+    // The page says its own number and the style sheet the gallery's count, so that a picture added
+    // at the end changes no other picture's page but the one before it.
+    out += ".position::after { content: \" / " + std::to_string(std::max(0, pictureCount)) + "\"; }\n";
     out +=
         "figure { flex: 1 1 auto; min-height: 0; margin: 0; padding: 0.75rem; display: flex; "
         "flex-direction: column; align-items: center; justify-content: center; gap: 0.5rem; }\n";

@@ -4,7 +4,8 @@
 // links; without script every link works the same. The grid keeps its columns x rows where the
 // window has room for them and reflows into fewer columns where it has not; a picture page fits the
 // window, navigation included. The Open Graph image is a relative link: the pages do not know the
-// address they will be served from.
+// address they will be served from. A picture page holds its own number and the style sheet the
+// gallery's count, so that adding a picture changes only the pages that show it or link to it.
 #pragma once
 
 #include "gallery/description.h"
@@ -37,6 +38,8 @@ struct PagePicture {
 
 std::string IndexPage(const GalleryDescription& description, const std::vector<PagePicture>& pictures, int page);
 std::string PicturePage(const GalleryDescription& description, const std::vector<PagePicture>& pictures, int index);
-std::string StyleSheet(const GalleryDescription& description);
+// pictureCount: the pictures in the gallery, which the picture pages' position bar shows after
+// their own number ("3" on the page, " / 12" from the style sheet).
+std::string StyleSheet(const GalleryDescription& description, int pictureCount);
 
 }  // namespace gallery

@@ -79,7 +79,9 @@ void BringUpToDate(app::Program& program)
     const bool first = !state.previewDescription;
     state.livePreview->SetDescription(description);
     state.previewDescription = std::move(description);
-    if (first)
+    // A page that the changed gallery no longer has (its picture left the list, fewer index pages)
+    // gives way to the first index page.
+    if (first || !state.livePreview->HasPage(state.webPreview->ShownPath()))
         state.webPreview->ShowPage("index.html");
     else
         state.webPreview->Reload();

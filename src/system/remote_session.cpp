@@ -2,11 +2,14 @@
 
 #include "system/remote_text.h"
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <QByteArray>
 #include <QCryptographicHash>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -42,6 +45,27 @@ void RemoteSession::CutOff()
         if (getpeername(fd, reinterpret_cast<sockaddr*>(&now), &length) == 0 && length == peer.second &&
             std::memcmp(&now, &peer.first, length) == 0)
             shutdown(fd, SHUT_RDWR);
+    }
+}
+
+void RemoteSession::AcknowledgeAtOnce()
+{
+    for (auto entry = sockets.begin(); entry != sockets.end();) {
+        const auto& [fd, peer] = *entry;
+        sockaddr_storage now{};
+        socklen_t length = sizeof now;
+        if (getpeername(fd, reinterpret_cast<sockaddr*>(&now), &length) != 0) {
+            // Gone (a data connection that has ended), or still connecting.
+            entry = errno == ENOTCONN ? std::next(entry) : sockets.erase(entry);
+            continue;
+        }
+        if (length != peer.second || std::memcmp(&now, &peer.first, length) != 0) {
+            entry = sockets.erase(entry);  // the number belongs to another socket now
+            continue;
+        }
+        const int on = 1;
+        setsockopt(fd, IPPROTO_TCP, TCP_QUICKACK, &on, sizeof on);
+        ++entry;
     }
 }
 
@@ -189,6 +213,8 @@ RemoteError RemoteSession::Run()
     lastProgress = std::chrono::steady_clock::now();
     const auto stall = std::chrono::seconds(login.stallSeconds);
     curl_multi_add_handle(multi, easy);
+    // A stop request ends the wait below at once, rather than when it would have ended anyway.
+    const std::stop_callback wake(stop, [this] { curl_multi_wakeup(multi); });
     CURLcode result = CURLE_OK;
     RemoteError outcome = RemoteError::None;
     // The transfer library sometimes leaves a step for the next call without saying when that
@@ -200,6 +226,7 @@ RemoteError RemoteSession::Run()
     for (;;) {
         int running = 0;
         curl_multi_perform(multi, &running);
+        AcknowledgeAtOnce();  // the system turns the quick acknowledgement off again by itself
         bool done = false;
         int queued = 0;
         while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {

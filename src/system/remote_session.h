@@ -48,6 +48,12 @@ struct RemoteSession {
     static curl_socket_t OpenSocket(void* user, curlsocktype, curl_sockaddr* address);
     // Cuts this session's sockets off the server, so that nothing waits for a goodbye.
     void CutOff();
+    // Acknowledges at once what came in on this session's sockets (and forgets the sockets that
+    // have gone). A server that sends two short answers in a row holds the second until the first
+    // is acknowledged (OpenSSH's, on a connection without a terminal), and the system would hold
+    // that acknowledgement back for some 40 ms, waiting for an answer to carry it: a wait at each
+    // such step of an SFTP log-in.
+    void AcknowledgeAtOnce();
 
     std::string BaseUrl() const;
     // The path of a name inside the endpoint's folder as the server's commands take it: absolute for

@@ -132,20 +132,40 @@ StopReason ReasonOf(RemoteError error)
     return StopReason::WriteFailed;
 }
 
-Connections::Connections(RemoteFolder& first, int count, const platform::RemoteEndpoint& endpoint,
+Connections::Connections(RemoteFolder& first, int most, const platform::RemoteEndpoint& endpoint,
                          const platform::RemoteLogin& login, std::stop_token halt)
-    : folders_{&first}
+    : endpoint_(endpoint), login_(login), spares_(static_cast<std::size_t>(std::max(0, most - 1))), folders_{&first}
 {
-    for (int more = 1; more < count; ++more) {
-        extra_.push_back(std::make_unique<RemoteFolder>(endpoint, login, halt));
-        folders_.push_back(extra_.back().get());
-    }
-    loggedIn_.assign(extra_.size(), false);
-    for (std::size_t at = 0; at < extra_.size(); ++at) {
-        logins_.emplace_back([this, at] {
-            extra_[at]->Connect();
+    relay_ = std::make_unique<std::stop_callback<std::function<void()>>>(halt, [this] {
+        for (std::stop_source& spare : spares_)
+            spare.request_stop();
+    });
+    // Reserved, so that opening more moves none of them while the log-ins under way use them.
+    extra_.reserve(spares_.size());
+    folders_.reserve(spares_.size() + 1);
+    loggedIn_.assign(spares_.size(), 0);
+    logins_.reserve(spares_.size());
+}
+
+Connections::~Connections()
+{
+    std::lock_guard lock(loginMutex_);
+    for (std::size_t at = 0; at < static_cast<std::size_t>(opened_); ++at)
+        if (!loggedIn_[at])
+            spares_[at].request_stop();
+}
+
+void Connections::Open(int count)
+{
+    for (; opened_ + 1 < count && static_cast<std::size_t>(opened_) < spares_.size(); ++opened_) {
+        const std::size_t at = static_cast<std::size_t>(opened_);
+        extra_.push_back(std::make_unique<RemoteFolder>(endpoint_, login_, spares_[at].get_token()));
+        RemoteFolder* folder = extra_.back().get();
+        folders_.push_back(folder);
+        logins_.emplace_back([this, at, folder] {
+            folder->Connect();
             std::lock_guard lock(loginMutex_);
-            loggedIn_[at] = true;
+            loggedIn_[at] = 1;
             loginChanged_.notify_all();
         });
     }

@@ -68,16 +68,23 @@ inline std::string DigestOf(std::span<const std::uint8_t> bytes)
     return platform::Sha256Hex(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
-// The connections the files go over: the first, which the caller owns, and `count - 1` others that
-// start logging in at once. Each of the others takes files once it has logged in; until then the
+// The connections the files go over: the first, which the caller owns, and up to `most - 1` others.
+// Open starts the others logging in; each takes files once it has logged in, and until then the
 // first goes on alone.
 class Connections {
 public:
-    Connections(platform::RemoteFolder& first, int count, const platform::RemoteEndpoint& endpoint,
+    Connections(platform::RemoteFolder& first, int most, const platform::RemoteEndpoint& endpoint,
                 const platform::RemoteLogin& login, std::stop_token halt);
     Connections(const Connections&) = delete;
     Connections& operator=(const Connections&) = delete;
+    // A log-in still under way when the upload no longer needs it is cut off, so that the end of
+    // the upload does not wait for it.
+    ~Connections();
 
+    // Starts the log-ins of the others up to `count` connections in all (at most `most`); fewer
+    // than are open already changes nothing.
+    void Open(int count);
+    // The connections opened: the first and those whose log-in has started.
     int Count() const { return static_cast<int>(folders_.size()); }
     platform::RemoteFolder& Folder(int at) { return *folders_[static_cast<std::size_t>(at)]; }
     // Waits until connection `at` (not the first) has logged in, or until done() says it need not.
@@ -86,11 +93,18 @@ public:
     void Wake();
 
 private:
+    // The caller's, which outlive this (no copy of a password is kept here).
+    const platform::RemoteEndpoint& endpoint_;
+    const platform::RemoteLogin& login_;
+    // Each of the others stops when halt does, or when its log-in is given up.
+    std::vector<std::stop_source> spares_;
+    std::unique_ptr<std::stop_callback<std::function<void()>>> relay_;
     std::vector<std::unique_ptr<platform::RemoteFolder>> extra_;
     std::vector<platform::RemoteFolder*> folders_;
+    int opened_ = 0;  // of the others
     std::mutex loginMutex_;
     std::condition_variable loginChanged_;
-    std::vector<bool> loggedIn_;
+    std::vector<char> loggedIn_;
     // Declared after the connections, so that the log-ins end (and join) before they go.
     std::vector<std::jthread> logins_;
 };

@@ -70,7 +70,7 @@ private:
     bool MayBeThere(const std::string& name);
     Step Plan();
     Step PlanFile(LocalFile& file);
-    void OpenConnections();
+    void OpenConnections(std::size_t files);
     Step CheckSizes();
     Step CheckFreshNames();
     Step CheckFreshNamesIn(const std::string& folder);
@@ -87,6 +87,9 @@ private:
 
     std::vector<LocalFile> local_;
     bool copyChanged_ = false;
+    // The files that differ from what the local copy says went up last time: what this upload will
+    // most likely send or remove.
+    std::size_t likelyChanges_ = 0;
     // What is there: the remote record, or the new one that an interrupted replace left.
     UploadRecord remote_;
     bool recordThere_ = false;
@@ -99,6 +102,8 @@ private:
     std::vector<std::string> stale_;
     // Whether each folder that new files go into is there already.
     std::map<std::string, bool> folderThere_;
+    // The folders in which the checks found a file.
+    std::set<std::string> foldersWithFiles_;
     // Last, so that its log-ins end before anything they may look at goes.
     std::unique_ptr<Connections> connections_;
 };
@@ -116,6 +121,7 @@ StopReason Upload::FailOn(RemoteFolder& folder, RemoteError error)
 Step Upload::ReadLocalFiles(const gallery::GalleryRecord& galleryRecord)
 {
     std::map<std::string, UploadedFile> known;
+    std::size_t stillThere = 0;
     if (const auto copy = platform::ReadFileWhole(base_ + kUploadRecordName, kMaxRecordBytes)) {
         if (const auto parsed =
                 ParseUploadRecord(std::string_view(reinterpret_cast<const char*>(copy->data.get()), copy->size)))
@@ -138,11 +144,15 @@ Step Upload::ReadLocalFiles(const gallery::GalleryRecord& galleryRecord)
             file.digest = found->second.digest;
         } else {
             copyChanged_ = true;  // its digest is taken when it is needed: in the plan, or as it goes up
+            ++likelyChanges_;
         }
+        if (found != known.end())
+            ++stillThere;
         local_.push_back(std::move(file));
     }
     if (known.size() != local_.size())
         copyChanged_ = true;
+    likelyChanges_ += known.size() - stillThere;  // gone from the gallery: removed remotely
     return std::nullopt;
 }
 
@@ -262,14 +272,18 @@ Step Upload::PlanFile(LocalFile& file)
 }
 
 // A few small files go up faster over the one connection that is open than over new ones, whose
-// log-in (an SSH or TLS handshake, a password check) takes longer than sending them. The others log
-// in while the checks run on the first.
-void Upload::OpenConnections()
+// log-in (an SSH or TLS handshake, a password check) takes longer than sending them. Where the local
+// copy of the record says what is likely to change, the others log in at once, while the first
+// reads the remote record; else once the plan is known, while the checks run on the first. Nothing
+// changed: the first connection alone. (Not at once when a new host key is to be added to the known
+// hosts: the first connection adds it, and the others then find it there.)
+void Upload::OpenConnections(std::size_t files)
 {
     constexpr std::size_t kFilesPerExtraConnection = 8;
-    const int count =
-        std::clamp(std::min(request_.parallel, static_cast<int>(jobs_.size() / kFilesPerExtraConnection) + 1), 1, 16);
-    connections_ = std::make_unique<Connections>(first_, count, endpoint_, request_.login, halt_.get_token());
+    const int most = std::clamp(request_.parallel, 1, 16);
+    if (!connections_)
+        connections_ = std::make_unique<Connections>(first_, most, endpoint_, request_.login, halt_.get_token());
+    connections_->Open(static_cast<int>(std::min<std::size_t>(files / kFilesPerExtraConnection + 1, most)));
 }
 
 // A file of the record's that is about to be replaced or removed but whose size is none the record
@@ -328,6 +342,8 @@ Step Upload::CheckSizes()
             return FailOn(first_, error);
         else if (!sizeKnown(job.file->name, size))
             result_.clashes.push_back(job.file->name);
+        if (error == RemoteError::None)
+            foldersWithFiles_.insert(FolderOf(job.file->name));
     }
     for (const std::string& name : stale_) {
         std::int64_t size = -1;
@@ -359,6 +375,27 @@ Step Upload::CheckFreshNames()
 
 Step Upload::CheckFreshNamesIn(const std::string& folder)
 {
+    // A few new names are asked after one by one, which is cheaper than listing a folder of the
+    // whole gallery's pictures; the folder is then made unless a file was found in it. Not over
+    // FTP, whose size query answers a folder as it answers nothing.
+    constexpr std::size_t kNamesToProbe = 16;
+    std::vector<const LocalFile*> inFolder;
+    for (const LocalFile* candidate : fresh_)
+        if (FolderOf(candidate->name) == folder)
+            inFolder.push_back(candidate);
+    if (endpoint_.scheme != platform::RemoteScheme::Ftps && inFolder.size() <= kNamesToProbe) {
+        bool filesThere = foldersWithFiles_.contains(folder);
+        for (const LocalFile* candidate : inFolder) {
+            const RemoteError probe = first_.Probe(candidate->name);
+            if (probe == RemoteError::None)
+                result_.clashes.push_back(candidate->name);
+            else if (probe != RemoteError::NotFound)
+                return FailOn(first_, probe);
+            filesThere = filesThere || probe == RemoteError::None;
+        }
+        folderThere_[folder] = filesThere;
+        return std::nullopt;
+    }
     std::vector<std::string> names;
     const RemoteError error = first_.List(folder, &names);
     if (error != RemoteError::None && error != RemoteError::NotFound)
@@ -449,11 +486,13 @@ StopReason Upload::Run(const gallery::GalleryRecord& galleryRecord,
 {
     if (const Step stop = ReadLocalFiles(galleryRecord))
         return *stop;
+    if (likelyChanges_ > 0 && request_.login.trustedNewHostKey.empty())
+        OpenConnections(likelyChanges_);
     if (const Step stop = ReadRemoteRecord())
         return *stop;
     if (const Step stop = Plan())
         return *stop;
-    OpenConnections();
+    OpenConnections(jobs_.size());
     if (const Step stop = CheckSizes())
         return *stop;
     if (jobs_.empty() && stale_.empty() && remote_.complete && remote_.temporaries.empty() && recordThere_) {

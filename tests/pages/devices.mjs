@@ -44,7 +44,6 @@ const layout = `(() => {
         scroll: [root.scrollWidth, root.scrollHeight],
         images: [...document.images].map(shown),
         bar: barBox && { top: barBox.top, bottom: barBox.bottom, left: barBox.left, right: barBox.right },
-        position: document.querySelector(".position")?.textContent ?? null,
     };
 })()`;
 
@@ -154,7 +153,10 @@ async function checkPicturePage(page, view, folder, name, position) {
         `${label}: the navigation bar is not in the window (${JSON.stringify(seen.bar)})`);
     check(seen.bar && (seen.bar.bottom <= picture.top || seen.bar.top >= picture.bottom),
         `${label}: the navigation bar covers the picture`);
-    check(seen.position === position, `${label}: position "${seen.position}", want "${position}"`);
+    // The bar's position as a visitor sees and hears it: the page's own number, the count after it
+    // from the style sheet.
+    const shown = await page.renderedText(".position");
+    check(shown === position, `${label}: position "${shown}", want "${position}"`);
     if (folder === big && name !== "a13") {  // a13 has no description; a03 has one
         const below = await page.evaluate(`[".about", ".original"].map((selector) => {
             const box = document.querySelector(selector)?.getBoundingClientRect();
@@ -201,12 +203,26 @@ try {
         await checkPicturePage(page, view, big, "a03", "3 / 14");
         await checkPicturePage(page, view, big, "a13", "13 / 14");
     }
+    // The next picture is fetched ahead once the page is loaded, as the next page will show it on
+    // this screen: the 2x file at 2x and 3x, the 1x file at 1x, never both.
+    for (const view of views) {
+        await page.view(view);
+        await page.open(url(big, "pictures/a06.html"));
+        const [next] = await page.evaluate(candidates);
+        const wanted = view.scale >= 2 ? next.two : next.one;
+        const other = wanted === next.one ? next.two : next.one;
+        page.requested.length = 0;
+        await page.open(url(big, "pictures/a05.html"));
+        let fetched = false;
+        for (let round = 0; round < 200 && !fetched; round++) {
+            fetched = page.requested.includes(wanted);
+            if (!fetched)
+                await new Promise((resolve) => setTimeout(resolve, 50));
+        }
+        check(fetched, `${view.name}: a05 did not fetch ${wanted} ahead`);
+        check(!page.requested.includes(other), `${view.name}: a05 fetched ${other} ahead as well`);
+    }
     await page.view(views[1]);
-    // The next picture is fetched ahead.
-    page.requested.length = 0;
-    await page.open(url(big, "pictures/a05.html"));
-    const nextPicture = await page.evaluate(`document.querySelector('link[rel=prefetch][href$=".jpg"]')?.href ?? ""`);
-    check(/\/a06-[0-9a-f]{8}\.jpg$/.test(nextPicture), `a05's prefetch names ${nextPicture}`);
     await checkKeys(page, big);
 } catch (error) {
     faults.push(error.message);

@@ -7,6 +7,7 @@
 //   await page.view({width: 390, height: 844, scale: 3, mobile: true});
 //   await page.open("file:///...");              // resolves once the page has loaded
 //   const value = await page.evaluate("document.title");
+//   const shown = await page.renderedText(".position");  // "3 / 12", the style sheet's part too
 //   await page.press("ArrowRight");              // resolves once the page it leads to has loaded
 //   await browser.close();
 //
@@ -167,6 +168,37 @@ export class Page {
         if (exceptionDetails)
             throw new Error(`${expression}: ${exceptionDetails.exception?.description ?? exceptionDetails.text}`);
         return result.value;
+    }
+
+    // The text of the first element the selector finds as the browser renders it and gives it to a
+    // screen reader: the text pieces of the element's accessibility subtree in order, generated
+    // content (::before, ::after) included. Null where no element matches.
+    async renderedText(selector) {
+        await this.send("DOM.enable");
+        await this.send("Accessibility.enable");
+        const { root } = await this.send("DOM.getDocument", { depth: 0 });
+        const { nodeId } = await this.send("DOM.querySelector", { nodeId: root.nodeId, selector });
+        if (!nodeId)
+            return null;
+        const { nodes } = await this.send("Accessibility.getPartialAXTree", { nodeId, fetchRelatives: false });
+        const pieces = [];
+        const walk = async (node, depth) => {
+            if (node.role?.value === "StaticText") {
+                pieces.push(node.name?.value ?? "");
+                return;
+            }
+            if (depth > 20)
+                return;
+            const { nodes: children } = await this.send("Accessibility.getChildAXNodes", { id: node.nodeId });
+            // The answer may hold deeper nodes too: only the node's own children, in its order.
+            for (const id of node.childIds ?? []) {
+                const child = children.find((other) => other.nodeId === id);
+                if (child)
+                    await walk(child, depth + 1);
+            }
+        };
+        await walk(nodes[0], 0);  // the element's own node comes first
+        return pieces.join("");
     }
 
     // A key pressed and released, as a keyboard gives it; resolves once the page it leads to has

@@ -237,12 +237,17 @@ upload_cases() {
     digests "$work/gallery" >"$work/after.txt"
     changed=$(comm -13 <(sort "$work/before.txt") <(sort "$work/after.txt") | wc -l)
     ((changed > 2 && changed < files / 2)) || fail "unexpected number of changed files: $changed"
-    # A picture page that this upload would replace, edited on the server by the user (same name,
+    # A picture page that this upload would replace (the one before the added one), edited on the server by the user (same name,
     # another size): it is theirs now, and nothing is touched.
-    cp "$remote/pictures/pic005.html" "$work/kept.html"
-    echo "<!-- the user's note -->" >>"$remote/pictures/pic005.html"
-    clash_leaves_server_alone "$remote" pictures/pic005.html "${login[@]}" "$work/gallery" "$(url_for remote)"
-    cat "$work/kept.html" >"$remote/pictures/pic005.html"
+    cp "$remote/pictures/pic024.html" "$work/kept.html"
+    echo "<!-- the user's note -->" >>"$remote/pictures/pic024.html"
+    clash_leaves_server_alone "$remote" pictures/pic024.html "${login[@]}" "$work/gallery" "$(url_for remote)"
+    cat "$work/kept.html" >"$remote/pictures/pic024.html"
+    # A file of the user's under a name that only the added picture brings (its page): nothing is
+    # touched either.
+    echo "<p>the user's page</p>" >"$remote/pictures/pic025.html"
+    clash_leaves_server_alone "$remote" pictures/pic025.html "${login[@]}" "$work/gallery" "$(url_for remote)"
+    rm "$remote/pictures/pic025.html"
     upload "${login[@]}" --parallel 2 "$work/gallery" "$(url_for remote)"
     expect_stop none
     [[ $(field uploaded) == "$changed" ]] || fail "one picture added: $changed files changed, but: $result"

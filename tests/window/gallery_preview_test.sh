@@ -2,7 +2,8 @@
 # The tab "Vorschau" in the real window: after a folder fills the list, the tab shows the gallery's
 # thumbnails (pictures of solid colours, found by their colours on a screenshot); a new background
 # colour shows on it when the tab is reached from the keyboard; the phone look reflows the grid into
-# fewer columns; a click on a thumbnail opens its picture page and Escape goes back to the index. Each step waits for its state on
+# fewer columns; a click on a thumbnail opens its picture page and Escape goes back to the index;
+# a picture page on screen whose picture leaves the list gives way to the index page. Each step waits for its state on
 # screenshots, in a bounded loop. A screenshot of the tab is kept where BILDKRANZ_SHOT names.
 # Usage: gallery_preview_test.sh <program> <data folder>
 set -euo pipefail
@@ -148,6 +149,23 @@ click $((left + width / 2)) $((top + height / 2))
 wait_until "a click on the blue thumbnail did not open its picture page" picture_page_shown
 xdotool key Escape
 wait_until "Escape did not go back to the index page" thumbnails_shown
+
+# The picture page on screen loses its picture: the preview shows the index page without it.
+click $((left + width / 2)) $((top + height / 2))
+wait_until "a second click on the blue thumbnail did not open its picture page" picture_page_shown
+click 58 12
+click 60 $((106 + 16 * 2))  # the row of c-blue
+xdotool key Delete
+show_preview_tab
+index_without_blue() {
+    local entry width
+    for entry in a-red:255,0,0 b-lime:0,255,0 d-yellow:255,255,0; do
+        read -r width _ < <(box_of "${entry#*:}")
+        [[ -n ${width:-} ]] && ((width >= 60 && width <= 200)) || return 1
+    done
+    (($(pixels_of 0,0,255) < 50))
+}
+wait_until "the preview did not go to the index page when the picture on screen left the list" index_without_blue
 
 click_close_box "$window"
 status=0
