@@ -5,30 +5,14 @@
 //
 // Without --box the size is the preview pane's (interaction::PreviewSize); with it the picture is
 // fitted inside W x H, keeping its aspect. OUT.ppm, when given, receives the result as binary PPM.
-// Exit status 0 when the picture decoded, 1 when it did not, 2 on wrong usage.
+// Exit status 0 when the picture decoded, 1 when it did not, 2 on wrong usage. It links the picture
+// library alone (libjpeg and the program's decoders), as a process that previews one picture needs.
+#include "codecs/picture_file.h"
 #include "interaction/preview_size.h"
-#include "toolkit/image_toolkit.h"
-#include "toolkit/qt/native_image.h"
 
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <utility>
-
-namespace {
-
-platform::PictureSize FitInside(platform::PictureSize full, int boxWidth, int boxHeight)
-{
-    if (full.width <= boxWidth && full.height <= boxHeight)
-        return full;
-    const double scale =
-        std::min(static_cast<double>(boxWidth) / full.width, static_cast<double>(boxHeight) / full.height);
-    return {std::max(1, static_cast<int>(std::lround(full.width * scale))),
-            std::max(1, static_cast<int>(std::lround(full.height * scale)))};
-}
-
-}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -47,26 +31,27 @@ int main(int argc, char** argv)
     }
     platform::SizeRule rule = interaction::PreviewSize;
     if (boxWidth > 0)
-        rule = [boxWidth, boxHeight](platform::PictureSize full) { return FitInside(full, boxWidth, boxHeight); };
-    platform::DetachedPicture picture = platform::ImageToolkit::DecodeFile(argv[at], rule);
-    if (picture.IsEmpty())
+        rule = [boxWidth, boxHeight](platform::PictureSize full) {
+            return platform::FitInside(full, {boxWidth, boxHeight});
+        };
+    const platform::PictureDecode picture = platform::DecodePictureFile(argv[at], rule);
+    // What the image toolkit leaves to Qt's readers (icons, run-length bitmaps) is not this tool's.
+    if (picture.reading != platform::PictureReading::Decoded)
         return 1;
-    const platform::PictureSize size = picture.Size();
-    std::printf("%d %d\n", size.width, size.height);
+    const platform::PixelBuffer& pixels = picture.pixels;
+    std::printf("%d %d\n", pixels.width, pixels.height);
     if (argc - at == 2) {
         std::FILE* out = std::fopen(argv[at + 1], "wb");
         if (!out)
             return 1;
-        platform::ImageToolkit images;
-        const QImage& image = images.Adopt(0, std::move(picture))->image;
-        std::fprintf(out, "P6\n%d %d\n255\n", size.width, size.height);
-        std::string row(static_cast<std::size_t>(size.width) * 3, '\0');
-        for (int y = 0; y < size.height; ++y) {
-            const QRgb* pixels = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-            for (int x = 0; x < size.width; ++x) {
-                row[3 * x] = static_cast<char>(qRed(pixels[x]));
-                row[3 * x + 1] = static_cast<char>(qGreen(pixels[x]));
-                row[3 * x + 2] = static_cast<char>(qBlue(pixels[x]));
+        std::fprintf(out, "P6\n%d %d\n255\n", pixels.width, pixels.height);
+        std::string row(static_cast<std::size_t>(pixels.width) * 3, '\0');
+        for (int y = 0; y < pixels.height; ++y) {
+            const std::uint32_t* line = pixels.Row(y);
+            for (int x = 0; x < pixels.width; ++x) {
+                row[3 * x] = static_cast<char>(platform::RedOfPixel(line[x]));
+                row[3 * x + 1] = static_cast<char>(platform::GreenOfPixel(line[x]));
+                row[3 * x + 2] = static_cast<char>(platform::BlueOfPixel(line[x]));
             }
             std::fwrite(row.data(), 1, row.size(), out);
         }

@@ -1,5 +1,8 @@
 #include "codecs/qt/jpeg_decoder.h"
 
+#include "codecs/area_shrinker.h"
+#include "codecs/jpeg_decoder.h"
+
 #include "jpeg_scans.h"
 #include "peak_memory.h"
 
@@ -613,6 +616,70 @@ TEST(JpegDecoderTest, ProgressiveAtTwoEighthsWithFirstPassesReadsOnlyTheScansItN
 
 // 13000 x 13000 grey from one DC scan of 330 kB: at 1/8 scale the picture is 10 MB, but its
 // coefficients take 338 MB, which the full-size limit allows and a reduced decode does not.
+// With shrinkTo the rows go into the area shrink as libjpeg makes them: the picture is exactly the
+// decoded output shrunk whole, on every route (libjpeg at any scale, the DC scans of a progressive
+// file through the program's decoder or libjpeg, the first passes), and data cut short still fails.
+TEST(JpegDecoderTest, RowsShrunkAsTheyComeOutAreTheDecodedOutputShrunk)
+{
+    struct Case {
+        const char* file;
+        int eighths;
+        bool ownDcDecoder;
+        bool firstPassesEnough;
+    };
+    const Case cases[] = {
+        {"pattern_128x96.jpg", 8, true, false},
+        {"pattern_128x96.jpg", 4, true, false},
+        {"pattern_grey_128x96.jpg", 2, true, false},
+        {"pattern_progressive_128x96.jpg", 1, true, false},
+        {"pattern_progressive_128x96.jpg", 1, false, false},
+        {"pattern_progressive_128x96.jpg", 2, true, true},
+        {"cmyk_adobe_16x8.jpg", 8, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " at " + std::to_string(c.eighths) + "/8");
+        const Bytes bytes = ReadFixture(c.file);
+        platform::JpegPixelsOptions options;
+        options.minimumOutput = [&c](PictureSize picture) {
+            return PictureSize{(picture.width * c.eighths + 7) / 8, (picture.height * c.eighths + 7) / 8};
+        };
+        options.ownDcDecoder = c.ownDcDecoder;
+        options.firstPassesEnough = c.firstPassesEnough;
+        const platform::JpegPixelsResult whole = platform::DecodeJpegPixels(bytes, options);
+        ASSERT_FALSE(whole.pixels.IsEmpty());
+        const PictureSize output = whole.pixels.Size();
+        // A size no larger either way shrinks; the same size or a larger one keeps the output.
+        for (const PictureSize target : {PictureSize{std::max(1, output.width * 2 / 7), std::max(1, output.height / 3)},
+                                         PictureSize{output.width, std::max(1, output.height - 1)}, output,
+                                         PictureSize{output.width + 1, output.height}}) {
+            SCOPED_TRACE(std::to_string(target.width) + " x " + std::to_string(target.height));
+            platform::JpegPixelsOptions shrinking = options;
+            shrinking.shrinkTo = [&](PictureSize picture) {
+                EXPECT_EQ(picture, whole.fullSize);
+                return target;
+            };
+            const platform::JpegPixelsResult shrunk = platform::DecodeJpegPixels(bytes, shrinking);
+            const bool shrinks = platform::FitsShrink(output, target) && target != output;
+            const platform::PixelBuffer expected =
+                shrinks ? platform::ShrinkByAreas(whole.pixels, target) : whole.pixels;
+            ASSERT_EQ(shrunk.pixels.Size(), expected.Size());
+            for (int y = 0; y < expected.height; ++y)
+                ASSERT_TRUE(std::equal(expected.Row(y), expected.Row(y) + expected.width, shrunk.pixels.Row(y)))
+                    << "row " << y;
+        }
+    }
+    {
+        SCOPED_TRACE("cut inside the picture data");
+        Bytes cut = ReadFixture("pattern_128x96.jpg");
+        cut.resize(cut.size() * 2 / 3);
+        platform::JpegPixelsOptions shrinking;
+        shrinking.shrinkTo = [](PictureSize) { return PictureSize{20, 15}; };
+        EXPECT_TRUE(platform::DecodeJpegPixels(cut, shrinking).pixels.IsEmpty());
+        platform::MemorySource source(cut);
+        EXPECT_TRUE(platform::DecodeJpegPixels(source, shrinking).pixels.IsEmpty());
+    }
+}
+
 TEST(JpegDecoderTest, AReducedDecodeFailsAHugeClaimWithinItsMemoryBound)
 {
     const Bytes bytes = RepeatedScans(1, 13000);

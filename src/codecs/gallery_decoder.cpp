@@ -2,8 +2,9 @@
 
 #include "codecs/colour_profile.h"
 
+#include "codecs/jpeg_decoder.h"
 #include "codecs/qt/bitmap_decoder.h"
-#include "codecs/qt/jpeg_decoder.h"
+#include "codecs/qt/pixel_image.h"
 
 #include <QImage>
 #include <QImageReader>
@@ -15,58 +16,6 @@
 
 namespace platform {
 namespace {
-
-// Hands a decoded RGB32 image (or ARGB32, not premultiplied, where asked) to a PixelBuffer without
-// copying its pixels.
-PixelBuffer AdoptImage(QImage image, QImage::Format format = QImage::Format_RGB32)
-{
-    PixelBuffer buffer;
-    if (image.isNull())
-        return buffer;
-    if (image.format() != format)
-        image = image.convertToFormat(format);
-    if (image.isNull())
-        return buffer;
-    auto holder = std::make_shared<QImage>(std::move(image));
-    buffer.width = holder->width();
-    buffer.height = holder->height();
-    buffer.stride = holder->bytesPerLine() / 4;
-    buffer.pixels = reinterpret_cast<std::uint32_t*>(holder->bits());
-    buffer.owner = std::move(holder);
-    return buffer;
-}
-
-// A picture's bytes in memory, read as a device. Under a stop token every read fails once a stop
-// is asked for, so that the decoder reading it gives up at its next read.
-class PictureBytesDevice : public QIODevice {
-public:
-    PictureBytesDevice(std::span<const std::uint8_t> bytes, std::stop_token stop)
-        : bytes_(bytes), stop_(std::move(stop))
-    {
-        // Unbuffered: the bytes are in memory already, and every read of the decoder meets the check.
-        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
-    }
-    bool isSequential() const override { return false; }
-    qint64 size() const override { return static_cast<qint64>(bytes_.size()); }
-
-protected:
-    qint64 readData(char* data, qint64 maxSize) override
-    {
-        if (stop_.stop_requested())
-            return -1;
-        const qint64 at = pos();
-        if (at < 0 || at > size() || maxSize < 0)
-            return -1;
-        const qint64 count = std::min(maxSize, size() - at);
-        std::memcpy(data, bytes_.data() + at, static_cast<std::size_t>(count));
-        return count;
-    }
-    qint64 writeData(const char*, qint64) override { return -1; }
-
-private:
-    std::span<const std::uint8_t> bytes_;
-    std::stop_token stop_;
-};
 
 // The pixels, decoded as the picture stores its colours, in sRGB through the picture's own profile.
 void ConvertColours(PixelBuffer& pixels, PixelColours colours, std::span<const std::uint8_t> icc)
@@ -80,24 +29,24 @@ GalleryDecodeResult DecodeJpegPicture(std::span<const std::uint8_t> bytes, const
 {
     GalleryDecodeResult result;
     result.format = PictureFormat::Jpeg;
-    JpegDecodeOptions options;
+    JpegPixelsOptions options;
     options.keepCmyk = true;
     if (minimumSize) {
-        options.minimumOutput = [&minimumSize](QSize full) {
-            const DecodeSize wanted = minimumSize({full.width(), full.height()});
-            return QSize(wanted.width, wanted.height);
+        options.minimumOutput = [&minimumSize](PictureSize full) {
+            const DecodeSize wanted = minimumSize({full.width, full.height});
+            return PictureSize{wanted.width, wanted.height};
         };
     }
-    JpegDecodeResult decoded;
+    JpegPixelsResult decoded;
     if (stop.stop_possible()) {
-        PictureBytesDevice device(bytes, stop);
-        decoded = DecodeJpeg(device, options);
+        MemorySource source(bytes, stop);
+        decoded = DecodeJpegPixels(source, options);
     } else {
-        decoded = DecodeJpeg(bytes, options);
+        decoded = DecodeJpegPixels(bytes, options);
     }
-    result.fullWidth = decoded.fullSize.width();
-    result.fullHeight = decoded.fullSize.height();
-    result.pixels = AdoptImage(std::move(decoded.image));
+    result.fullWidth = decoded.fullSize.width;
+    result.fullHeight = decoded.fullSize.height;
+    result.pixels = std::move(decoded.pixels);
     if (result.pixels.IsEmpty()) {
         result.failure = "the JPEG data cannot be decoded";
         return result;
@@ -114,11 +63,12 @@ GalleryDecodeResult DecodeBitmapPicture(std::span<const std::uint8_t> bytes, con
 {
     GalleryDecodeResult result;
     result.format = PictureFormat::Bitmap;
-    PictureBytesDevice device(bytes, stop);
+    MemorySource source(bytes, stop);
+    SourceDevice device(source);
     QSize fullSize;
     BitmapDecodeOptions options;
     options.background = background;
-    result.pixels = AdoptImage(DecodeBitmap(device, &fullSize, options));
+    result.pixels = PixelsOfImage(DecodeBitmap(device, &fullSize, options));
     result.fullWidth = fullSize.width();
     result.fullHeight = fullSize.height();
     if (result.pixels.IsEmpty())
@@ -135,7 +85,8 @@ GalleryDecodeResult DecodePngPicture(std::span<const std::uint8_t> bytes, const 
 {
     GalleryDecodeResult result;
     result.format = PictureFormat::Png;
-    PictureBytesDevice device(bytes, stop);
+    MemorySource source(bytes, stop);
+    SourceDevice device(source);
     QImageReader reader(&device, "png");
     reader.setAutoTransform(false);
     const QSize size = reader.size();
@@ -152,7 +103,7 @@ GalleryDecodeResult DecodePngPicture(std::span<const std::uint8_t> bytes, const 
     }
     const bool transparent = image.hasAlphaChannel();
     const bool grey = image.isGrayscale();
-    result.pixels = AdoptImage(std::move(image), transparent ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    result.pixels = PixelsOfImage(std::move(image), transparent ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     if (result.pixels.IsEmpty()) {
         result.failure = "the PNG cannot be decoded";
         return result;

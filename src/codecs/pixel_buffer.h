@@ -9,6 +9,13 @@
 
 namespace platform {
 
+// A picture's width and height in pixels.
+struct PictureSize {
+    int width = 0;
+    int height = 0;
+    friend bool operator==(const PictureSize&, const PictureSize&) = default;
+};
+
 struct PixelBuffer {
     int width = 0;
     int height = 0;
@@ -17,6 +24,7 @@ struct PixelBuffer {
     std::shared_ptr<void> owner;
 
     bool IsEmpty() const { return pixels == nullptr || width <= 0 || height <= 0; }
+    PictureSize Size() const { return {width, height}; }
     std::uint32_t* Row(int y) { return pixels + y * stride; }
     const std::uint32_t* Row(int y) const { return pixels + y * stride; }
 

@@ -3,7 +3,7 @@
 // pictures as the preview does needs nothing of the window.
 #pragma once
 
-#include "toolkit/image_toolkit.h"
+#include "codecs/picture_file.h"
 
 #include <cmath>
 

@@ -1,14 +1,12 @@
 #include "toolkit/image_toolkit.h"
 
+#include "codecs/picture_file.h"
 #include "codecs/picture_format.h"
 #include "codecs/qt/bitmap_decoder.h"
-#include "codecs/qt/jpeg_decoder.h"
-#include "system/file_descriptor.h"
+#include "codecs/qt/pixel_image.h"
 #include "toolkit/qt/native_image.h"
 #include "toolkit/qt/text_codec.h"
 
-#include <QBuffer>
-#include <QFile>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QImageReader>
@@ -20,59 +18,10 @@
 #include <optional>
 #include <unordered_map>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-
 namespace platform {
 namespace {
 
 QColor ToQColor(ColourValue colour) { return QColor(RedOf(colour), GreenOf(colour), BlueOf(colour)); }
-
-// Opens a picture file for reading. Non-blocking, so that a FIFO or a device named like a picture
-// cannot hang the open; anything but a regular file of at most the limit is refused.
-std::unique_ptr<QFile> OpenPictureFile(const std::string& path)
-{
-    FileDescriptor descriptor(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-    if (!descriptor.IsOpen())
-        return nullptr;
-    struct stat status {};
-    if (::fstat(descriptor.Get(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_size < 0 ||
-        status.st_size > kMaxPictureFileBytes)
-        return nullptr;
-    auto file = std::make_unique<QFile>();
-    if (!file->open(descriptor.Get(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
-        return nullptr;
-    descriptor.Release();
-    return file;
-}
-
-// A picture file read under a stop token: once a stop is asked for, every further read fails, so
-// that the decoder reading it gives up at its next read.
-class StopAwareFile : public QIODevice {
-public:
-    StopAwareFile(QFile& file, std::stop_token stop) : file_(file), stop_(std::move(stop))
-    {
-        // Unbuffered: the file buffers already, and every read of the decoder meets the check.
-        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
-    }
-    bool isSequential() const override { return false; }
-    qint64 size() const override { return file_.size(); }
-
-protected:
-    qint64 readData(char* data, qint64 maxSize) override
-    {
-        if (stop_.stop_requested())
-            return -1;
-        if (file_.pos() != pos() && !file_.seek(pos()))
-            return -1;
-        return file_.read(data, maxSize);
-    }
-    qint64 writeData(const char*, qint64) override { return -1; }
-
-private:
-    QFile& file_;
-    std::stop_token stop_;
-};
 
 // Texts up to this many bytes are always drawn whole.
 constexpr std::size_t kShortTextBytes = 4096;
@@ -128,11 +77,6 @@ QString VisiblePart(const std::string& text, const QFontMetrics& metrics, int vi
     return ToDisplayText(text);
 }
 
-std::span<const std::uint8_t> BytesOf(const QByteArray& bytes)
-{
-    return std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size()));
-}
-
 }  // namespace
 
 struct ImageToolkit::Impl {
@@ -167,61 +111,54 @@ struct ImageToolkit::Impl {
         return &stored;
     }
 
-    // Decodes a picture of a known format from `source` (a file is read as it is decoded). With a
-    // rule, the result is shrunk to the size the rule gives for the full size, and the decode keeps
-    // within the memory bound of a reduced decode.
-    static QImage Decode(PictureFormat format, QIODevice& source, const SizeRule& rule, PictureSize* fullSize)
+    // Decodes a picture from `source` (a file is read as it is decoded): JPEG and uncompressed
+    // bitmaps through DecodePicture, icons (where taken) and other bitmaps through Qt's readers.
+    // With a rule, the result is at the size the rule gives for the full size.
+    static QImage Decode(ByteSource& source, bool icons, const SizeRule& rule, PictureSize* fullSize)
     {
-        QSize full;
-        QImage image;
-        switch (format) {
-        case PictureFormat::Jpeg: {
-            JpegDecodeOptions options;
-            if (rule) {
-                options.minimumOutput = [&rule](QSize size) {
-                    const PictureSize wanted = rule({size.width(), size.height()});
-                    return QSize(wanted.width * 2, wanted.height * 2);
-                };
-                options.memoryLimit = kMaxReducedDecodeBytes;
-                // A picture shown shrunk does not wait for the refinements of a progressive file.
-                options.firstPassesEnough = true;
-            }
-            JpegDecodeResult result = DecodeJpeg(source, options);
-            if (!result.image.isNull()) {
-                full = result.fullSize;
-                image = std::move(result.image);
-            }
-            break;
-        }
-        case PictureFormat::Bitmap: {
-            BitmapDecodeOptions options;
-            if (rule) {
-                options.outputSize = [&rule](QSize size) {
-                    const PictureSize wanted = rule({size.width(), size.height()});
-                    return QSize(wanted.width, wanted.height);
-                };
-                options.memoryLimit = kMaxReducedDecodeBytes;
-            }
-            image = DecodeBitmap(source, &full, options);
-            break;
-        }
-        case PictureFormat::Icon:
-            image = DecodeIcon(source, &full);
-            break;
-        case PictureFormat::Png:  // the preview shows no PNG
-        case PictureFormat::Unknown:
-            break;
-        }
+        PictureDecode decoded = DecodePicture(source, rule);
         if (fullSize)
-            *fullSize = image.isNull() ? PictureSize{} : PictureSize{full.width(), full.height()};
+            *fullSize = decoded.fullSize;
+        if (decoded.reading == PictureReading::Failed)
+            return {};
+        QImage image;
+        PictureSize full = decoded.fullSize;
+        if (decoded.reading == PictureReading::Decoded) {
+            image = ImageOfPixels(std::move(decoded.pixels));
+        } else {
+            image = DecodeWithQt(source, decoded.format, icons, rule, full);
+            if (fullSize)
+                *fullSize = image.isNull() ? PictureSize{} : full;
+        }
         if (image.isNull() || !rule)
             return image;
-        const PictureSize wanted = rule({full.width(), full.height()});
+        const PictureSize wanted = rule(full);
         if (wanted.width <= 0 || wanted.height <= 0)
             return {};
         if (image.size() == QSize(wanted.width, wanted.height))
             return image;
         return image.scaled(wanted.width, wanted.height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
+
+    // What DecodePicture leaves to Qt's readers; full receives the picture's own size.
+    static QImage DecodeWithQt(ByteSource& source, PictureFormat format, bool icons, const SizeRule& rule,
+                               PictureSize& full)
+    {
+        SourceDevice device(source);
+        QSize size;
+        QImage image;
+        if (format == PictureFormat::Bitmap) {
+            BitmapDecodeOptions options;
+            if (rule) {
+                options.outputSize = [&rule](QSize fullSize) { return ToQSize(rule(FromQSize(fullSize))); };
+                options.memoryLimit = kMaxReducedDecodeBytes;
+            }
+            image = DecodeBitmap(device, &size, options);
+        } else if (format == PictureFormat::Icon && icons) {
+            image = DecodeIcon(device, &size);
+        }
+        full = FromQSize(size);
+        return image;
     }
 
     QFontMetrics Metrics() const { return QFontMetrics(drawingFont); }
@@ -243,14 +180,9 @@ ImageToolkit::~ImageToolkit()
 ImageHandle ImageToolkit::DecodeFromMemory(ImageId slot, std::span<const std::uint8_t> data)
 {
     impl_->pictures.erase(slot);
-    PictureFormat format = FormatOfPicture(data);
-    if (format == PictureFormat::Icon)
-        format = PictureFormat::Unknown;  // from memory only bitmaps and JPEG
-    QByteArray bytes =
-        QByteArray::fromRawData(reinterpret_cast<const char*>(data.data()), static_cast<qsizetype>(data.size()));
-    QBuffer source(&bytes);
-    source.open(QIODevice::ReadOnly);
-    return impl_->Store(slot, impl_->Decode(format, source, {}, nullptr));
+    MemorySource source(data);
+    // From memory only bitmaps and JPEG.
+    return impl_->Store(slot, impl_->Decode(source, false, {}, nullptr));
 }
 
 ImageHandle ImageToolkit::LoadFromFile(ImageId slot, const std::string& path, const SizeRule& sizeRule,
@@ -266,17 +198,12 @@ ImageHandle ImageToolkit::LoadFromFile(ImageId slot, const std::string& path, co
 DetachedPicture ImageToolkit::DecodeFile(const std::string& path, const SizeRule& sizeRule, std::stop_token stop)
 {
     DetachedPicture picture;
-    const std::unique_ptr<QFile> file = OpenPictureFile(path);
+    const std::unique_ptr<FileSource> file = FileSource::Open(path, std::move(stop));
     if (!file)
         return picture;
-    std::optional<StopAwareFile> stoppable;
-    if (stop.stop_possible())
-        stoppable.emplace(*file, std::move(stop));
-    QIODevice& source = stoppable ? static_cast<QIODevice&>(*stoppable) : *file;
-    const PictureFormat format = FormatOfPicture(BytesOf(source.peek(4)));
     // Every format is decoded as it is read, never read whole first.
     PictureSize full;
-    QImage image = Impl::Decode(format, source, sizeRule, &full);
+    QImage image = Impl::Decode(*file, true, sizeRule, &full);
     picture.fullSize_ = full;
     if (!image.isNull()) {
         picture.picture_ = std::make_unique<NativeImage>();

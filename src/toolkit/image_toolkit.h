@@ -15,6 +15,7 @@
 // alone uses it from then on, releases its fonts and ends; the GUI thread then takes its pictures.
 #pragma once
 
+#include "codecs/picture_file.h"
 #include "toolkit/types.h"
 
 #include <cstdint>
@@ -26,13 +27,7 @@
 
 namespace platform {
 
-struct PictureSize {
-    int width = 0;
-    int height = 0;
-};
-
-// Given a picture's full size, the exact size it is to be stored at (the same size keeps it).
-using SizeRule = std::function<PictureSize(PictureSize fullSize)>;
+// PictureSize and SizeRule: codecs/picture_file.h, which decodes the pictures of DecodeFile.
 
 // A decoded picture that belongs to no slot: made on any thread, then adopted into a slot on the GUI
 // thread. Empty when the decode failed.
@@ -67,10 +62,10 @@ public:
 
     ImageHandle DecodeFromMemory(ImageId slot, std::span<const std::uint8_t> data);
     // Empties the slot first. With a size rule, the picture is stored at the size the rule gives
-    // for its full size, shrunk by area-averaging; a JPEG is then decoded at the smallest reduced
-    // scale that keeps at least twice that size, a progressive one from only the scans that scale
-    // is made from (JpegDecodeOptions::firstPassesEnough). fullSize, when given, receives the
-    // picture's own size (0 x 0 on failure).
+    // for its full size, as DecodePicture (codecs/picture_file.h) makes it: shrunk by
+    // area-averaging, a JPEG decoded at the smallest reduced scale that keeps at least twice that
+    // size, a progressive one from only the scans that scale is made from. fullSize, when given,
+    // receives the picture's own size (0 x 0 on failure).
     ImageHandle LoadFromFile(ImageId slot, const std::string& path, const SizeRule& sizeRule = {},
                              PictureSize* fullSize = nullptr);
     // Any thread: decodes a picture file as LoadFromFile does, into no slot; it touches no slot, font

@@ -59,8 +59,15 @@ echo "  $memory"
 [[ $status == 0 && $(field stop "$result") == none && $(field written "$result") == 8 &&
     $(field leftout "$result") == 0 ]] || fail "not every picture was made: $output"
 [[ $(find "$work/all/pictures" -name 'p0*.jpg' | wc -l) == 8 ]] || fail "pictures missing in $work/all"
-# The estimates the run admitted at once stayed within the budget it computed.
-(($(field admitted "$memory") <= $(field budget "$memory"))) || fail "admitted beyond the budget: $memory"
+# The estimates the run admitted at once stayed within the budget it computed, or, where the budget
+# (which follows the memory the system has free at the start) is below one picture's estimate, were
+# that one picture's alone.
+run "$work/one" "$work/big/p01.jpg"
+single=$(field admitted "$(grep '^memory' <<<"$output")")
+[[ -n $single ]] || fail "no memory line for one picture: $output"
+budget=$(field budget "$memory")
+(($(field admitted "$memory") <= (budget > single ? budget : single))) ||
+    fail "admitted beyond the budget and beyond one picture's estimate ($single): $memory"
 
 run "$work/mixed" --folder "$work/big" "$work/huge.jpg"
 result=$(grep '^result' <<<"$output") || fail "no result line: $output"

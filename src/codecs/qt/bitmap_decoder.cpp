@@ -1,18 +1,16 @@
 #include "codecs/qt/bitmap_decoder.h"
 
-#include "codecs/qt/area_shrinker.h"
-#include "codecs/qt/jpeg_decoder.h"
+#include "codecs/area_shrinker.h"
+#include "codecs/bitmap_decoder.h"
+#include "codecs/qt/pixel_image.h"
 
 #include <QImageReader>
 
 #include <algorithm>
-#include <bit>
 #include <cstdint>
 #include <cstdlib>
-#include <memory>
 #include <new>
-#include <stdexcept>
-#include <vector>
+#include <string_view>
 
 namespace platform {
 namespace {
@@ -72,10 +70,8 @@ QImage DecodeWithQtReader(QIODevice& source, const char* format, bool intoZeros,
 
 std::uint32_t LittleEndianAt(const QByteArray& bytes, qsizetype at, int length)
 {
-    std::uint32_t value = 0;
-    for (int i = length - 1; i >= 0; --i)
-        value = value << 8 | static_cast<std::uint8_t>(bytes[at + i]);
-    return value;
+    return platform::LittleEndianAt(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
+                                    static_cast<std::size_t>(at), length);
 }
 
 // Qt's bitmap reader also decodes a bitmap whose uncompressed rows stop short of the height; such a
@@ -127,323 +123,6 @@ bool BitmapRowsArePresent(QIODevice& source)
     return available >= 0 && (rows == 0 || rowBytes <= available / rows);
 }
 
-// --- the program's own reader of uncompressed bitmaps ---------------------------------------------
-
-constexpr std::int64_t kFileHeaderBytes = 14;
-constexpr std::uint32_t kRgb = 0, kBitFields = 3;
-// Rows are read in chunks of about this size (at least one row).
-constexpr std::int64_t kChunkBytes = 128 * 1024;
-
-// One colour channel of a packed pixel: its bits under the mask, widened to 0..255 by v * 255 / max,
-// rounded. Masks up to 16 bits wide go through a table.
-class Channel {
-public:
-    explicit Channel(std::uint32_t mask) : mask_(mask)
-    {
-        if (mask == 0)
-            return;
-        shift_ = std::countr_zero(mask);
-        max_ = mask >> shift_;
-        if (max_ <= 0xffff) {
-            table_.resize(std::size_t{max_} + 1);
-            for (std::uint32_t v = 0; v <= max_; ++v)
-                table_[v] = Widen(v);
-        }
-    }
-    std::uint32_t Of(std::uint32_t pixel) const
-    {
-        if (mask_ == 0)
-            return 0;
-        const std::uint32_t v = (pixel & mask_) >> shift_;
-        return table_.empty() ? Widen(v) : table_[v];
-    }
-
-private:
-    std::uint8_t Widen(std::uint32_t v) const
-    {
-        return static_cast<std::uint8_t>((std::uint64_t{v} * 255 + max_ / 2) / max_);
-    }
-
-    std::uint32_t mask_ = 0;
-    int shift_ = 0;
-    std::uint32_t max_ = 1;
-    std::vector<std::uint8_t> table_;
-};
-
-struct Layout {
-    int width = 0;
-    int height = 0;
-    bool topDown = false;
-    int bits = 0;
-    std::vector<QRgb> palette;    // 1 << bits entries for 1 to 8 bits; black past the file's
-    std::uint32_t masks[3] = {};  // red, green, blue for 16 and 32 bits
-    std::uint32_t alphaMask = 0;  // with bit fields in a header of version 4 or 5
-    std::optional<QRgb> background;
-    std::int64_t rowsStart = 0;
-    std::int64_t rowBytes = 0;
-};
-
-enum class Reader { Own, Qt, Fails };
-
-// The fields of a bitmap's information header (of the old 12-byte kind or of a newer one).
-struct InfoHeader {
-    std::int64_t width = 0, height = 0;
-    std::uint32_t planes = 0, bits = 0, compression = kRgb, colours = 0;
-    std::int64_t entryBytes = 4;  // of a colour table's entry
-};
-
-InfoHeader ReadInfoHeader(const QByteArray& header, std::uint32_t headerSize)
-{
-    InfoHeader info;
-    if (headerSize == 12) {
-        info.width = LittleEndianAt(header, 18, 2);
-        info.height = LittleEndianAt(header, 20, 2);
-        info.planes = LittleEndianAt(header, 22, 2);
-        info.bits = LittleEndianAt(header, 24, 2);
-        info.entryBytes = 3;
-    } else {
-        info.width = static_cast<std::int32_t>(LittleEndianAt(header, 18, 4));
-        info.height = static_cast<std::int32_t>(LittleEndianAt(header, 22, 4));
-        info.planes = LittleEndianAt(header, 26, 2);
-        info.bits = LittleEndianAt(header, 28, 2);
-        info.compression = LittleEndianAt(header, 30, 4);
-        info.colours = LittleEndianAt(header, 46, 4);
-    }
-    return info;
-}
-
-// The channel masks of packed pixels: the header's bit fields, else the fixed ones of 16 and 32
-// bits. False when the masks are cut short.
-bool ReadMasks(const QByteArray& header, std::uint32_t headerSize, const InfoHeader& info, Layout& layout,
-               std::int64_t& tablesEnd)
-{
-    if (info.compression == kBitFields) {
-        std::int64_t masksAt = kFileHeaderBytes + 40;
-        if (headerSize == 40)
-            tablesEnd += 12;  // the masks follow the header
-        if (header.size() < masksAt + 12)
-            return false;
-        for (int i = 0; i < 3; ++i)
-            layout.masks[i] = LittleEndianAt(header, masksAt + 4 * i, 4);
-        if (headerSize >= 108)
-            layout.alphaMask = LittleEndianAt(header, masksAt + 12, 4);
-    } else if (info.bits == 16) {
-        layout.masks[0] = 0x7c00, layout.masks[1] = 0x03e0, layout.masks[2] = 0x001f;
-    } else if (info.bits == 32) {
-        layout.masks[0] = 0xff0000, layout.masks[1] = 0xff00, layout.masks[2] = 0xff;
-    }
-    return true;
-}
-
-// The colour table of a bitmap of up to 8 bits, the entries it lacks black. False when it has more
-// entries than its bits can name or is cut short.
-bool ReadPalette(const QByteArray& header, InfoHeader info, Layout& layout, std::int64_t& tablesEnd)
-{
-    const std::uint32_t most = std::uint32_t{1} << info.bits;
-    if (info.colours == 0)
-        info.colours = most;
-    if (info.colours > most)
-        return false;
-    if (header.size() < tablesEnd + info.colours * info.entryBytes)
-        return false;
-    layout.palette.assign(most, qRgb(0, 0, 0));
-    for (std::uint32_t i = 0; i < info.colours; ++i) {
-        const qsizetype at = static_cast<qsizetype>(tablesEnd + i * info.entryBytes);
-        layout.palette[i] = qRgb(static_cast<std::uint8_t>(header[at + 2]), static_cast<std::uint8_t>(header[at + 1]),
-                                 static_cast<std::uint8_t>(header[at]));
-    }
-    tablesEnd += info.colours * info.entryBytes;
-    return true;
-}
-
-// Reads the headers of an uncompressed bitmap. Every other kind (run-length data, headers of other
-// sizes, values the program's reader does not take) is left to Qt's reader, which fails what it
-// cannot read.
-Reader ReadLayout(QIODevice& source, Layout& layout)
-{
-    const std::int64_t size = source.size();
-    const QByteArray header = source.peek(kFileHeaderBytes + 124 + 12 + 256 * 4);
-    if (header.size() < kFileHeaderBytes + 4)
-        return Reader::Qt;
-    const std::uint32_t headerSize = LittleEndianAt(header, 14, 4);
-    if (headerSize != 12 && headerSize != 40 && headerSize != 64 && headerSize != 108 && headerSize != 124)
-        return Reader::Qt;
-    if (header.size() < kFileHeaderBytes + headerSize)
-        return Reader::Qt;
-    const InfoHeader info = ReadInfoHeader(header, headerSize);
-    const std::int64_t width = info.width, height = info.height;
-    const std::uint32_t bits = info.bits, compression = info.compression;
-    const bool packed = bits == 16 || bits == 32;
-    const bool takesBitFields = compression == kBitFields && packed && headerSize != 12 && headerSize != 64;
-    if (info.planes != 1 || width <= 0 || height == 0 || !(compression == kRgb || takesBitFields))
-        return Reader::Qt;
-    if (bits != 1 && bits != 4 && bits != 8 && bits != 24 && !packed)
-        return Reader::Qt;
-    if (headerSize == 12 && packed)
-        return Reader::Qt;
-    const std::int64_t rows = height < 0 ? -height : height;
-    const std::int64_t pixels = width * rows;
-    if (pixels > kMaxJpegPixels || pixels * 4 > kMaxBitmapBytes)
-        return Reader::Fails;
-
-    std::int64_t tablesEnd = kFileHeaderBytes + headerSize;
-    if (!ReadMasks(header, headerSize, info, layout, tablesEnd))
-        return Reader::Fails;
-    if (bits <= 8 && !ReadPalette(header, info, layout, tablesEnd))
-        return Reader::Fails;
-    // The rows start at the pixel offset when it points behind the tables, else right behind them;
-    // an offset past the end of the file leaves no pixels.
-    const std::int64_t offset = static_cast<std::int32_t>(LittleEndianAt(header, 10, 4));
-    if (offset > size)
-        return Reader::Fails;
-    layout.rowsStart = offset > tablesEnd ? offset : tablesEnd;
-    layout.width = static_cast<int>(width);
-    layout.height = static_cast<int>(rows);
-    layout.topDown = height < 0;
-    layout.bits = static_cast<int>(bits);
-    layout.rowBytes = (width * bits + 31) / 32 * 4;
-    // Every row must be in the file: compared by division, as the product may not fit.
-    const std::int64_t available = size - layout.rowsStart;
-    if (available < 0 || layout.rowBytes > available / rows)
-        return Reader::Fails;
-    return Reader::Own;
-}
-
-// Turns one stored row into RGB32 words.
-class RowConverter {
-public:
-    explicit RowConverter(const Layout& layout)
-        : layout_(layout),
-          red_(layout.masks[0]),
-          green_(layout.masks[1]),
-          blue_(layout.masks[2]),
-          alpha_(layout.background ? layout.alphaMask : 0)
-    {
-    }
-
-    void Convert(const std::uint8_t* in, QRgb* out) const
-    {
-        const int width = layout_.width;
-        const QRgb* palette = layout_.palette.data();
-        switch (layout_.bits) {
-        case 1:
-            for (int x = 0; x < width; ++x)
-                out[x] = palette[(in[x >> 3] >> (7 - (x & 7))) & 1];
-            break;
-        case 4:
-            for (int x = 0; x < width; ++x)
-                out[x] = palette[(in[x >> 1] >> ((x & 1) ? 0 : 4)) & 15];
-            break;
-        case 8:
-            for (int x = 0; x < width; ++x)
-                out[x] = palette[in[x]];
-            break;
-        case 16:
-            for (int x = 0; x < width; ++x) {
-                const std::uint32_t pixel = std::uint32_t{in[2 * x]} | std::uint32_t{in[2 * x + 1]} << 8;
-                out[x] = Over(pixel);
-            }
-            break;
-        case 24:
-            for (int x = 0; x < width; ++x, in += 3)
-                out[x] = qRgb(in[2], in[1], in[0]);
-            break;
-        case 32:
-            for (int x = 0; x < width; ++x, in += 4) {
-                const std::uint32_t pixel = std::uint32_t{in[0]} | std::uint32_t{in[1]} << 8 |
-                                            std::uint32_t{in[2]} << 16 | std::uint32_t{in[3]} << 24;
-                out[x] = Over(pixel);
-            }
-            break;
-        default:
-            break;
-        }
-    }
-
-private:
-    // A packed pixel, laid over the background by its alpha where it has one.
-    QRgb Over(std::uint32_t pixel) const
-    {
-        const auto red = static_cast<int>(red_.Of(pixel)), green = static_cast<int>(green_.Of(pixel)),
-                   blue = static_cast<int>(blue_.Of(pixel));
-        if (layout_.alphaMask == 0 || !layout_.background)
-            return qRgb(red, green, blue);
-        const auto alpha = static_cast<int>(alpha_.Of(pixel));
-        const QRgb under = *layout_.background;
-        const auto mix = [alpha](int over, int below) { return (over * alpha + below * (255 - alpha) + 127) / 255; };
-        return qRgb(mix(red, qRed(under)), mix(green, qGreen(under)), mix(blue, qBlue(under)));
-    }
-
-    const Layout& layout_;
-    Channel red_, green_, blue_, alpha_;
-};
-
-// What the streamed shrink allocates beyond the output: the chunk, one converted row, the sums.
-std::int64_t ShrinkBytes(const Layout& layout, QSize to)
-{
-    const std::int64_t chunk = std::max(kChunkBytes, layout.rowBytes);
-    return chunk + std::int64_t{layout.width} * 12 + std::int64_t{to.width()} * 4 * 8 +
-           std::int64_t{to.width()} * to.height() * 4;
-}
-
-// Reads the rows in file order, in chunks, and hands each to the sink with its picture row.
-template <typename Sink>
-bool ReadRows(QIODevice& source, const Layout& layout, Sink&& sink)
-{
-    if (!source.seek(layout.rowsStart))
-        return false;
-    const std::int64_t rowsPerChunk = std::max<std::int64_t>(1, kChunkBytes / layout.rowBytes);
-    const std::unique_ptr<std::uint8_t[]> chunk(
-        new (std::nothrow) std::uint8_t[static_cast<std::size_t>(rowsPerChunk * layout.rowBytes)]);
-    if (!chunk)
-        return false;
-    for (std::int64_t row = 0; row < layout.height;) {
-        const std::int64_t count = std::min<std::int64_t>(rowsPerChunk, layout.height - row);
-        const std::int64_t wanted = count * layout.rowBytes;
-        if (source.read(reinterpret_cast<char*>(chunk.get()), wanted) != wanted)
-            return false;
-        for (std::int64_t i = 0; i < count; ++i, ++row) {
-            const int y = layout.topDown ? static_cast<int>(row) : layout.height - 1 - static_cast<int>(row);
-            sink(y, chunk.get() + i * layout.rowBytes);
-        }
-    }
-    return true;
-}
-
-QImage DecodeOwnFullSize(QIODevice& source, const Layout& layout)
-{
-    QImage image(layout.width, layout.height, QImage::Format_RGB32);
-    if (image.isNull())
-        return {};
-    const RowConverter converter(layout);
-    const bool read = ReadRows(source, layout, [&](int y, const std::uint8_t* stored) {
-        converter.Convert(stored, reinterpret_cast<QRgb*>(image.scanLine(y)));
-    });
-    return read ? image : QImage();
-}
-
-QImage DecodeOwnShrunk(QIODevice& source, const Layout& layout, QSize to)
-{
-    AreaShrinker shrinker(QSize(layout.width, layout.height), to);
-    const std::unique_ptr<QRgb[]> converted(new (std::nothrow) QRgb[static_cast<std::size_t>(layout.width)]);
-    if (!shrinker.Ready() || !converted)
-        return {};
-    const RowConverter converter(layout);
-    const bool read = ReadRows(source, layout, [&](int y, const std::uint8_t* stored) {
-        if (layout.bits == 24) {
-            // The commonest kind, summed straight from the stored bytes.
-            shrinker.AddRowOf(y, [stored](int i) {
-                const std::uint8_t* at = stored + 3 * static_cast<std::size_t>(i);
-                return qRgb(at[2], at[1], at[0]);
-            });
-            return;
-        }
-        converter.Convert(stored, converted.get());
-        shrinker.AddRow(y, converted.get());
-    });
-    return read ? shrinker.Finish() : QImage();
-}
-
 // What Qt's reader allocates for the picture: its own image (one byte a pixel for run-length and
 // other palette pictures, four for the rest) and the RGB32 copy.
 std::int64_t QtReaderBytes(QIODevice& source)
@@ -470,31 +149,26 @@ std::int64_t QtReaderBytes(QIODevice& source)
 
 QImage DecodeBitmapOrThrow(QIODevice& source, QSize* fullSize, const BitmapDecodeOptions& options)
 {
-    Layout layout;
-    layout.background = options.background;
-    switch (ReadLayout(source, layout)) {
-    case Reader::Fails:
-        return {};
-    case Reader::Own: {
-        const QSize full(layout.width, layout.height);
-        const QSize wanted = options.outputSize ? options.outputSize(full) : full;
-        QImage image;
-        if (wanted != full && FitsShrink(full, wanted)) {
-            if (ShrinkBytes(layout, wanted) > options.memoryLimit)
-                return {};
-            image = DecodeOwnShrunk(source, layout, wanted);
-        } else {
-            if (std::int64_t{layout.width} * layout.height * 4 > options.memoryLimit)
-                return {};
-            image = DecodeOwnFullSize(source, layout);
-        }
-        if (!image.isNull())
-            *fullSize = full;
-        return image;
+    BitmapPixelsOptions own;
+    if (options.outputSize) {
+        own.outputSize = [&wanted = options.outputSize](PictureSize full) { return FromQSize(wanted(ToQSize(full))); };
     }
-    case Reader::Qt:
+    own.memoryLimit = options.memoryLimit;
+    own.background = options.background;
+    const qint64 start = source.pos();
+    DeviceSource bytes(source);
+    BitmapPixelsResult decoded = DecodeBitmapPixels(bytes, own);
+    switch (decoded.reading) {
+    case BitmapReading::Failed:
+        return {};
+    case BitmapReading::Decoded:
+        *fullSize = ToQSize(decoded.fullSize);
+        return ImageOfPixels(std::move(decoded.pixels));
+    case BitmapReading::OtherKind:
         break;
     }
+    if (!source.seek(start))
+        return {};
     // A bounded decode counts Qt's picture and its RGB32 copy; a full-size one keeps the size limits.
     const bool bounded = options.memoryLimit < kMaxBitmapBytes;
     if ((bounded && QtReaderBytes(source) > options.memoryLimit) || !BitmapRowsArePresent(source))
@@ -506,7 +180,7 @@ QImage DecodeBitmapOrThrow(QIODevice& source, QSize* fullSize, const BitmapDecod
     *fullSize = full;
     // The same shrink as the streamed one, so that every bitmap shrinks alike.
     const QSize wanted = options.outputSize ? options.outputSize(full) : full;
-    if (wanted != full && FitsShrink(full, wanted))
+    if (wanted != full && FitsShrink(FromQSize(full), FromQSize(wanted)))
         return ShrinkByAreas(image, wanted);
     return image;
 }
@@ -527,14 +201,15 @@ QImage DecodeBitmap(QIODevice& source, QSize* fullSize, const BitmapDecodeOption
 
 QImage ShrinkByAreas(const QImage& picture, QSize size)
 {
-    if (picture.format() != QImage::Format_RGB32 || !FitsShrink(picture.size(), size))
+    if (picture.format() != QImage::Format_RGB32 || picture.isNull())
         return {};
-    AreaShrinker shrinker(picture.size(), size);
-    if (!shrinker.Ready())
-        return {};
-    for (int y = 0; y < picture.height(); ++y)
-        shrinker.AddRow(y, reinterpret_cast<const QRgb*>(picture.constScanLine(y)));
-    return shrinker.Finish();
+    // The picture's own pixels, read in place (the buffer does not own them).
+    PixelBuffer pixels;
+    pixels.width = picture.width();
+    pixels.height = picture.height();
+    pixels.stride = picture.bytesPerLine() / 4;
+    pixels.pixels = const_cast<std::uint32_t*>(reinterpret_cast<const std::uint32_t*>(picture.constBits()));
+    return ImageOfPixels(platform::ShrinkByAreas(pixels, FromQSize(size)));
 }
 
 QImage DecodeIcon(QIODevice& source, QSize* fullSize) { return DecodeWithQtReader(source, "ico", false, fullSize); }

@@ -1,13 +1,14 @@
 // Bitmap and icon files. Uncompressed bitmaps (1, 4, 8, 16, 24 and 32 bits, colour tables and bit
-// fields) are read by the program's own reader, row by row from the source, and can be shrunk while
-// they stream; every other kind goes through Qt's readers, with the checks those readers leave out.
+// fields) are read by the program's own reader (codecs/bitmap_decoder.h), row by row from the source,
+// and can be shrunk while they stream; every other kind goes through Qt's readers, with the checks
+// those readers leave out.
 // Either way the program's size limits are checked from the header before any pixel is allocated,
 // rows must be present in the file, and pixels the file does not describe come out black instead of
 // showing what the heap held. The format is always named, never guessed from the content.
 // Thread-safe: nothing is kept between calls.
 #pragma once
 
-#include "codecs/qt/jpeg_decoder.h"
+#include "codecs/jpeg_limits.h"
 
 #include <QIODevice>
 #include <QImage>

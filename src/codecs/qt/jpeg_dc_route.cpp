@@ -40,7 +40,7 @@ bool NextPiece(Decompressor& decompressor, std::span<const std::uint8_t>& piece)
         piece = {};
         return true;
     }
-    const qint64 read = decompressor.device->read(reinterpret_cast<char*>(decompressor.chunk.get()), kChunkBytes);
+    const std::int64_t read = decompressor.device->Read(decompressor.chunk.get(), kChunkBytes);
     if (read < 0)
         return false;  // a read error (or a stop) is no end of the data
     piece = std::span<const std::uint8_t>(decompressor.chunk.get(), static_cast<std::size_t>(read));
@@ -116,22 +116,24 @@ bool DescribeForDcDecoder(const Decompressor& decompressor, DcPicture& picture)
     return DcDecoderTakes(picture);
 }
 
-QImage DecodeDcScans(Decompressor& decompressor, const DcPicture& picture)
+PixelBuffer DecodeDcScans(Decompressor& decompressor, const DcPicture& picture)
 {
     const jpeg_decompress_struct& info = decompressor.info;
-    QImage image(static_cast<int>(info.output_width), static_cast<int>(info.output_height), QImage::Format_RGB32);
-    if (image.isNull())
+    PixelBuffer image =
+        PixelBuffer::Allocate(static_cast<int>(info.output_width), static_cast<int>(info.output_height));
+    if (image.IsEmpty())
         return {};
     // Where the first piece, what libjpeg holds unread, starts in the file.
     const jpeg_source_mgr& source = decompressor.source;
     const std::size_t held = source.next_input_byte == kEndOfImage ? 0 : source.bytes_in_buffer;
-    const std::int64_t start =
-        decompressor.device ? decompressor.device->pos() - decompressor.deviceStart - static_cast<std::int64_t>(held)
-                            : static_cast<std::int64_t>(decompressor.data.size() - held);
+    const std::int64_t start = decompressor.device ? decompressor.device->Position() - decompressor.deviceStart -
+                                                         static_cast<std::int64_t>(held)
+                                                   : static_cast<std::int64_t>(decompressor.data.size() - held);
     std::size_t used = 0;
     const DcResult result = DecodeJpegDc(
         picture, [&decompressor](std::span<const std::uint8_t>& piece) { return NextPiece(decompressor, piece); },
-        image.bits(), static_cast<std::size_t>(image.bytesPerLine()), decompressor.warningCount, used);
+        reinterpret_cast<std::uint8_t*>(image.pixels), static_cast<std::size_t>(image.stride) * 4,
+        decompressor.warningCount, used);
     decompressor.dcDataEnd = start + static_cast<std::int64_t>(used);
     decompressor.fromDcDecoder = result == DcResult::Decoded;
     if (result == DcResult::Decoded)

@@ -3,9 +3,8 @@
 #pragma once
 
 #include "codecs/jpeg_dc_decoder.h"
+#include "codecs/pixel_buffer.h"
 #include "codecs/qt/jpeg_session.h"
-
-#include <QImage>
 
 namespace platform::jpeg {
 
@@ -14,8 +13,8 @@ namespace platform::jpeg {
 // the memory limit, so that a file libjpeg fails for its size fails the same way.
 bool DescribeForDcDecoder(const Decompressor& decompressor, DcPicture& picture);
 
-// Decodes the DC scans from where libjpeg stopped reading; a null image when the decoder failed the
+// Decodes the DC scans from where libjpeg stopped reading; an empty buffer when the decoder failed the
 // file or left it to libjpeg (leftToGeneral).
-QImage DecodeDcScans(Decompressor& decompressor, const DcPicture& picture);
+PixelBuffer DecodeDcScans(Decompressor& decompressor, const DcPicture& picture);
 
 }  // namespace platform::jpeg

@@ -101,7 +101,7 @@ bool NextRaw(Decompressor& decompressor, std::span<const JOCTET>& raw)
     }
     if (!decompressor.device)
         return false;  // the memory source hands over all of its data at the start
-    const qint64 read = decompressor.device->read(reinterpret_cast<char*>(decompressor.chunk.get()), kChunkBytes);
+    const std::int64_t read = decompressor.device->Read(decompressor.chunk.get(), kChunkBytes);
     if (read < 0)
         JumpBack(decompressor);  // a read error is no end of the data
     raw = std::span<const JOCTET>(decompressor.chunk.get(), static_cast<std::size_t>(read));

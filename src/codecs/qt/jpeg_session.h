@@ -4,11 +4,10 @@
 // filter when asked). Inside the JPEG decoder only.
 #pragma once
 
+#include "codecs/byte_source.h"
 #include "codecs/jpeg_limits.h"
 #include "codecs/qt/jpeg_ac_scan_filter.h"
 #include "codecs/qt/jpeg_basics.h"
-
-#include <QIODevice>
 
 #include <csetjmp>
 #include <cstddef>
@@ -18,6 +17,10 @@
 #include <span>
 
 #include <jpeglib.h>
+
+namespace platform {
+class AreaShrinker;
+}
 
 namespace platform::jpeg {
 
@@ -46,7 +49,7 @@ struct Decompressor {
 
     jpeg_source_mgr source{};
     std::span<const std::uint8_t> data;  // the whole file, or
-    QIODevice* device = nullptr;         // the file, read in chunks into chunk
+    ByteSource* device = nullptr;        // the file, read in chunks into chunk
     std::unique_ptr<JOCTET[]> chunk;
     bool dataEnded = false;  // the source ran out of data before libjpeg saw an end marker
     std::int64_t memoryLimit = kMaxBitmapBytes;
@@ -66,10 +69,11 @@ struct Decompressor {
     bool leftToGeneral = false;
     bool fromDcDecoder = false;
     std::int64_t dcDataEnd = 0;           // with fromDcDecoder, where its last scan's data ends in the file
-    qint64 deviceStart = 0;               // the device's position at the start
+    std::int64_t deviceStart = 0;         // the device's position at the start
     std::uint32_t scannedComponents = 0;  // a bit for each component that a scan has held
     CmykStorage cmyk = CmykStorage::None;
-    std::uint8_t* output = nullptr;  // the first row of the QImage that receives the picture
+    std::uint8_t* output = nullptr;    // the first row of the buffer that receives the picture, or
+    AreaShrinker* shrinker = nullptr;  // with shrinkTo, what the rows go to from a strip at output
     std::size_t outputStride = 0;
     JDIMENSION outputWidth = 0;
     JDIMENSION outputHeight = 0;
