@@ -17,14 +17,20 @@ enter_program_folder "$root/data"
 
 cpu_ns() { awk '{s += $1} END {print s}' /proc/"$1"/task/*/schedstat; }
 wakeups() { awk '{s += $3} END {print s}' /proc/"$1"/task/*/schedstat; }
-# CPU of a process and of the X server over the next $seconds, in ns: "client server wake-ups".
+threads() { ls /proc/"$1"/task | sort; }
+# CPU of a process and of the X server over the next $seconds, in ns: "client server wake-ups". The
+# counts are the threads' own (to the nanosecond, where the process's total counts whole ticks): a
+# thread that ends meanwhile takes its time with it, so such a measurement is said on stderr.
 measure_cpu() {
-    local client_start server_start wakes_start
+    local client_start server_start wakes_start threads_start gone
+    threads_start=$(threads "$1")
     client_start=$(cpu_ns "$1")
     server_start=$(cpu_ns "$XVFB_PID")
     wakes_start=$(wakeups "$1")
     sleep "$seconds"
     echo "$(($(cpu_ns "$1") - client_start)) $(($(cpu_ns "$XVFB_PID") - server_start)) $(($(wakeups "$1") - wakes_start))"
+    gone=$(comm -23 <(echo "$threads_start") <(threads "$1") | wc -l)
+    ((gone == 0)) || echo "note: $gone thread(s) of process $1 ended during the measurement; their time is missing" >&2
 }
 
 # One round: the program on "Info!", the program on its first tab, the floor. Prints
