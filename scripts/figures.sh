@@ -45,13 +45,26 @@ start_up() {  # title command...
 
 program_times=() bare_times=() text_times=() program_rss=() bare_rss=() text_rss=() program_first=0
 ratios=() text_ratios=()
-for i in $(seq "$runs"); do
+# The three start in turn, and which of them starts first turns from round to round: a start right
+# after another one is slower by a millisecond or two (caches, the X server and the window manager
+# still busy with the window before), and no one of the three is to take that every time.
+start_program() {
     read -r ms first rss < <(start_up "$title" "$build/bildkranz")
     program_times+=("$ms") program_rss+=("$rss") program_first=$((program_first + first))
+}
+start_bare() {
     read -r bare_ms _ rss < <(start_up "Bare window" "$build/measure/bare_window")
     bare_times+=("$bare_ms") bare_rss+=("$rss")
+}
+start_text() {
     read -r text_ms _ rss < <(start_up "Bare window" "$build/measure/bare_window" --text)
     text_times+=("$text_ms") text_rss+=("$rss")
+}
+starts=(start_program start_bare start_text)
+for i in $(seq "$runs"); do
+    for turn in 0 1 2; do
+        "${starts[$(((i + turn) % 3))]}"
+    done
     ratios+=("$(awk -v a="$ms" -v b="$bare_ms" 'BEGIN {print a / b}')")
     text_ratios+=("$(awk -v a="$ms" -v b="$text_ms" 'BEGIN {print a / b}')")
 done
