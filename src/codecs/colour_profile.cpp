@@ -1,5 +1,7 @@
 #include "codecs/colour_profile.h"
 
+#include "system/library_functions.h"
+
 #include <dlfcn.h>
 #include <lcms2.h>
 #include <zlib.h>
@@ -39,13 +41,6 @@ struct LittleCms {
     decltype(&cmsEvalToneCurveFloat) evalToneCurveFloat = nullptr;
 };
 
-template <typename Function>
-bool Find(void* library, const char* name, Function& function)
-{
-    function = reinterpret_cast<Function>(dlsym(library, name));
-    return function != nullptr;
-}
-
 // Loaded once, for the rest of the process; null when the library or one of its functions is missing,
 // and then no profile can be read (every profile counts as none).
 const LittleCms* LoadLittleCms()
@@ -53,16 +48,16 @@ const LittleCms* LoadLittleCms()
     static const LittleCms* const loaded = []() -> const LittleCms* {
         static LittleCms library;
         void* handle = dlopen("liblcms2.so.2", RTLD_NOW | RTLD_LOCAL);
-        const bool complete = handle && Find(handle, "cmsOpenProfileFromMem", library.openProfileFromMem) &&
-                              Find(handle, "cmsCloseProfile", library.closeProfile) &&
-                              Find(handle, "cmsCreate_sRGBProfile", library.createSrgbProfile) &&
-                              Find(handle, "cmsCreateTransform", library.createTransform) &&
-                              Find(handle, "cmsDeleteTransform", library.deleteTransform) &&
-                              Find(handle, "cmsDoTransformLineStride", library.doTransformLineStride) &&
-                              Find(handle, "cmsGetColorSpace", library.getColorSpace) &&
-                              Find(handle, "cmsIsMatrixShaper", library.isMatrixShaper) &&
-                              Find(handle, "cmsReadTag", library.readTag) &&
-                              Find(handle, "cmsEvalToneCurveFloat", library.evalToneCurveFloat);
+        const bool complete = handle && FindFunction(handle, "cmsOpenProfileFromMem", library.openProfileFromMem) &&
+                              FindFunction(handle, "cmsCloseProfile", library.closeProfile) &&
+                              FindFunction(handle, "cmsCreate_sRGBProfile", library.createSrgbProfile) &&
+                              FindFunction(handle, "cmsCreateTransform", library.createTransform) &&
+                              FindFunction(handle, "cmsDeleteTransform", library.deleteTransform) &&
+                              FindFunction(handle, "cmsDoTransformLineStride", library.doTransformLineStride) &&
+                              FindFunction(handle, "cmsGetColorSpace", library.getColorSpace) &&
+                              FindFunction(handle, "cmsIsMatrixShaper", library.isMatrixShaper) &&
+                              FindFunction(handle, "cmsReadTag", library.readTag) &&
+                              FindFunction(handle, "cmsEvalToneCurveFloat", library.evalToneCurveFloat);
         return complete ? &library : nullptr;
     }();
     return loaded;

@@ -2,6 +2,7 @@
 
 #include "codecs/qt/jpeg_decoder.h"
 #include "codecs/qt/jpeg_destination.h"
+#include "system/library_functions.h"
 
 #include <dlfcn.h>
 
@@ -26,23 +27,17 @@ struct TurboJpeg {
     decltype(&tjTransform) transform = nullptr;
 };
 
-template <typename Function>
-bool Find(void* library, const char* name, Function& function)
-{
-    function = reinterpret_cast<Function>(dlsym(library, name));
-    return function != nullptr;
-}
-
 // Loaded once, for the rest of the process; null when the library or one of its functions is missing.
 const TurboJpeg* LoadTurboJpeg()
 {
     static const TurboJpeg* const loaded = []() -> const TurboJpeg* {
         static TurboJpeg library;
         void* handle = dlopen("libturbojpeg.so.0", RTLD_NOW | RTLD_LOCAL);
-        const bool complete = handle && Find(handle, "tjInitTransform", library.initTransform) &&
-                              Find(handle, "tjDestroy", library.destroy) && Find(handle, "tjFree", library.free) &&
-                              Find(handle, "tjDecompressHeader3", library.decompressHeader) &&
-                              Find(handle, "tjTransform", library.transform);
+        const bool complete = handle && FindFunction(handle, "tjInitTransform", library.initTransform) &&
+                              FindFunction(handle, "tjDestroy", library.destroy) &&
+                              FindFunction(handle, "tjFree", library.free) &&
+                              FindFunction(handle, "tjDecompressHeader3", library.decompressHeader) &&
+                              FindFunction(handle, "tjTransform", library.transform);
         return complete ? &library : nullptr;
     }();
     return loaded;

@@ -1,5 +1,7 @@
 #include "system/digest.h"
 
+#include "system/library_functions.h"
+
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 #include <openssl/rand.h>
@@ -40,25 +42,20 @@ struct Crypto {
     bool complete = false;
 };
 
-template <typename Function>
-bool Find(void* library, const char* name, Function& function)
-{
-    function = reinterpret_cast<Function>(dlsym(library, name));
-    return function != nullptr;
-}
-
 // Loaded once, for the rest of the process.
 const Crypto& LoadCrypto()
 {
     static const Crypto crypto = [] {
         Crypto loaded;
         void* library = dlopen(BILDKRANZ_CRYPTO_LIBRARY, RTLD_NOW | RTLD_LOCAL);
-        loaded.complete =
-            library && Find(library, "EVP_MD_CTX_new", loaded.newContext) &&
-            Find(library, "EVP_MD_CTX_free", loaded.freeContext) && Find(library, "EVP_sha256", loaded.sha256) &&
-            Find(library, "EVP_DigestInit_ex", loaded.init) && Find(library, "EVP_DigestUpdate", loaded.update) &&
-            Find(library, "EVP_DigestFinal_ex", loaded.finish) && Find(library, "HMAC", loaded.hmac) &&
-            Find(library, "RAND_bytes", loaded.randomBytes);
+        loaded.complete = library && FindFunction(library, "EVP_MD_CTX_new", loaded.newContext) &&
+                          FindFunction(library, "EVP_MD_CTX_free", loaded.freeContext) &&
+                          FindFunction(library, "EVP_sha256", loaded.sha256) &&
+                          FindFunction(library, "EVP_DigestInit_ex", loaded.init) &&
+                          FindFunction(library, "EVP_DigestUpdate", loaded.update) &&
+                          FindFunction(library, "EVP_DigestFinal_ex", loaded.finish) &&
+                          FindFunction(library, "HMAC", loaded.hmac) &&
+                          FindFunction(library, "RAND_bytes", loaded.randomBytes);
         return loaded;
     }();
     return crypto;
