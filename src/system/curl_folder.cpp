@@ -192,6 +192,26 @@ RemoteError CurlFolder::Remove(const std::string& name)
     return RemoteError::WriteFailed;
 }
 
+namespace {
+
+// An SFTP or FTP folder's listing into the download: the names alone or the long listing, over FTP by
+// the given command where there is one. A folder the server cannot list is NotFound.
+RemoteError ReadListing(RemoteSession& s, const std::string& folder, bool namesOnly, const char* ftpCommand,
+                        Download& download)
+{
+    s.Begin(s.UrlOf(folder, true));
+    if (namesOnly)
+        curl_easy_setopt(s.easy, CURLOPT_DIRLISTONLY, 1L);
+    if (ftpCommand != nullptr)
+        curl_easy_setopt(s.easy, CURLOPT_CUSTOMREQUEST, ftpCommand);
+    curl_easy_setopt(s.easy, CURLOPT_WRITEFUNCTION, &WriteDownload);
+    curl_easy_setopt(s.easy, CURLOPT_WRITEDATA, &download);
+    const RemoteError error = s.Run();
+    return error == RemoteError::WriteFailed ? RemoteError::NotFound : error;
+}
+
+}  // namespace
+
 RemoteError CurlFolder::List(const std::string& folder, std::vector<std::string>* names)
 {
     names->clear();
@@ -216,16 +236,11 @@ RemoteError CurlFolder::List(const std::string& folder, std::vector<std::string>
         *names = NamesInDavListing(text, s.PathOf(folder));
         return RemoteError::None;
     }
-    s.Begin(s.UrlOf(folder, true));
-    curl_easy_setopt(s.easy, CURLOPT_DIRLISTONLY, 1L);
     // Without "-a" FTP servers leave the names that start with a dot out.
-    if (s.endpoint.scheme == RemoteScheme::Ftps)
-        curl_easy_setopt(s.easy, CURLOPT_CUSTOMREQUEST, "NLST -a");
-    curl_easy_setopt(s.easy, CURLOPT_WRITEFUNCTION, &WriteDownload);
-    curl_easy_setopt(s.easy, CURLOPT_WRITEDATA, &download);
-    const RemoteError error = s.Run();
+    const RemoteError error =
+        ReadListing(s, folder, true, s.endpoint.scheme == RemoteScheme::Ftps ? "NLST -a" : nullptr, download);
     if (error != RemoteError::None)
-        return error == RemoteError::WriteFailed ? RemoteError::NotFound : error;
+        return error;
     *names = NamesInNameList(text);
     return RemoteError::None;
 }
@@ -239,13 +254,9 @@ RemoteError CurlFolder::ListSizes(const std::string& folder, std::map<std::strin
         return RemoteError::WriteFailed;
     std::string text;
     Download download{&text, 64 << 20};
-    s.Begin(s.UrlOf(folder, true));
-    curl_easy_setopt(s.easy, CURLOPT_CUSTOMREQUEST, "LIST -a");
-    curl_easy_setopt(s.easy, CURLOPT_WRITEFUNCTION, &WriteDownload);
-    curl_easy_setopt(s.easy, CURLOPT_WRITEDATA, &download);
-    const RemoteError error = s.Run();
+    const RemoteError error = ReadListing(s, folder, false, "LIST -a", download);
     if (error != RemoteError::None)
-        return error == RemoteError::WriteFailed ? RemoteError::NotFound : error;
+        return error;
     *sizes = SizesInLongListing(text, whole);
     return RemoteError::None;
 }
